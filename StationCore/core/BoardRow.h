@@ -1,0 +1,27 @@
+#pragma once
+
+#include "core/Time.h"
+
+#include <optional>
+#include <string>
+
+namespace ferrovel {
+
+// One row of the departure board, as the board, the card and the tray icon show it.
+struct BoardRow
+{
+    std::string id;
+    std::string time;
+    std::string destination;
+    std::optional<std::string> title;
+    std::string sub;
+    std::string platform;
+    std::string status;
+    Ms startedAt = 0;
+    std::optional<Ms> waitingSince;
+    std::optional<std::string> disambiguator;
+
+    bool operator==(const BoardRow&) const = default;
+};
+
+} // namespace ferrovel

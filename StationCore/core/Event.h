@@ -1,0 +1,40 @@
+#pragma once
+
+#include "core/Time.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace ferrovel {
+
+// One accepted line of the events file.
+struct Event
+{
+    enum class Name { start, wait, resume, stop, end, activity };
+
+    std::int64_t v = 1;
+    Ms ts = 0;
+    std::string src;
+    std::string id;
+    Name event = Name::start;
+    std::optional<std::string> kind;
+    std::optional<std::string> label;
+    std::optional<std::string> folder;
+    std::optional<std::string> cmd;
+    std::optional<std::int64_t> exit;
+    std::optional<std::string> note;
+    std::optional<std::string> title;
+    std::optional<std::string> cause;
+
+    // The bytes of one line, without its newline; nothing when the line is not an acceptable event.
+    static std::optional<Event> parse(std::string_view line);
+
+    bool operator==(const Event&) const = default;
+};
+
+std::string_view rawValue(Event::Name name);
+std::optional<Event::Name> eventNameFromRaw(std::string_view raw);
+
+} // namespace ferrovel

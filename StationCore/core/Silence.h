@@ -1,0 +1,14 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+namespace ferrovel {
+
+// Why a call is not spoken; the raw value is the ticker's text for it.
+enum class Silence { micInUse, muted, quickFail, turnedOff, quietHours, repeatAsk };
+
+std::string_view rawValue(Silence silence);
+std::optional<Silence> silenceFromRaw(std::string_view raw);
+
+} // namespace ferrovel

@@ -1,0 +1,46 @@
+# Small helpers shared by every folder's CMakeLists.txt.
+
+# Adds every direct subfolder of DIR that has a CMakeLists.txt, so areas can be added without editing a
+# shared list. DIR itself is added first when it has one.
+function(ferrovel_add_subdirectories dir)
+  get_filename_component(abs ${dir} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  if(EXISTS ${abs}/CMakeLists.txt)
+    add_subdirectory(${abs})
+    return()
+  endif()
+  file(GLOB children LIST_DIRECTORIES true CONFIGURE_DEPENDS ${abs}/*)
+  list(SORT children)
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+# ferrovel_test(NAME name LABELS label... SOURCES file... [LIBS lib...] [ENVIRONMENT VAR=value...]
+#               [RESOURCE_LOCK name...] [QT_OFFSCREEN] [TIMEOUT seconds])
+# One GoogleTest executable per area, each of its cases registered with ctest under the given labels.
+function(ferrovel_test)
+  cmake_parse_arguments(T "QT_OFFSCREEN" "NAME;TIMEOUT" "LABELS;SOURCES;LIBS;ENVIRONMENT;RESOURCE_LOCK" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+  set(env TZ=Europe/Berlin LC_ALL=C.UTF-8 ${T_ENVIRONMENT})
+  if(T_QT_OFFSCREEN)
+    list(APPEND env QT_QPA_PLATFORM=offscreen)
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 120)
+  endif()
+  set(props LABELS "${T_LABELS}" ENVIRONMENT "${env}" TIMEOUT ${T_TIMEOUT})
+  if(T_RESOURCE_LOCK)
+    list(APPEND props RESOURCE_LOCK "${T_RESOURCE_LOCK}")
+  endif()
+  gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 DISCOVERY_MODE PRE_TEST PROPERTIES ${props})
+endfunction()
+
+# Globs the C++ sources below DIR (recursively), for folders whose every file belongs to one target.
+function(ferrovel_glob_sources out dir)
+  file(GLOB_RECURSE found CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
