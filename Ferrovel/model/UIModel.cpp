@@ -1,0 +1,116 @@
+#include "model/UIModel.h"
+
+#include <algorithm>
+
+namespace ferrovel {
+
+namespace {
+
+// Stores value into field and reports whether it changed; equal values are still stored, as the value
+// types compare by all their fields.
+template<typename T>
+bool assign(T& field, T value)
+{
+    if (field == value)
+        return false;
+    field = std::move(value);
+    return true;
+}
+
+bool isFinishedText(const std::string& status)
+{
+    return status == "DEPARTED" || status == "CANCELLED" || status == "STOPPED";
+}
+
+} // namespace
+
+UIModel::UIModel(QObject* parent)
+    : QObject(parent)
+{
+}
+
+std::int64_t UIModel::pulse(const std::string& id) const
+{
+    auto it = pulses_.find(id);
+    return it == pulses_.end() ? 0 : it->second;
+}
+
+int UIModel::running() const
+{
+    return static_cast<int>(std::count_if(
+        rows_.begin(), rows_.end(), [](const BoardRow& r) { return !isFinishedText(r.status); }));
+}
+
+int UIModel::needsYou() const
+{
+    return static_cast<int>(
+        std::count_if(rows_.begin(), rows_.end(), [](const BoardRow& r) { return r.status == "FERROVEL"; }));
+}
+
+void UIModel::setRows(std::vector<BoardRow> rows)
+{
+    if (assign(rows_, std::move(rows)))
+        emit rowsChanged();
+}
+
+void UIModel::setClock(std::string clock)
+{
+    if (assign(clock_, std::move(clock)))
+        emit clockChanged();
+}
+
+void UIModel::setDateText(std::string text)
+{
+    if (assign(dateText_, std::move(text)))
+        emit dateTextChanged();
+}
+
+void UIModel::setMicBusy(bool busy)
+{
+    if (assign(micBusy_, busy))
+        emit micBusyChanged();
+}
+
+void UIModel::setMutedUntil(std::optional<double> until)
+{
+    if (assign(mutedUntil_, until))
+        emit mutedUntilChanged();
+}
+
+void UIModel::setLastTime(std::string time)
+{
+    if (assign(lastTime_, std::move(time)))
+        emit lastTimeChanged();
+}
+
+void UIModel::setLastParts(std::vector<TranscriptPart> parts)
+{
+    if (assign(lastParts_, std::move(parts)))
+        emit lastPartsChanged();
+}
+
+void UIModel::setLastSilence(std::optional<std::string> silence)
+{
+    if (assign(lastSilence_, std::move(silence)))
+        emit lastSilenceChanged();
+}
+
+void UIModel::setPulses(std::map<std::string, std::int64_t> pulses)
+{
+    if (assign(pulses_, std::move(pulses)))
+        emit pulsesChanged();
+}
+
+void UIModel::addPulse(const std::string& id)
+{
+    ++pulses_[id];
+    emit pulsesChanged();
+}
+
+void UIModel::setToday(DayStats today)
+{
+    if (assign(today_, std::move(today)))
+        emit todayChanged();
+}
+
+} // namespace ferrovel
