@@ -1,0 +1,314 @@
+#include "model/AppModel.h"
+
+#include "core/AnnouncementBuilder.h"
+#include "core/DayStats.h"
+#include "core/Preferences.h"
+#include "core/SetupReplay.h"
+#include "core/VoiceSettings.h"
+#include "model/LocaleDate.h"
+#include "platform/Announcer.h"
+#include "platform/EventsWatcher.h"
+#include "platform/MicrophoneMonitor.h"
+#include "platform/StationLog.h"
+
+#include <QDateTime>
+#include <QPointer>
+
+#include <algorithm>
+#include <system_error>
+
+namespace ferrovel {
+
+namespace {
+
+constexpr Ms minuteMs = 60'000;
+// The minute clock pushes this long after each whole minute, so the clock text has surely turned over.
+constexpr Ms clockLagMs = 200;
+// The deadline timer fires this long after the engine's deadline, and never sooner than the floor.
+constexpr Ms deadlineLagMs = 20;
+constexpr Ms deadlineFloorMs = 50;
+constexpr Ms replayWindowMs = 600'000;
+
+std::int64_t localOffsetSeconds(Ms instant)
+{
+    return QDateTime::fromMSecsSinceEpoch(instant).offsetFromUtc();
+}
+
+} // namespace
+
+AppModel::AppModel(Collaborators collaborators, QObject* parent)
+    : QObject(parent)
+    , c_(std::move(collaborators))
+{
+    if (!c_.utcOffsetSeconds)
+        c_.utcOffsetSeconds = localOffsetSeconds;
+    if (!c_.dateText)
+        c_.dateText = [](Ms instant) { return localeDateText(instant); };
+}
+
+AppModel::~AppModel()
+{
+    // The watcher's thread must be gone before the model it posts to.
+    if (watcher_)
+        watcher_->stop();
+}
+
+void AppModel::writeLog(const std::string& message) { c_.log.write(message); }
+
+std::string AppModel::todayKey(Ms now) const { return DayStats::dayKey(now); }
+
+void AppModel::start()
+{
+    if (started_)
+        return;
+    started_ = true;
+
+    std::error_code ignored;
+    std::filesystem::create_directories(c_.userClipsDir, ignored);
+
+    c_.log.trimIfLarge();
+    writeLog("Ferrovel started");
+
+    auto relevant = [this](const Candidate& candidate) {
+        return candidate.outcome != Outcome::wait || engine_.isWaiting(candidate.trainID);
+    };
+    announcer_ = std::make_unique<Announcer>(c_.player, c_.micInUse, c_.clock, relevant, c_.log);
+    announcer_->onSpoken = [this](const std::vector<Candidate>& batch) { onSpoken(batch); };
+    announcer_->onChange = [this] { syncVoiceState(); };
+
+    if (c_.watchMicrophone) {
+        QPointer<AppModel> self(this);
+        // Each change of the microphone's use becomes its own main-thread job, whatever thread it came from.
+        mic_ = c_.watchMicrophone([self] {
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self] {
+                    if (self)
+                        self->syncVoiceState();
+                },
+                Qt::QueuedConnection);
+        });
+    }
+
+    syncVoiceState();
+    pushState();
+    scheduleClock();
+}
+
+void AppModel::connectEvents()
+{
+    if (watcher_) {
+        watcher_->stop();
+        watcher_.reset();
+    }
+    QPointer<AppModel> self(this);
+    // The watcher calls this on its own thread, in file order; queued calls keep that order on the main
+    // thread, one job per event.
+    auto onEvent = [self](Event event) {
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self, event = std::move(event)] {
+                if (self)
+                    self->handle(event);
+            },
+            Qt::QueuedConnection);
+    };
+    watcher_ = std::make_unique<EventsWatcher>(c_.eventsFile, onEvent);
+    watcher_->start();
+}
+
+void AppModel::handle(const Event& event)
+{
+    if (const auto setupAt = SetupReplay::at(event.id))
+        c_.preferences.writeInteger(std::string(SetupReplay::lastKey), *setupAt);
+
+    const VoiceSettings settings = VoiceSettings::load(c_.preferences);
+    engine_.departedSpeakMs = settings.departedSpeakMs();
+
+    const Ms now = c_.clock.nowMs();
+    std::vector<Candidate> candidates = engine_.apply(event, now);
+    countIfFinished(event.id);
+
+    const std::int64_t minute = VoiceSettings::minuteOfDay(now, c_.utcOffsetSeconds(now));
+    for (Candidate& candidate : candidates) {
+        if (!candidate.silence)
+            candidate.silence = settings.silence(candidate, minute);
+        if (!announcer_)
+            continue; // not started: nothing can speak or record the call yet
+        if (candidate.silence)
+            announcer_->announceSilently(candidate);
+        else
+            announcer_->submit(candidate);
+    }
+
+    pushState();
+    scheduleDeadline();
+}
+
+void AppModel::countIfFinished(const std::string& id)
+{
+    const auto it = engine_.trains().find(id);
+    if (it == engine_.trains().end())
+        return;
+    const Train& train = it->second;
+    if (!train.visible || !isFinished(train.status))
+        return;
+    const std::string key = id + "@" + std::to_string(train.runStart);
+    if (!countedRuns_.insert(key).second)
+        return;
+
+    DayStats today = ui_.today();
+    today.roll(todayKey(c_.clock.nowMs()));
+    today.count(train.status);
+    today.save(c_.preferences);
+    ui_.setToday(today);
+}
+
+void AppModel::onSpoken(const std::vector<Candidate>& batch)
+{
+    for (const Candidate& candidate : batch)
+        ui_.addPulse(candidate.trainID);
+
+    const std::optional<Silence> silence = announcer_->lastSilence();
+    if (silence == Silence::micInUse && VoiceSettings::load(c_.preferences).notifyWhenMicBusy
+        && c_.postNotification)
+        c_.postNotification(batch);
+    if (silence)
+        return;
+
+    DayStats today = ui_.today();
+    today.roll(todayKey(c_.clock.nowMs()));
+    today.calls = saturatingAdd(today.calls, 1);
+    today.save(c_.preferences);
+    ui_.setToday(today);
+}
+
+void AppModel::markCancelledSeen()
+{
+    for (const BoardRow& row : ui_.rows()) {
+        if (row.status == "CANCELLED")
+            seenCancelled_.insert(row.id);
+    }
+    if (onIconChange)
+        onIconChange();
+}
+
+void AppModel::replaySetupRowIfNeeded(std::optional<Ms> setupAt)
+{
+    const std::optional<std::int64_t> last = c_.preferences.readStoredInteger(std::string(SetupReplay::lastKey));
+    const Ms now = c_.clock.nowMs();
+    if (!setupAt)
+        return;
+    if (saturatingSub(now, *setupAt) > replayWindowMs)
+        return;
+    if (last && *last == *setupAt)
+        return;
+    c_.preferences.writeInteger(std::string(SetupReplay::lastKey), *setupAt);
+    for (const Event& event : SetupReplay::events(*setupAt))
+        handle(event);
+}
+
+VoiceControls AppModel::voice()
+{
+    QPointer<AppModel> self(this);
+    return VoiceControls {
+        [self] {
+            if (self && self->announcer_)
+                self->announcer_->replay();
+        },
+        [self] {
+            if (self && self->announcer_)
+                self->announcer_->unmute();
+        },
+    };
+}
+
+void AppModel::pushState()
+{
+    const Ms now = c_.clock.nowMs();
+    ui_.setRows(engine_.rows(now));
+    ui_.setClock(TrainEngine::hhmm(now));
+    ui_.setDateText(c_.dateText(now));
+
+    const std::string day = todayKey(now);
+    if (day != ui_.today().day) {
+        ui_.setToday(DayStats::load(day, c_.preferences));
+        countedRuns_.clear();
+    }
+
+    std::set<std::string> onBoard;
+    for (const BoardRow& row : ui_.rows())
+        onBoard.insert(row.id);
+    std::erase_if(seenCancelled_, [&](const std::string& id) { return !onBoard.contains(id); });
+    if (boardIsKey_) {
+        for (const BoardRow& row : ui_.rows()) {
+            if (row.status == "CANCELLED")
+                seenCancelled_.insert(row.id);
+        }
+    }
+
+    if (onIconChange)
+        onIconChange();
+}
+
+void AppModel::syncVoiceState()
+{
+    if (!announcer_)
+        return;
+    ui_.setMicBusy(c_.micInUse ? c_.micInUse() : false);
+
+    const std::optional<Ms> mutedUntil = announcer_->mutedUntilMs();
+    const bool muted = announcer_->isUserMuted();
+    ui_.setMutedUntil(muted && mutedUntil ? std::optional<double>(static_cast<double>(*mutedUntil) / 1000.0)
+                                          : std::nullopt);
+
+    if (const std::optional<Ms> lastAt = announcer_->lastSpokenAtMs()) {
+        ui_.setLastTime(TrainEngine::hhmm(*lastAt));
+        ui_.setLastParts(AnnouncementBuilder::transcript(announcer_->lastClips()));
+        const std::optional<Silence> silence = announcer_->lastSilence();
+        ui_.setLastSilence(silence ? std::optional<std::string>(std::string(rawValue(*silence))) : std::nullopt);
+    }
+
+    if (!muteTask_)
+        muteTask_ = c_.clock.makeTimer();
+    muteTask_->cancel();
+    if (mutedUntil && muted) {
+        const Ms left = saturatingSub(*mutedUntil, c_.clock.nowMs());
+        muteTask_->start(left, [this] { syncVoiceState(); });
+    }
+
+    if (onIconChange)
+        onIconChange();
+}
+
+void AppModel::scheduleClock()
+{
+    if (!clockTask_)
+        clockTask_ = c_.clock.makeTimer();
+    const Ms now = c_.clock.nowMs();
+    // Floor modulo, so that instants before 1970 also land on the next whole minute.
+    const Ms intoMinute = ((now % minuteMs) + minuteMs) % minuteMs;
+    clockTask_->start(minuteMs - intoMinute + clockLagMs, [this] {
+        pushState();
+        scheduleClock();
+    });
+}
+
+void AppModel::scheduleDeadline()
+{
+    if (!deadlineTask_)
+        deadlineTask_ = c_.clock.makeTimer();
+    deadlineTask_->cancel();
+    const std::optional<Ms> deadline = engine_.nextDeadline(c_.clock.nowMs());
+    if (!deadline)
+        return;
+    const Ms left = saturatingSub(*deadline, c_.clock.nowMs());
+    deadlineTask_->start(std::max(saturatingAdd(left, deadlineLagMs), deadlineFloorMs), [this] {
+        for (const std::string& id : engine_.tick(c_.clock.nowMs()))
+            writeLog("STALE: " + id);
+        pushState();
+        scheduleDeadline();
+    });
+}
+
+} // namespace ferrovel

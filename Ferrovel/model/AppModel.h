@@ -1,0 +1,126 @@
+#pragma once
+
+#include "core/Candidate.h"
+#include "core/Clock.h"
+#include "core/Event.h"
+#include "core/TrainEngine.h"
+#include "model/UIModel.h"
+
+#include <QObject>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace ferrovel {
+
+class Announcer;
+class EventsWatcher;
+class LogSink;
+class MicrophoneMonitor;
+class Preferences;
+class ScriptPlayer;
+class StationLog;
+
+// The two actions of the ticker: hear the last call again, end the user's mute.
+struct VoiceControls
+{
+    std::function<void()> replay;
+    std::function<void()> unmute;
+};
+
+// The one object that ties the station together: it owns the display state, the train engine, the voice,
+// the events watcher and the microphone monitor, moves every event from the file through the engine to the
+// voice and the display, and keeps the display current between events with three timers. Main thread only.
+class AppModel : public QObject
+{
+    Q_OBJECT
+
+public:
+    // Everything the model talks to, so tests can hand it a manual clock, an in-memory store and
+    // recording stand-ins, and the application the real ones.
+    struct Collaborators
+    {
+        Clock& clock;
+        Preferences& preferences;
+        StationLog& log;
+        ScriptPlayer& player;
+        // Whether an application records from the microphone right now.
+        std::function<bool()> micInUse;
+        // Starts watching the microphone and returns the watch; the handler runs whenever its use may have
+        // changed. May return nothing (no watch), as tests do.
+        std::function<std::unique_ptr<MicrophoneMonitor>(std::function<void()> handler)> watchMicrophone;
+        // Posts a held call as a desktop notification.
+        std::function<void(const std::vector<Candidate>&)> postNotification;
+        std::filesystem::path eventsFile;
+        std::filesystem::path userClipsDir;
+        // The UTC offset of the user's time zone at an instant, in seconds; the local zone when absent.
+        std::function<std::int64_t(Ms)> utcOffsetSeconds;
+        // The board's date line for an instant; the user's locale when absent.
+        std::function<std::string(Ms)> dateText;
+    };
+
+    explicit AppModel(Collaborators collaborators, QObject* parent = nullptr);
+    ~AppModel() override;
+
+    // The process's model, wired to the real clock, store, log, player, microphone and notifications.
+    static AppModel& shared();
+
+    // Starts the log, the voice, the microphone watch and the minute clock. Runs once.
+    void start();
+    // (Re)starts tailing the events file; the engine keeps its trains.
+    void connectEvents();
+    // Every CANCELLED row now on the board counts as seen by the user.
+    void markCancelledSeen();
+    // Replays the "Setup complete" row for a fresh setup that has not been shown yet.
+    void replaySetupRowIfNeeded(std::optional<Ms> setupAt);
+    VoiceControls voice();
+
+    void handle(const Event& event);
+    void countIfFinished(const std::string& id);
+    void pushState();
+    void syncVoiceState();
+    void scheduleClock();
+    void scheduleDeadline();
+
+    UIModel& ui() { return ui_; }
+    const TrainEngine& engine() const { return engine_; }
+    Announcer* announcer() { return announcer_.get(); }
+    EventsWatcher* watcher() { return watcher_.get(); }
+    const std::set<std::string>& seenCancelled() const { return seenCancelled_; }
+    bool isStarted() const { return started_; }
+
+    // Set by the shell while the board window is the key window.
+    void setBoardIsKey(bool isKey) { boardIsKey_ = isKey; }
+    std::function<void()> onIconChange;
+    std::function<void()> openWindow;
+
+    // Set by the shell before launching finishes; read only by the shell.
+    static inline bool launchedAtLogin = false;
+    static inline bool loginLaunchHandled = false;
+
+private:
+    void onSpoken(const std::vector<Candidate>& batch);
+    std::string todayKey(Ms now) const;
+    void writeLog(const std::string& message);
+
+    Collaborators c_;
+    UIModel ui_;
+    TrainEngine engine_;
+    std::unique_ptr<Announcer> announcer_;
+    std::unique_ptr<EventsWatcher> watcher_;
+    std::unique_ptr<MicrophoneMonitor> mic_;
+    std::unique_ptr<Timer> deadlineTask_;
+    std::unique_ptr<Timer> clockTask_;
+    std::unique_ptr<Timer> muteTask_;
+    bool started_ = false;
+    std::set<std::string> countedRuns_;
+    std::set<std::string> seenCancelled_;
+    bool boardIsKey_ = false;
+};
+
+} // namespace ferrovel
