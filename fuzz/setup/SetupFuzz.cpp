@@ -1,5 +1,7 @@
-// Whatever bytes stand in the setup file, judging them never crashes, and anything that is not a proper
-// record reads as missing: a record that is accepted must survive a round trip through its own JSON.
+// Whatever bytes stand in the setup file or the stored day counters, reading them never crashes, and
+// anything that is not a proper record reads as absent: a record that is accepted must survive a round
+// trip through its own JSON.
+#include "core/DayStats.h"
 #include "core/Setup.h"
 #include "core/SetupReplay.h"
 
@@ -25,6 +27,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const nlohmann::json again = {{"setupVersion", info->setupVersion}, {"claude", info->claude},
             {"zsh", info->zsh}, {"at", info->at}};
         if (Setup::decode(again.dump()) != info)
+            std::abort();
+    }
+
+    if (const std::optional<DayStats> stats = DayStats::decode(bytes)) {
+        const std::optional<std::string> stored = stats->encode();
+        if (!stored || DayStats::decode(*stored) != stats)
             std::abort();
     }
 
