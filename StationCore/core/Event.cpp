@@ -1,6 +1,7 @@
 #include "core/Event.h"
 
-#include <limits>
+#include "core/JsonIntegers.h"
+
 #include <nlohmann/json.hpp>
 
 namespace ferrovel {
@@ -21,25 +22,10 @@ struct Reader
         return it == object.end() ? nullptr : &*it;
     }
 
-    // Integers must be whole JSON numbers that fit a signed 64-bit value exactly: 1.0 or 1e3 are
-    // floats to the parser and are refused, and so is anything past the int64 range.
-    static std::optional<std::int64_t> exactInteger(const json& value)
-    {
-        if (value.is_number_unsigned()) {
-            const auto u = value.get<std::uint64_t>();
-            if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
-                return std::nullopt;
-            return static_cast<std::int64_t>(u);
-        }
-        if (value.is_number_integer())
-            return value.get<std::int64_t>();
-        return std::nullopt;
-    }
-
     std::int64_t requiredInteger(const char* key)
     {
         const json* value = find(key);
-        const auto number = value ? exactInteger(*value) : std::nullopt;
+        const auto number = value ? exactInt64(*value) : std::nullopt;
         if (!number)
             ok = false;
         return number.value_or(0);
@@ -60,7 +46,7 @@ struct Reader
         const json* value = find(key);
         if (!value || value->is_null())
             return std::nullopt;
-        auto number = exactInteger(*value);
+        auto number = exactInt64(*value);
         if (!number)
             ok = false;
         return number;
