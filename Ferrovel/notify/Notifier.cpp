@@ -1,6 +1,8 @@
 #include "notify/Notifier.h"
 
+#include "core/CallNotification.h"
 #include "platform/QtText.h"
+#include "platform/StationLogSink.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -24,6 +26,23 @@ Notifier::Notifier(LogSink& log, QDBusConnection bus, QObject* parent)
         SLOT(onActionInvoked(uint, QString)));
     bus_.connect(QString(), path, interface, QStringLiteral("NotificationClosed"), this,
         SLOT(onNotificationClosed(uint, uint)));
+}
+
+Notifier& Notifier::shared()
+{
+    // Lives as long as the process: the bus may call into it until the very end.
+    static Notifier* instance = new Notifier(StationLogSink::shared());
+    return *instance;
+}
+
+void Notifier::post(const std::vector<Candidate>& batch)
+{
+    // All our notifications share CallNotification::identifier; on this desktop that is the replaces_id
+    // chain.
+    const auto content = CallNotification::content(batch);
+    if (!content)
+        return;
+    postContent(toQString(content->title), toQString(content->body));
 }
 
 void Notifier::requestPermission()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/Candidate.h"
 #include "core/LogSink.h"
 
 #include <QDBusConnection>
@@ -10,6 +11,7 @@
 #include <functional>
 #include <optional>
 #include <set>
+#include <vector>
 
 class QDBusPendingCallWatcher;
 
@@ -22,8 +24,8 @@ class Notifier final : public QObject
     Q_OBJECT
 
 public:
-    // The one identifier all our notifications share; on this desktop it becomes the replaces_id chain.
-    static constexpr const char* identifier = "ferrovel.silent-call";
+    // The process-wide notifier, writing to the station log; created on first use on the main thread.
+    static Notifier& shared();
 
     explicit Notifier(
         LogSink& log, QDBusConnection bus = QDBusConnection::sessionBus(), QObject* parent = nullptr);
@@ -33,6 +35,10 @@ public:
 
     // Asks whether notifications can be shown: a server that answers counts as a yes. Logs the answer.
     void requestPermission();
+
+    // Posts a batch of held calls: its title says what kind of call it is and its body is the sentence the
+    // voice would have said. An empty batch posts nothing.
+    void post(const std::vector<Candidate>& batch);
 
     // Shows a notification with this title and body and no sound, replacing our previous one. Logs
     // "NOTIFY: " and the title at once; a failure the server reports later is logged too.

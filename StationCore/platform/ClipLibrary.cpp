@@ -1,5 +1,7 @@
 #include "platform/ClipLibrary.h"
 
+#include "platform/StationPaths.h"
+
 #include <system_error>
 
 namespace ferrovel {
@@ -18,6 +20,14 @@ std::optional<std::filesystem::path> ClipLibrary::url(std::string_view name) con
         }
     }
     return std::nullopt;
+}
+
+ClipLibrary ClipLibrary::standard()
+{
+    ClipLibrary library {{StationPaths::userClipsDir()}};
+    if (auto shipped = StationPaths::bundledClipsDir())
+        library.dirs.push_back(*shipped);
+    return library;
 }
 
 } // namespace ferrovel

@@ -18,6 +18,9 @@ struct ClipLibrary
     std::vector<std::filesystem::path> dirs;
 
     std::optional<std::filesystem::path> url(std::string_view name) const;
+
+    // The application's library: the user's clip folder, then the clips shipped with it when there are any.
+    static ClipLibrary standard();
 };
 
 } // namespace ferrovel

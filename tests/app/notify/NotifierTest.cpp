@@ -108,14 +108,21 @@ TEST_F(NotifierTest, aNewPostReplacesThePreviousOne)
     ASSERT_TRUE(runUntil([&] { return !notifier.isPosting(); }));
     EXPECT_EQ(count("displayed"), 1);
 
-    // And after a pause, a third one replaces it too.
-    notifier.postContent(QStringLiteral("Cancelled"), QStringLiteral("Third call."));
+    // And after a pause, a batch of held calls replaces it too; an empty batch posts nothing.
+    Candidate failed;
+    failed.trainID = "b";
+    failed.outcome = Outcome::cancelled;
+    failed.platform = 2;
+    failed.commandKind = CommandKind::build;
+    notifier.post({});
+    notifier.post({failed});
     ASSERT_TRUE(runUntil([&] { return !notifier.isPosting(); }));
     EXPECT_EQ(count("displayed"), 1);
 
     shell("dunstctl close-all");
     ASSERT_TRUE(runUntil([&] { return count("history") > historyBefore; }));
-    EXPECT_THAT(newHistory(), ElementsAre("Cancelled / Third call."));
+    EXPECT_THAT(newHistory(),
+        ElementsAre("Cancelled / We regret to announce that the build on platform two is cancelled."));
     EXPECT_THAT(log.lines(),
         ElementsAre("NOTIFY: An agent needs you", "NOTIFY: 2 agents need you", "NOTIFY: Cancelled"));
 }
