@@ -5,17 +5,7 @@
 #include <array>
 #include <utility>
 
-namespace ferrovel {
-
-std::string plainText(const std::vector<TranscriptPart>& parts)
-{
-    std::string out;
-    for (const TranscriptPart& p : parts)
-        out += p.text;
-    return out;
-}
-
-namespace AnnouncementBuilder {
+namespace ferrovel::AnnouncementBuilder {
 
 namespace {
 
@@ -224,6 +214,4 @@ std::optional<std::string> clipText(std::string_view clip)
     return std::nullopt;
 }
 
-} // namespace AnnouncementBuilder
-
-} // namespace ferrovel
+} // namespace ferrovel::AnnouncementBuilder

@@ -1,5 +1,7 @@
 #include "core/Setup.h"
 
+#include "core/JsonIntegers.h"
+
 #include <nlohmann/json.hpp>
 
 namespace ferrovel::Setup {
@@ -9,14 +11,7 @@ namespace {
 std::optional<std::int64_t> integerField(const nlohmann::json& object, const char* key)
 {
     const auto it = object.find(key);
-    if (it == object.end())
-        return std::nullopt;
-    if (it->is_number_integer() && !it->is_number_unsigned())
-        return it->get<std::int64_t>();
-    // Non-negative integers come back unsigned; only those that fit in 64 signed bits count.
-    if (it->is_number_unsigned() && it->get<std::uint64_t>() <= static_cast<std::uint64_t>(INT64_MAX))
-        return static_cast<std::int64_t>(it->get<std::uint64_t>());
-    return std::nullopt;
+    return it == object.end() ? std::nullopt : exactInt64(*it);
 }
 
 std::optional<bool> boolField(const nlohmann::json& object, const char* key)

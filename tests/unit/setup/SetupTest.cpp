@@ -69,6 +69,9 @@ TEST(Setup, StateAccessors)
     EXPECT_FALSE(SetupState::missing().isOK());
     EXPECT_NE(SetupState::ok(info), SetupState::outdated(info));
     EXPECT_NE(SetupState::ok(info), SetupState::ok({1, true, false, 7}));
+    // What a file reader hands over: the whole content, or nothing when the file cannot be read.
+    const std::optional<std::string> unreadable;
+    EXPECT_EQ(Setup::state(unreadable), SetupState::missing());
     // The required version is the caller's: the same file is current for a lower requirement.
     EXPECT_TRUE(Setup::state(R"({"setupVersion":1,"claude":true,"zsh":true,"at":7})", 1).isOK());
 }
