@@ -1,15 +1,22 @@
 #include "model/AppModel.h"
 
 #include "core/AnnouncementBuilder.h"
+#include "core/Announcer.h"
 #include "core/DayStats.h"
 #include "core/Preferences.h"
 #include "core/SetupReplay.h"
 #include "core/VoiceSettings.h"
 #include "model/LocaleDate.h"
-#include "platform/Announcer.h"
+#include "notify/Notifier.h"
+#include "platform/ClipLibrary.h"
+#include "platform/ClipPlayer.h"
 #include "platform/EventsWatcher.h"
+#include "platform/Microphone.h"
 #include "platform/MicrophoneMonitor.h"
+#include "platform/QtClock.h"
+#include "platform/SettingsPreferences.h"
 #include "platform/StationLog.h"
+#include "platform/StationPaths.h"
 
 #include <QDateTime>
 #include <QPointer>
@@ -39,6 +46,7 @@ std::int64_t localOffsetSeconds(Ms instant)
 AppModel::AppModel(Collaborators collaborators, QObject* parent)
     : QObject(parent)
     , c_(std::move(collaborators))
+    , logSink_(c_.log)
 {
     if (!c_.utcOffsetSeconds)
         c_.utcOffsetSeconds = localOffsetSeconds;
@@ -53,9 +61,46 @@ AppModel::~AppModel()
         watcher_->stop();
 }
 
-void AppModel::writeLog(const std::string& message) { c_.log.write(message); }
+AppModel& AppModel::shared()
+{
+    // Created on first use and kept for the life of the process, like the collaborators it is wired to.
+    static QtClock clock;
+    static SettingsPreferences preferences;
+    static ClipPlayer player(ClipLibrary::standard(), StationLogSink::shared(), clock);
+    static AppModel* model = [] {
+        player.volume = [] { return static_cast<float>(VoiceSettings::load(preferences).volume); };
+        Collaborators c {
+            .clock = clock,
+            .preferences = preferences,
+            .log = StationLog::shared(),
+            .player = player,
+            .micInUse = [] { return Microphone::isInUse(); },
+            .watchMicrophone =
+                [](std::function<void()> handler) {
+                    auto monitor = std::make_unique<MicrophoneMonitor>(std::move(handler));
+                    monitor->start();
+                    return monitor;
+                },
+            .postNotification = [](const std::vector<Candidate>& batch) { Notifier::shared().post(batch); },
+            .eventsFile = StationPaths::eventsFile(),
+            .userClipsDir = StationPaths::userClipsDir(),
+            .utcOffsetSeconds = {},
+            .dateText = {},
+        };
+        return new AppModel(std::move(c));
+    }();
+    return *model;
+}
 
-std::string AppModel::todayKey(Ms now) const { return DayStats::dayKey(now); }
+void AppModel::writeLog(const std::string& message)
+{
+    c_.log.write(message);
+}
+
+std::string AppModel::todayKey(Ms now) const
+{
+    return DayStats::dayKey(now);
+}
 
 void AppModel::start()
 {
@@ -72,7 +117,7 @@ void AppModel::start()
     auto relevant = [this](const Candidate& candidate) {
         return candidate.outcome != Outcome::wait || engine_.isWaiting(candidate.trainID);
     };
-    announcer_ = std::make_unique<Announcer>(c_.player, c_.micInUse, c_.clock, relevant, c_.log);
+    announcer_ = std::make_unique<Announcer>(c_.player, c_.micInUse, c_.clock, relevant, logSink_);
     announcer_->onSpoken = [this](const std::vector<Candidate>& batch) { onSpoken(batch); };
     announcer_->onChange = [this] { syncVoiceState(); };
 
@@ -195,7 +240,8 @@ void AppModel::markCancelledSeen()
 
 void AppModel::replaySetupRowIfNeeded(std::optional<Ms> setupAt)
 {
-    const std::optional<std::int64_t> last = c_.preferences.readStoredInteger(std::string(SetupReplay::lastKey));
+    const std::optional<std::int64_t> last
+        = c_.preferences.readStoredInteger(std::string(SetupReplay::lastKey));
     const Ms now = c_.clock.nowMs();
     if (!setupAt)
         return;
@@ -266,7 +312,8 @@ void AppModel::syncVoiceState()
         ui_.setLastTime(TrainEngine::hhmm(*lastAt));
         ui_.setLastParts(AnnouncementBuilder::transcript(announcer_->lastClips()));
         const std::optional<Silence> silence = announcer_->lastSilence();
-        ui_.setLastSilence(silence ? std::optional<std::string>(std::string(rawValue(*silence))) : std::nullopt);
+        ui_.setLastSilence(
+            silence ? std::optional<std::string>(std::string(rawValue(*silence))) : std::nullopt);
     }
 
     if (!muteTask_)

@@ -5,6 +5,7 @@
 #include "core/Event.h"
 #include "core/TrainEngine.h"
 #include "model/UIModel.h"
+#include "platform/StationLogSink.h"
 
 #include <QObject>
 
@@ -109,6 +110,7 @@ private:
     void writeLog(const std::string& message);
 
     Collaborators c_;
+    StationLogSink logSink_;
     UIModel ui_;
     TrainEngine engine_;
     std::unique_ptr<Announcer> announcer_;
