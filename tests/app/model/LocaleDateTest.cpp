@@ -14,7 +14,7 @@ TEST(LocaleDate, TheLocaleChoosesOrderAndPunctuation)
         const char* text;
     } cases[] {
         {"en_US", "Thursday, December 17"},
-        {"en_GB", "Thursday 17 December"},
+        {"en_GB", "Thursday, 17 December"},
         {"de_DE", "Donnerstag, 17. Dezember"},
         {"fr_FR", "jeudi 17 décembre"},
     };
