@@ -160,6 +160,28 @@ private:
 
 } // namespace
 
+Ticket ticketFor(const MenuIconState& state)
+{
+    switch (state.kind) {
+    case MenuIconState::Kind::running:
+        return {Look::line, state.platform};
+    case MenuIconState::Kind::needsYou:
+        return {Look::needsYou, state.platform};
+    case MenuIconState::Kind::cancelled:
+        return {Look::cancelled, state.platform};
+    case MenuIconState::Kind::idle:
+        break;
+    }
+    return {Look::line, std::nullopt};
+}
+
+void draw(QPainter* painter, const MenuIconState& state, const QColor& ink)
+{
+    if (!painter || !painter->isActive())
+        return;
+    drawTicket(*painter, ticketFor(state), ink);
+}
+
 void drawTicket(QPainter& painter, const Ticket& ticket, const QColor& ink)
 {
     painter.save();
@@ -222,14 +244,31 @@ QIcon image(const Ticket& ticket, const QColor& ink)
     return QIcon(new TicketEngine(ticket, ink));
 }
 
-QString symbolicIconName(const Ticket& ticket)
+QIcon image(const MenuIconState& state, const QColor& ink)
 {
-    if (ticket.look != Look::line)
+    return image(ticketFor(state), ink);
+}
+
+bool isTemplate(const MenuIconState& state)
+{
+    return ticketFor(state).look == Look::line;
+}
+
+QString symbolicIconName(const MenuIconState& state)
+{
+    switch (state.kind) {
+    case MenuIconState::Kind::idle:
+        return QStringLiteral("ferrovel-idle-symbolic");
+    case MenuIconState::Kind::running:
+        if (!state.platform)
+            return QStringLiteral("ferrovel-running-symbolic");
+        if (*state.platform >= 1 && *state.platform <= 9)
+            return QStringLiteral("ferrovel-running-%1-symbolic").arg(*state.platform);
         return {};
-    if (!ticket.number)
-        return QStringLiteral("ferrovel-running-symbolic");
-    if (*ticket.number >= 1 && *ticket.number <= 9)
-        return QStringLiteral("ferrovel-running-%1-symbolic").arg(*ticket.number);
+    case MenuIconState::Kind::needsYou:
+    case MenuIconState::Kind::cancelled:
+        break;
+    }
     return {};
 }
 
@@ -251,11 +290,11 @@ bool writeSheet(const QString& file)
 {
     constexpr int cellWidth = 416;
     constexpr int cellHeight = 304;
-    const Ticket states[] = {
-        {Look::line, std::nullopt},
-        {Look::line, 3},
-        {Look::needsYou, 2},
-        {Look::cancelled, 4},
+    const MenuIconState states[] = {
+        MenuIconState::idle(),
+        MenuIconState::running(3),
+        MenuIconState::needsYou(2),
+        MenuIconState::cancelled(4),
     };
     struct Row
     {
@@ -283,7 +322,7 @@ bool writeSheet(const QString& file)
                 {
                     QPainter p(&icon);
                     p.scale(scale, scale);
-                    drawTicket(p, states[s], rows[r].ink);
+                    draw(&p, states[s], rows[r].ink);
                 }
                 const QRect cell(column * cellWidth, r * cellHeight, cellWidth, cellHeight);
                 out.fillRect(cell, rows[r].background);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/MenuIconState.h"
+
 #include <QColor>
 #include <QIcon>
 #include <QPainterPath>
@@ -37,8 +39,15 @@ struct Ticket
     bool operator==(const Ticket&) const = default;
 };
 
+// The ticket a state shows: running and idle are line tickets (idle and a running train without a
+// platform number look the same), needsYou is orange, cancelled is red.
+Ticket ticketFor(const MenuIconState& state);
+
 // Draws the ticket into the 22 × 16 box at the painter's origin. ink is used for line tickets only.
 void drawTicket(QPainter& painter, const Ticket& ticket, const QColor& ink);
+
+// Draws the icon of state into the painter's current box; nothing without a painter.
+void draw(QPainter* painter, const MenuIconState& state, const QColor& ink);
 
 // Draws the first character of text scaled so that an "8" fits box, centred on its own outline.
 // Nothing is drawn when there is no painter or the font has no outline for the character.
@@ -49,10 +58,17 @@ std::optional<QPainterPath> path(const QString& text);
 
 // An icon that draws the ticket on demand at any size and device pixel ratio, fitted and centred.
 QIcon image(const Ticket& ticket, const QColor& ink = Qt::black);
+// The icon of a state. Linux has no template images: line states are drawn in ink, which the caller
+// picks to suit the panel; the coloured states keep their own colours. The shell sets the state's
+// accessibilityText() as the tray item's tool tip, which is what screen readers read.
+QIcon image(const MenuIconState& state, const QColor& ink = Qt::black);
 
-// Line tickets stand in for the other platform's template images: panels that recolour icons do so for
-// the installed symbolic icons named here. Empty for filled tickets and numbers without an icon.
-QString symbolicIconName(const Ticket& ticket);
+// Line states are the ones the other platform tints as template images; here panels that recolour icons
+// do so for the installed symbolic icons named below. True for running and idle.
+bool isTemplate(const MenuIconState& state);
+// The installed symbolic icon of a line state ("ferrovel-idle-symbolic", "ferrovel-running-symbolic",
+// "ferrovel-running-N-symbolic" for N 1 to 9); empty for the coloured states and for other numbers.
+QString symbolicIconName(const MenuIconState& state);
 
 // Writes the ticket as an SVG in the ink given (used at build time for the symbolic icons).
 bool writeSvg(const Ticket& ticket, const QColor& ink, const QString& file);

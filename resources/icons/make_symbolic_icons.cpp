@@ -25,20 +25,12 @@ int main(int argc, char** argv)
     }
     // The colour symbolic icons are drawn in by convention; hosts replace it with the panel's text colour.
     const QColor ink(0x2e, 0x34, 0x36);
-    struct Icon
-    {
-        QString name;
-        MenuBarIcon::Ticket ticket;
-    };
-    QList<Icon> icons {
-        {QStringLiteral("ferrovel-idle-symbolic"), {MenuBarIcon::Look::line, std::nullopt}},
-        {QStringLiteral("ferrovel-running-symbolic"), {MenuBarIcon::Look::line, std::nullopt}},
-    };
+    QList<MenuIconState> states {MenuIconState::idle(), MenuIconState::running(std::nullopt)};
     for (int n = 1; n <= 9; ++n)
-        icons.append({QStringLiteral("ferrovel-running-%1-symbolic").arg(n), {MenuBarIcon::Look::line, n}});
-    for (const Icon& icon : icons) {
-        const QString file = out.filePath(icon.name + QStringLiteral(".svg"));
-        if (!MenuBarIcon::writeSvg(icon.ticket, ink, file)) {
+        states.append(MenuIconState::running(n));
+    for (const MenuIconState& state : states) {
+        const QString file = out.filePath(MenuBarIcon::symbolicIconName(state) + QStringLiteral(".svg"));
+        if (!MenuBarIcon::writeSvg(MenuBarIcon::ticketFor(state), ink, file)) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
             return 1;
         }

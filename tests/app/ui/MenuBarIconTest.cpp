@@ -136,29 +136,50 @@ TEST(MenuBarIcon, IconDrawsTheTicketAtTheRequestedSizeAndPixelRatio)
     EXPECT_LT(alphaDistance(sharp, expected), 0.5);
 }
 
-TEST(MenuBarIcon, SymbolicIconsAreNamedForLineTicketsOnly)
+TEST(MenuBarIcon, StatesMapToTicketsAndLineStatesToSymbolicIcons)
 {
     struct Case
     {
+        MenuIconState state;
         Ticket ticket;
-        const char* name;
+        bool isTemplate;
+        const char* symbolic;
     };
-    for (const Case& c : {Case {{Look::line, std::nullopt}, "ferrovel-running-symbolic"},
-             Case {{Look::line, 1}, "ferrovel-running-1-symbolic"},
-             Case {{Look::line, 9}, "ferrovel-running-9-symbolic"}, Case {{Look::line, 0}, ""},
-             Case {{Look::line, 12}, ""}, Case {{Look::needsYou, 2}, ""},
-             Case {{Look::cancelled, std::nullopt}, ""}})
-        EXPECT_EQ(MenuBarIcon::symbolicIconName(c.ticket), QString::fromLatin1(c.name));
+    const Case cases[] = {
+        {MenuIconState::idle(), {Look::line, std::nullopt}, true, "ferrovel-idle-symbolic"},
+        {MenuIconState::running(std::nullopt), {Look::line, std::nullopt}, true, "ferrovel-running-symbolic"},
+        {MenuIconState::running(1), {Look::line, 1}, true, "ferrovel-running-1-symbolic"},
+        {MenuIconState::running(9), {Look::line, 9}, true, "ferrovel-running-9-symbolic"},
+        // No installed icon for other numbers: the shell falls back to the drawn pixels.
+        {MenuIconState::running(0), {Look::line, 0}, true, ""},
+        {MenuIconState::running(12), {Look::line, 12}, true, ""},
+        {MenuIconState::needsYou(2), {Look::needsYou, 2}, false, ""},
+        {MenuIconState::cancelled(std::nullopt), {Look::cancelled, std::nullopt}, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state.accessibilityText());
+        EXPECT_EQ(MenuBarIcon::ticketFor(c.state), c.ticket);
+        EXPECT_EQ(MenuBarIcon::isTemplate(c.state), c.isTemplate);
+        EXPECT_EQ(MenuBarIcon::symbolicIconName(c.state), QString::fromLatin1(c.symbolic));
+    }
+    // Drawing a state is drawing its ticket; without a painter nothing happens.
+    QImage viaState = canvas(MenuBarIcon::size, 4);
+    paintScaled(
+        viaState, 4, [](QPainter& p) { MenuBarIcon::draw(&p, MenuIconState::needsYou(2), Qt::black); });
+    EXPECT_EQ(viaState, renderTicket({Look::needsYou, 2}, Qt::black, 4));
+    MenuBarIcon::draw(nullptr, MenuIconState::idle(), Qt::black);
 }
 
 TEST(MenuBarIcon, SymbolicIconsMadeAtBuildTimeMatchTheBitmapDrawing)
 {
     const QDir dir(QStringLiteral(FERROVEL_STATUS_ICON_DIR));
     constexpr qreal scale = 8;
-    for (int n = 0; n <= 9; ++n) {
-        const QString name = n == 0 ? QStringLiteral("ferrovel-running-symbolic")
-                                    : QStringLiteral("ferrovel-running-%1-symbolic").arg(n);
-        const Ticket ticket {Look::line, n == 0 ? std::nullopt : std::optional<std::int64_t>(n)};
+    for (int n = -1; n <= 9; ++n) {
+        const MenuIconState state = n < 0 ? MenuIconState::idle()
+            : n == 0                      ? MenuIconState::running(std::nullopt)
+                                          : MenuIconState::running(n);
+        const QString name = MenuBarIcon::symbolicIconName(state);
+        const Ticket ticket = MenuBarIcon::ticketFor(state);
         QSvgRenderer svg(dir.filePath(name + QStringLiteral(".svg")));
         ASSERT_TRUE(svg.isValid()) << qPrintable(name);
         EXPECT_EQ(svg.viewBoxF(), QRectF(0, 0, 22, 16));
@@ -169,7 +190,6 @@ TEST(MenuBarIcon, SymbolicIconsMadeAtBuildTimeMatchTheBitmapDrawing)
         }
         EXPECT_LT(alphaDistance(fromSvg, renderTicket(ticket, Qt::black, scale)), 2.0) << qPrintable(name);
     }
-    EXPECT_TRUE(QSvgRenderer(dir.filePath(QStringLiteral("ferrovel-idle-symbolic.svg"))).isValid());
 }
 
 class Sheet : public ::testing::Test
