@@ -68,7 +68,7 @@ QWidget* board(TileScheduler& scheduler, QList<TileRow*>& rows, const QList<RowS
     for (const RowSpec& spec : specs) {
         auto* row = new TileRow(scheduler);
         row->setSize(spec.size);
-        row->setStyle(spec.style);
+        row->setTileStyle(spec.style);
         row->setCount(spec.count);
         row->setText(QString::fromUtf8(spec.text));
         rows.append(row);
@@ -154,7 +154,7 @@ int runWindow()
     // Blink the orange row, as the board does for an agent that waits.
     auto* blink = new LayerBlink;
     auto* urgent = new TileRow;
-    urgent->setStyle(TileStyle::orange());
+    urgent->setTileStyle(TileStyle::orange());
     urgent->setCount(10);
     urgent->setText(QStringLiteral("NEEDS YOU"));
     blink->setContent(urgent);

@@ -2,6 +2,7 @@
 
 #include "theme/EmberSwitchStyle.h"
 #include "theme/Theme.h"
+#include "widgets/Motion.h"
 
 #include <QPainter>
 
@@ -18,7 +19,7 @@ EmberSwitch::EmberSwitch(const QString& text, Clock& clock, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     connect(this, &QAbstractButton::toggled, this, [this](bool on) {
-        if (isVisible()) {
+        if (isVisible() && animationsEnabled(this)) {
             spring_.retarget(on ? 1.0 : 0.0, clock_.monotonicMs());
         } else {
             spring_.jump(on ? 1.0 : 0.0);

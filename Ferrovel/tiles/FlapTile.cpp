@@ -1,6 +1,7 @@
 #include "tiles/FlapTile.h"
 
 #include "drawing/CondensedFont.h"
+#include "widgets/Motion.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -178,7 +179,7 @@ void FlapTile::setSize(TileSize size)
     update();
 }
 
-void FlapTile::setStyle(const TileStyle& style)
+void FlapTile::setTileStyle(const TileStyle& style)
 {
     if (style == style_)
         return;
@@ -205,7 +206,8 @@ QString FlapTile::shownCharacter() const
 void FlapTile::begin(const QString& from, const QString& to, Ms delayMs)
 {
     const std::int64_t mine = ++token_;
-    if (!isAlphanumeric(to)) {
+    // Blanks and punctuation change at once, and so does everything when animations are off.
+    if (!isAlphanumeric(to) || !animationsEnabled(this)) {
         anim_.reset();
         clear_->cancel();
         frame_->cancel();

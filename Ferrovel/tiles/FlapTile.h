@@ -19,7 +19,8 @@ namespace ferrovel {
 // One split-flap tile. When its character changes it flips for 400 ms through pseudo-random characters of
 // the target's kind (digits or capitals) before settling. The character shown at an instant follows from
 // the flip record and the time alone, so any instant can be drawn; a timer only asks for repaints, at most
-// 30 a second, while a flip runs and the tile is visible.
+// 30 a second, while a flip runs and the tile is visible. When the desktop turns animations off, every
+// change is shown at once.
 class FlapTile : public QWidget
 {
     Q_OBJECT
@@ -47,7 +48,8 @@ public:
     QString character() const { return char_; }
     void setSize(TileSize size);
     TileSize tileSize() const { return size_; }
-    void setStyle(const TileStyle& style);
+    // Named apart from QWidget::setStyle(QStyle*), which it would otherwise hide.
+    void setTileStyle(const TileStyle& style);
     const TileStyle& tileStyle() const { return style_; }
     // Any change flips the tile again in place.
     void setPulse(std::int64_t pulse);

@@ -1,5 +1,7 @@
 #include "tiles/LayerBlink.h"
 
+#include "widgets/Motion.h"
+
 #include <QEasingCurve>
 #include <QGraphicsOpacityEffect>
 #include <QVBoxLayout>
@@ -73,7 +75,8 @@ void LayerBlink::tick()
     frame_->cancel();
     if (!effect_)
         return;
-    if (!blinkStart_) {
+    // Without animations the content stays still and fully opaque; the row's colours still mark it.
+    if (!blinkStart_ || !animationsEnabled(this)) {
         effect_->setOpacity(1.0);
         effect_->setEnabled(false);
         return;

@@ -110,7 +110,7 @@ void TileRow::setSize(TileSize size)
     apply();
 }
 
-void TileRow::setStyle(const TileStyle& style)
+void TileRow::setTileStyle(const TileStyle& style)
 {
     if (style == style_)
         return;
@@ -156,7 +156,7 @@ void TileRow::apply()
     for (std::size_t i = 0; i < tiles_.size(); ++i) {
         FlapTile* tile = tiles_[i];
         tile->setSize(size_);
-        tile->setStyle(style_);
+        tile->setTileStyle(style_);
         tile->setAppearDelayMs(saturatingAdd(appearDelayMs_, staggerMs * static_cast<Ms>(i)));
         tile->setPulse(pulse_);
         tile->setCharacter(chars.at(static_cast<qsizetype>(i)));

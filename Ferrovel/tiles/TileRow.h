@@ -28,7 +28,7 @@ public:
     void setCount(int count);
     int count() const { return static_cast<int>(tiles_.size()); }
     void setSize(TileSize size);
-    void setStyle(const TileStyle& style);
+    void setTileStyle(const TileStyle& style);
     void setSpacing(int spacing);
     void setPulse(std::int64_t pulse);
     void setAppearDelayMs(Ms delayMs);

@@ -340,6 +340,8 @@ bool writeSheet(const QString& file)
     QSaveFile save(file);
     if (!save.open(QIODevice::WriteOnly))
         return false;
+    // Like every file the application writes: the user's alone.
+    save.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     if (!sheet.save(&save, "PNG"))
         return false;
     return save.commit();

@@ -3,6 +3,8 @@
 #include "ManualClock.h"
 #include "QtPrinters.h"
 
+#include <QProxyStyle>
+
 #include <gtest/gtest.h>
 #include <limits>
 #include <memory>
@@ -201,4 +203,36 @@ TEST_F(FlapTileAt, RepaintsAtMostThirtyTimesASecondOnlyWhileFlippingAndVisible)
     EXPECT_EQ(clock.pendingTimers(), 2);
     EXPECT_TRUE(tile->appeared());
     EXPECT_EQ(tile->anim()->to, QStringLiteral("6")) << "showing again is not a first showing";
+}
+
+namespace {
+
+// The style a desktop set to "no animations" reports.
+class StillStyle final : public QProxyStyle
+{
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+        QStyleHintReturn* data) const override
+    {
+        if (hint == SH_Widget_Animation_Duration)
+            return 0;
+        return QProxyStyle::styleHint(hint, option, widget, data);
+    }
+};
+
+} // namespace
+
+TEST_F(FlapTileAt, ChangesAtOnceWhenTheDesktopTurnsAnimationsOff)
+{
+    StillStyle still;
+    make(QStringLiteral("7"), 100);
+    tile->setStyle(&still);
+    tile->show();
+    EXPECT_FALSE(tile->anim());
+    EXPECT_EQ(shot(), face(QStringLiteral("7")));
+    tile->setCharacter(QStringLiteral("K"));
+    EXPECT_FALSE(tile->anim());
+    EXPECT_EQ(shot(), face(QStringLiteral("K")));
+    EXPECT_EQ(clock.pendingTimers(), 0);
+    tile.reset(); // before the style it uses
 }

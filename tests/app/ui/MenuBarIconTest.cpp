@@ -4,6 +4,7 @@
 #include "QtPrinters.h"
 
 #include <QDir>
+#include <QFile>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 
@@ -201,6 +202,7 @@ protected:
         const QString file = dir->filePath(QStringLiteral("menu-icon-sheet.png"));
         ASSERT_TRUE(MenuBarIcon::writeSheet(file));
         image = new QImage(file);
+        permissions = QFile::permissions(file);
     }
     static void TearDownTestSuite()
     {
@@ -214,6 +216,7 @@ protected:
     }
     static inline QTemporaryDir* dir = nullptr;
     static inline QImage* image = nullptr;
+    static inline QFileDevice::Permissions permissions;
     static inline const QColor light = QColor::fromRgbF(0.914f, 0.902f, 0.882f);
     static inline const QColor dark = QColor::fromRgbF(0.165f, 0.165f, 0.176f);
 };
@@ -221,6 +224,8 @@ protected:
 TEST_F(Sheet, IsTwoRowsOfEightCellsWithTheLightRowOnTop)
 {
     ASSERT_EQ(image->size(), QSize(3328, 608));
+    EXPECT_EQ(permissions,
+        QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadUser | QFileDevice::WriteUser);
     EXPECT_TRUE(image->hasAlphaChannel());
     for (int column = 0; column < 8; ++column) {
         EXPECT_TRUE(near(image->pixelColor(column * 416 + 3, 3), light, 1));
