@@ -6,12 +6,13 @@
 #include <QIconEngine>
 #include <QImage>
 #include <QPainter>
-#include <QPainterPathStroker>
 #include <QPixmap>
 #include <QSaveFile>
 #include <QSvgGenerator>
+#include <QtMath>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace ferrovel::MenuBarIcon {
@@ -41,18 +42,60 @@ namespace {
 constexpr qreal lineWidth = 1.4;
 constexpr qreal digitFontSize = 20;
 
-QPainterPath circle(QPointF centre, qreal diameter)
+// The notches are built into the outlines with exact arcs rather than cleared out of the pixels
+// afterwards: the picture is the same, and it also holds in an SVG, which has no clear blend mode and
+// whose writer keeps no clip paths. (QPainterPath's boolean operations would flatten the curves.)
+
+// The filled ticket: the rounded rectangle (0, 0, 22, 16), corner radius 3, with half circles of
+// diameter 4.2 centred on the middle of each short side taken out.
+QPainterPath filledOutline()
 {
+    constexpr qreal w = 22, h = 16, r = 3, n = 2.1;
     QPainterPath p;
-    p.addEllipse(centre, diameter / 2, diameter / 2);
+    p.moveTo(r, 0);
+    p.lineTo(w - r, 0);
+    p.arcTo(QRectF(w - 2 * r, 0, 2 * r, 2 * r), 90, -90);
+    p.lineTo(w, h / 2 - n);
+    p.arcTo(QRectF(w - n, h / 2 - n, 2 * n, 2 * n), 90, 180);
+    p.lineTo(w, h - r);
+    p.arcTo(QRectF(w - 2 * r, h - 2 * r, 2 * r, 2 * r), 0, -90);
+    p.lineTo(r, h);
+    p.arcTo(QRectF(0, h - 2 * r, 2 * r, 2 * r), 270, -90);
+    p.lineTo(0, h / 2 + n);
+    p.arcTo(QRectF(-n, h / 2 - n, 2 * n, 2 * n), 270, 180);
+    p.lineTo(0, r);
+    p.arcTo(QRectF(0, 0, 2 * r, 2 * r), 180, -90);
+    p.closeSubpath();
     return p;
 }
 
-// The notches are cut out of the shapes geometrically rather than by clearing pixels afterwards: the
-// result is the same on a bitmap, and it also survives in an SVG, which has no clear blend mode.
-QPainterPath notches(qreal x0, qreal x1, qreal diameter)
+// The line ticket's frame: the 1.4-wide stroke of the rounded rectangle (0.7, 0.7, 20.6, 14.6), corner
+// radius 2.6, with circles of diameter 5.4 centred at (0.7, 8) and (21.3, 8) cut out of it. That leaves
+// two pieces, the upper one mirrored into the lower.
+QPainterPath lineFrame()
 {
-    return circle({x0, 8.0}, diameter).united(circle({x1, 8.0}, diameter));
+    constexpr qreal w = 22, h = 16, half = 0.7, outerR = 3.3, innerR = 1.9, cut = 2.7;
+    constexpr qreal in = 2 * half; // inner edge of the stroke
+    const qreal d = std::sqrt(cut * cut - half * half); // where the cut meets both edges of the band
+    const qreal a = qRadiansToDegrees(std::atan2(d, half));
+    QPainterPath upper;
+    upper.moveTo(0, h / 2 - d);
+    upper.lineTo(0, outerR);
+    upper.arcTo(QRectF(0, 0, 2 * outerR, 2 * outerR), 180, -90);
+    upper.lineTo(w - outerR, 0);
+    upper.arcTo(QRectF(w - 2 * outerR, 0, 2 * outerR, 2 * outerR), 90, -90);
+    upper.lineTo(w, h / 2 - d);
+    upper.arcTo(QRectF(w - half - cut, h / 2 - cut, 2 * cut, 2 * cut), a, 180 - 2 * a);
+    upper.lineTo(w - in, outerR);
+    upper.arcTo(QRectF(w - outerR - innerR, in, 2 * innerR, 2 * innerR), 0, 90);
+    upper.lineTo(outerR, in);
+    upper.arcTo(QRectF(in, in, 2 * innerR, 2 * innerR), 90, 90);
+    upper.lineTo(in, h / 2 - d);
+    upper.arcTo(QRectF(half - cut, h / 2 - cut, 2 * cut, 2 * cut), a, 180 - 2 * a);
+    upper.closeSubpath();
+    QPainterPath frame = upper;
+    frame.addPath(QTransform(1, 0, 0, -1, 0, h).map(upper));
+    return frame;
 }
 
 void drawNumberOrDash(QPainter& painter, const Ticket& ticket, const QColor& ink)
@@ -72,25 +115,14 @@ void drawNumberOrDash(QPainter& painter, const Ticket& ticket, const QColor& ink
 
 void drawFilled(QPainter& painter, const Ticket& ticket, const QColor& fill, const QColor& ink)
 {
-    QPainterPath body;
-    body.setFillRule(Qt::WindingFill);
-    body.addRoundedRect(QRectF(0, 0, 22, 16), 3, 3);
-    painter.fillPath(body.subtracted(notches(0, 22, 4.2)), fill);
+    painter.fillPath(filledOutline(), fill);
     TrainGlyph::draw(painter, glyphRect, ink, 0);
     drawNumberOrDash(painter, ticket, ink);
 }
 
 void drawLines(QPainter& painter, const Ticket& ticket, const QColor& ink)
 {
-    QPainterPath frame;
-    frame.addRoundedRect(QRectF(0.7, 0.7, 20.6, 14.6), 2.6, 2.6);
-    QPainterPathStroker stroker;
-    stroker.setWidth(lineWidth);
-    stroker.setJoinStyle(Qt::MiterJoin);
-    stroker.setCapStyle(Qt::FlatCap);
-    QPainterPath outline = stroker.createStroke(frame);
-    outline.setFillRule(Qt::WindingFill);
-    painter.fillPath(outline.simplified().subtracted(notches(0.7, 21.3, 5.4)), ink);
+    painter.fillPath(lineFrame(), ink);
 
     // Half circles bulging into the ticket: the right half on the left side, the left half on the right.
     QPainterPath arcs;

@@ -67,6 +67,75 @@ TEST(MenuBarIcon, FilledTicketsUseTheirOwnColoursWithTheNotchesCutClear)
     }
 }
 
+// The ticket's edge drawn the plain way: the whole shape first, then the notches cleared out of the
+// pixels with the clear blend mode, then (for a line ticket) the half circles.
+QImage clearedEdge(Look look, qreal scale)
+{
+    QImage image = canvas(MenuBarIcon::size, scale);
+    paintScaled(image, scale, [&](QPainter& p) {
+        p.setRenderHint(QPainter::Antialiasing, true);
+        QPainterPath shape;
+        QRectF notches[2];
+        if (look == Look::line) {
+            shape.addRoundedRect(QRectF(0.7, 0.7, 20.6, 14.6), 2.6, 2.6);
+            p.strokePath(shape, QPen(Qt::black, 1.4, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+            notches[0] = QRectF(-2, 5.3, 5.4, 5.4);
+            notches[1] = QRectF(18.6, 5.3, 5.4, 5.4);
+        } else {
+            shape.addRoundedRect(QRectF(0, 0, 22, 16), 3, 3);
+            p.fillPath(shape, Qt::black);
+            notches[0] = QRectF(-2.1, 5.9, 4.2, 4.2);
+            notches[1] = QRectF(19.9, 5.9, 4.2, 4.2);
+        }
+        p.save();
+        p.setCompositionMode(QPainter::CompositionMode_Clear);
+        p.setPen(Qt::NoPen);
+        p.setBrush(Qt::black);
+        for (const QRectF& n : notches)
+            p.drawEllipse(n);
+        p.restore();
+        if (look == Look::line) {
+            QPainterPath arcs;
+            arcs.arcMoveTo(QRectF(-1.3, 6, 4, 4), -90);
+            arcs.arcTo(QRectF(-1.3, 6, 4, 4), -90, 180);
+            arcs.arcMoveTo(QRectF(19.3, 6, 4, 4), 90);
+            arcs.arcTo(QRectF(19.3, 6, 4, 4), 90, 180);
+            p.strokePath(arcs, QPen(Qt::black, 1.4, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+        }
+    });
+    return image;
+}
+
+TEST(MenuBarIcon, NotchesAndCornersMatchClearingThePixels)
+{
+    constexpr qreal scale = 16;
+    for (Look look : {Look::line, Look::needsYou}) {
+        const QImage drawn = renderTicket({look, std::nullopt}, Qt::black, scale);
+        const QImage cleared = clearedEdge(look, scale);
+        // Filled tickets: the whole border zone, clear of the train and the number. Line tickets: the
+        // notches with their half circles. (Qt's stroker draws a rounded corner about 0.05 pt thin at 45°
+        // on each side, so the frame's corners, built exactly as offset arcs, are left out there.)
+        int worst = 0;
+        double sum = 0;
+        int count = 0;
+        for (int y = 0; y < drawn.height(); ++y) {
+            for (int x = 0; x < drawn.width(); ++x) {
+                const QPointF p((x + 0.5) / scale, (y + 0.5) / scale);
+                const bool border = p.y() < 2.5 || p.y() > 13.5 || p.x() < 3 || p.x() > 19;
+                const bool notch = std::abs(p.y() - 8) < 4.6 && (p.x() < 3.2 || p.x() > 18.8);
+                if (!(look == Look::line ? notch : border))
+                    continue;
+                const int diff = std::abs(drawn.pixelColor(x, y).alpha() - cleared.pixelColor(x, y).alpha());
+                worst = std::max(worst, diff);
+                sum += diff;
+                ++count;
+            }
+        }
+        EXPECT_LT(sum / count, 0.5) << int(look);
+        EXPECT_LT(worst, 40) << int(look);
+    }
+}
+
 TEST(MenuBarIcon, LineTicketsDrawInTheCallersInkWithOpenNotchesAndAFaintDash)
 {
     constexpr qreal scale = 8;
