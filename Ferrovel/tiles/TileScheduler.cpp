@@ -3,7 +3,6 @@
 #include "widgets/UiClock.h"
 
 #include <algorithm>
-#include <limits>
 
 namespace ferrovel {
 
@@ -18,27 +17,21 @@ TileScheduler& TileScheduler::shared()
     return scheduler;
 }
 
+// The rule: start at now + delay; while 48 or more reserved flips end strictly after start, move start to
+// the earliest of those ends. With the ends kept sorted, that walk stops at the 48th-latest end, so
+// the answer is found by one look-up instead of a walk over the list (a board of hundreds of tiles
+// appearing at once made the walk cubic).
 Ms TileScheduler::reserve(Ms delayMs)
 {
     const Ms now = clock_.monotonicMs();
-    std::erase_if(ends_, [now](Ms end) { return end <= now; });
+    ends_.erase(ends_.begin(), std::upper_bound(ends_.begin(), ends_.end(), now));
 
     Ms start = saturatingAdd(now, delayMs);
-    for (;;) {
-        std::size_t later = 0;
-        Ms earliest = std::numeric_limits<Ms>::max();
-        for (Ms end : ends_) {
-            if (end > start) {
-                ++later;
-                earliest = std::min(earliest, end);
-            }
-        }
-        if (later < maxConcurrent)
-            break;
-        // Strictly later than start, so each round leaves at least one fewer end after it: the loop ends.
-        start = earliest;
-    }
-    ends_.push_back(saturatingAdd(start, flipMs));
+    const auto later = ends_.end() - std::upper_bound(ends_.begin(), ends_.end(), start);
+    if (static_cast<std::size_t>(later) >= maxConcurrent)
+        start = ends_[ends_.size() - maxConcurrent];
+    const Ms end = saturatingAdd(start, flipMs);
+    ends_.insert(std::upper_bound(ends_.begin(), ends_.end(), end), end);
     return start;
 }
 

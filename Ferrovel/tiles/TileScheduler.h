@@ -24,7 +24,8 @@ public:
     Ms reserve(Ms delayMs);
 
     Clock& clock() const { return clock_; }
-    // End instants of the reserved flips not yet known to be over (pruned at the next reservation).
+    // End instants of the reserved flips not yet known to be over, in order (pruned at the next
+    // reservation).
     const std::vector<Ms>& ends() const { return ends_; }
 
 private:

@@ -3,7 +3,9 @@
 #include "ManualClock.h"
 #include "QtPrinters.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace ferrovel;
 using ferrovel::testing::ManualClock;
@@ -50,4 +52,37 @@ TEST(TileScheduler, OnlyFlipsStillRunningAtTheStartCount)
     clock.advance(400);
     EXPECT_EQ(scheduler.reserve(0), t + 400);
     EXPECT_EQ(scheduler.ends().size(), 3u);
+}
+
+// The straightforward form of the rule, to check the scheduler against on mixed requests.
+static Ms walkReference(std::vector<Ms>& ends, Ms now, Ms delay)
+{
+    std::erase_if(ends, [now](Ms e) { return e <= now; });
+    Ms start = now + delay;
+    for (;;) {
+        std::vector<Ms> later;
+        for (Ms e : ends)
+            if (e > start)
+                later.push_back(e);
+        if (later.size() < TileScheduler::maxConcurrent)
+            break;
+        start = *std::min_element(later.begin(), later.end());
+    }
+    ends.push_back(start + TileScheduler::flipMs);
+    return start;
+}
+
+TEST(TileScheduler, AgreesWithWalkingTheEndsOneByOne)
+{
+    ManualClock clock;
+    TileScheduler scheduler(clock);
+    std::vector<Ms> reference;
+    std::uint32_t x = 12345; // a fixed pseudo-random sequence of delays and pauses
+    for (int i = 0; i < 3000; ++i) {
+        x = x * 1664525u + 1013904223u;
+        const Ms delay = (x >> 8) % 700;
+        if ((x >> 20) % 16 == 0)
+            clock.advance((x >> 4) % 300);
+        ASSERT_EQ(scheduler.reserve(delay), walkReference(reference, clock.monotonicMs(), delay)) << i;
+    }
 }
