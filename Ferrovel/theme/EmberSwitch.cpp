@@ -5,6 +5,7 @@
 #include "widgets/Motion.h"
 
 #include <QPainter>
+#include <QPen>
 
 namespace ferrovel {
 
@@ -37,7 +38,7 @@ bool EmberSwitch::isAnimating() const
 
 QSize EmberSwitch::sizeHint() const
 {
-    const QSize track = EmberSwitchStyle::trackSize.toSize();
+    const QSize track = EmberSwitchStyle::trackSize.toSize() + QSize(2 * focusMargin, 2 * focusMargin);
     if (text().isEmpty())
         return track;
     const QFontMetrics fm(font());
@@ -47,7 +48,7 @@ QSize EmberSwitch::sizeHint() const
 QRectF EmberSwitch::trackRect() const
 {
     const QSizeF track = EmberSwitchStyle::trackSize;
-    const qreal x = isRightToLeft() ? 0.0 : width() - track.width();
+    const qreal x = isRightToLeft() ? focusMargin : width() - focusMargin - track.width();
     return {QPointF(x, (height() - track.height()) / 2), track};
 }
 
@@ -76,7 +77,7 @@ void EmberSwitch::paintEvent(QPaintEvent*)
     if (!text().isEmpty()) {
         painter.setPen(isEnabled() ? Theme::text() : Theme::muted());
         QRectF label = rect();
-        const qreal trackWidth = EmberSwitchStyle::trackSize.width() + labelGap;
+        const qreal trackWidth = EmberSwitchStyle::trackSize.width() + focusMargin + labelGap;
         if (isRightToLeft())
             label.setLeft(trackWidth);
         else
@@ -86,6 +87,15 @@ void EmberSwitch::paintEvent(QPaintEvent*)
     if (!isEnabled())
         painter.setOpacity(0.5);
     EmberSwitchStyle::paint(painter, trackRect(), isChecked(), position_, isRightToLeft());
+    // Keyboard users need to see where they are.
+    if (hasFocus() && focusPolicy() != Qt::NoFocus) {
+        painter.setOpacity(1.0);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        const QRectF ring = trackRect().adjusted(-1.5, -1.5, 1.5, 1.5);
+        painter.setPen(QPen(Theme::emberHi(), 1.0));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(ring, ring.height() / 2, ring.height() / 2);
+    }
 }
 
 void EmberSwitch::hideEvent(QHideEvent* event)

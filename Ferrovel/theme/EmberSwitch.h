@@ -40,6 +40,8 @@ protected:
 private:
     void tick();
     QRectF trackRect() const;
+    // Room for the focus ring around the track.
+    static constexpr int focusMargin = 2;
 
     Clock& clock_;
     Spring spring_;

@@ -182,6 +182,12 @@ public:
     }
 
     QSize actualSize(const QSize& wanted, QIcon::Mode, QIcon::State) override { return wanted; }
+    // Trays ask for the sizes an icon has before they ask for pixels; any size can be drawn, so offer
+    // the usual panel sizes.
+    QList<QSize> availableSizes(QIcon::Mode, QIcon::State) override
+    {
+        return {QSize(16, 16), QSize(22, 22), QSize(24, 24), QSize(32, 32), QSize(48, 48), QSize(64, 64)};
+    }
     QIconEngine* clone() const override { return new TicketEngine(ticket_, ink_); }
     QString key() const override { return QStringLiteral("ferrovel-ticket"); }
 

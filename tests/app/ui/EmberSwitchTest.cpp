@@ -72,12 +72,16 @@ TEST(EmberSwitch, TheKnobSpringsToTheTrailingEndAndTheTrackTakesTheEmberColour)
 {
     ManualClock clock;
     EmberSwitch toggle(QString(), clock);
-    toggle.resize(EmberSwitchStyle::trackSize.toSize());
+    toggle.resize(toggle.sizeHint());
     toggle.show();
+    // The track sits inside a 2-pixel margin kept for the focus ring.
+    const auto track = [](const QImage& image, int x, int y) { return image.pixelColor(x + 2, y + 2); };
+    EXPECT_EQ(toggle.size(), QSize(34, 22));
     const QImage off = shot(toggle);
-    EXPECT_EQ(off.pixelColor(26, 9), Theme::chip()) << "track, clear of the knob";
-    EXPECT_EQ(off.pixelColor(9, 9), QColor(Qt::white)) << "knob at the leading end";
-    EXPECT_EQ(off.pixelColor(15, 0), Theme::lineHi()) << "border";
+    EXPECT_EQ(track(off, 26, 9), Theme::chip()) << "track, clear of the knob";
+    EXPECT_EQ(track(off, 9, 9), QColor(Qt::white)) << "knob at the leading end";
+    EXPECT_EQ(track(off, 15, 0), Theme::lineHi()) << "border";
+    EXPECT_EQ(off.pixelColor(1, 1).alpha(), 0) << "no focus ring without focus";
 
     toggle.setChecked(true);
     EXPECT_EQ(toggle.knobPosition(), 0.0);
@@ -91,9 +95,9 @@ TEST(EmberSwitch, TheKnobSpringsToTheTrailingEndAndTheTrackTakesTheEmberColour)
     EXPECT_EQ(clock.pendingTimers(), 0);
 
     const QImage on = shot(toggle);
-    EXPECT_EQ(on.pixelColor(4, 9), Theme::ember()) << "track";
-    EXPECT_EQ(on.pixelColor(21, 9), QColor(Qt::white)) << "knob at the trailing end";
-    EXPECT_EQ(on.pixelColor(15, 0), Theme::ember()) << "border";
+    EXPECT_EQ(track(on, 4, 9), Theme::ember()) << "track";
+    EXPECT_EQ(track(on, 21, 9), QColor(Qt::white)) << "knob at the trailing end";
+    EXPECT_EQ(track(on, 15, 0), Theme::ember()) << "border";
 }
 
 TEST(EmberSwitch, StopsAnimatingWhenHidden)
