@@ -1,0 +1,71 @@
+#include "core/MenuIconState.h"
+
+#include "core/DecimalText.h"
+#include "core/TrainStatus.h"
+
+#include <limits>
+
+namespace ferrovel {
+
+namespace {
+
+// The row with the best key among those selected; a later row replaces the pick only when strictly better.
+template<typename Select, typename Better>
+const BoardRow* pick(const std::vector<BoardRow>& rows, Select select, Better better)
+{
+    const BoardRow* best = nullptr;
+    for (const BoardRow& row : rows) {
+        if (select(row) && (!best || better(row, *best)))
+            best = &row;
+    }
+    return best;
+}
+
+} // namespace
+
+MenuIconState MenuIconState::resolve(
+    const std::vector<BoardRow>& rows, const std::set<std::string>& seenCancelled)
+{
+    const std::string_view ferrovel = rawValue(TrainStatus::ferrovel);
+    const std::string_view cancelledText = rawValue(TrainStatus::cancelled);
+    const std::string_view onTime = rawValue(TrainStatus::onTime);
+    const std::string_view boarding = rawValue(TrainStatus::boarding);
+    auto newer = [](const BoardRow& a, const BoardRow& b) { return a.startedAt > b.startedAt; };
+
+    // A row that has no waitingSince sorts after every row that has one.
+    auto waitKey = [](const BoardRow& r) { return r.waitingSince.value_or(std::numeric_limits<Ms>::max()); };
+    if (const BoardRow* row = pick(
+            rows, [&](const BoardRow& r) { return r.status == ferrovel; },
+            [&](const BoardRow& a, const BoardRow& b) { return waitKey(a) < waitKey(b); }))
+        return needsYou(readDecimalInt64(row->platform));
+
+    if (const BoardRow* row = pick(
+            rows,
+            [&](const BoardRow& r) { return r.status == cancelledText && !seenCancelled.contains(r.id); },
+            newer))
+        return cancelled(readDecimalInt64(row->platform));
+
+    if (const BoardRow* row = pick(
+            rows, [&](const BoardRow& r) { return r.status == onTime || r.status == boarding; }, newer))
+        return running(readDecimalInt64(row->platform));
+
+    return idle();
+}
+
+std::string MenuIconState::accessibilityText() const
+{
+    const std::string n = platform ? std::to_string(*platform) + " " : std::string();
+    switch (kind) {
+    case Kind::running:
+        return "Ferrovel, " + (platform ? "platform " + n : std::string()) + "running";
+    case Kind::needsYou:
+        return "Ferrovel, " + (platform ? "agent " + n : std::string("an agent ")) + "needs you";
+    case Kind::cancelled:
+        return "Ferrovel, " + (platform ? "platform " + n : std::string()) + "cancelled";
+    case Kind::idle:
+        break;
+    }
+    return "Ferrovel, idle";
+}
+
+} // namespace ferrovel

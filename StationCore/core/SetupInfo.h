@@ -1,0 +1,20 @@
+#pragma once
+
+#include "core/Time.h"
+
+#include <cstdint>
+
+namespace ferrovel {
+
+// The record the setup script writes to setup.json: which hooks it installed, at what version and when.
+struct SetupInfo
+{
+    std::int64_t setupVersion = 0;
+    bool claude = false;
+    bool zsh = false;
+    Ms at = 0;
+
+    bool operator==(const SetupInfo&) const = default;
+};
+
+} // namespace ferrovel
