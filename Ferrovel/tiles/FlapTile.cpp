@@ -70,7 +70,6 @@ FlapTile::FlapTile(TileScheduler& scheduler, QWidget* parent)
 {
     const TileMetrics m = metrics(size_);
     setFixedSize(m.width, m.height);
-    setAttribute(Qt::WA_OpaquePaintEvent, false);
 }
 
 FlapTile::~FlapTile() = default;
