@@ -146,6 +146,11 @@ int runWindow()
 {
     auto* window = new QWidget;
     window->setWindowTitle(QStringLiteral("Ferrovel drawing demo"));
+    // The switch's label is drawn for the application's dark windows.
+    QPalette palette = window->palette();
+    palette.setColor(QPalette::Window, Theme::chip());
+    window->setPalette(palette);
+    window->setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(window);
     QList<TileRow*> rows;
     QWidget* page = board(TileScheduler::shared(), rows, demoRows);
