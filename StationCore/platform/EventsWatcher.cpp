@@ -59,7 +59,8 @@ EventsWatcher::~EventsWatcher()
 
 void EventsWatcher::start()
 {
-    if (started_)
+    // A stopped watcher stays stopped: its owner makes a new one.
+    if (started_ || stopping_.load())
         return;
     started_ = true;
     wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
