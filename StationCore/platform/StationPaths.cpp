@@ -25,9 +25,7 @@ fs::path processHome()
 
 bool isDirectory(const fs::path& path)
 {
-    struct stat st
-    {
-    };
+    struct stat st = {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
@@ -39,9 +37,7 @@ fs::path realHome()
     if (size <= 0)
         size = 16384;
     std::vector<char> buffer(static_cast<std::size_t>(size));
-    struct passwd entry
-    {
-    };
+    struct passwd entry = {};
     struct passwd* found = nullptr;
     // The buffer grows until the entry fits: some user databases (LDAP, sssd) return long records.
     while (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE
@@ -139,9 +135,7 @@ std::optional<fs::path> installedApplication()
     const auto resources = resourcesDir();
     if (!resources)
         return std::nullopt;
-    struct stat st
-    {
-    };
+    struct stat st = {};
     if (::stat((*resources / installedMarkerName).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
     return applicationPath();

@@ -23,9 +23,7 @@ std::vector<std::string> entries(const fs::path& folder)
 
 ino_t inode(const fs::path& path)
 {
-    struct stat st
-    {
-    };
+    struct stat st = {};
     return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
 }
 
