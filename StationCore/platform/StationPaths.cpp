@@ -1,5 +1,6 @@
 #include "platform/StationPaths.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <mutex>
 #include <pwd.h>
@@ -15,23 +16,7 @@ namespace {
 std::mutex overrideLock;
 std::optional<fs::path> sharedOverride;
 
-fs::path processHome()
-{
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/')
-        return fs::path(home);
-    return fs::path("/");
-}
-
-bool isDirectory(const fs::path& path)
-{
-    struct stat st = {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-} // namespace
-
-fs::path realHome()
+std::optional<fs::path> databaseHome()
 {
     long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
     if (size <= 0)
@@ -45,6 +30,30 @@ fs::path realHome()
         buffer.resize(buffer.size() * 2);
     if (found != nullptr && found->pw_dir != nullptr && found->pw_dir[0] != '\0')
         return fs::path(found->pw_dir);
+    return std::nullopt;
+}
+
+// The home the process was given; the recorded one when $HOME is unset or unusable.
+fs::path processHome()
+{
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/')
+        return fs::path(home);
+    return databaseHome().value_or(fs::path("/"));
+}
+
+bool isDirectory(const fs::path& path)
+{
+    struct stat st = {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+} // namespace
+
+fs::path realHome()
+{
+    if (auto home = databaseHome())
+        return *home;
     return processHome();
 }
 
