@@ -4,7 +4,6 @@
 #include "core/CommandKind.h"
 
 #include <algorithm>
-#include <bitset>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
@@ -91,16 +90,51 @@ Train TrainEngine::make(const Event& e, bool agent) const
     return t;
 }
 
+bool TrainEngine::holds(const Train& t)
+{
+    return t.holdsPlatform && t.platform && *t.platform >= 1 && *t.platform <= maxPlatforms;
+}
+
+void TrainEngine::countHolder(const Train& t, int delta)
+{
+    if (holds(t))
+        held_[static_cast<std::size_t>(*t.platform)] += delta;
+}
+
+void TrainEngine::put(Train t)
+{
+    auto it = trains_.find(t.id);
+    if (it != trains_.end()) {
+        countHolder(it->second, -1);
+        countHolder(t, +1);
+        it->second = std::move(t);
+    } else {
+        countHolder(t, +1);
+        std::string id = t.id;
+        trains_.emplace(std::move(id), std::move(t));
+    }
+}
+
+TrainEngine::TrainMap::iterator TrainEngine::drop(TrainMap::iterator it)
+{
+    countHolder(it->second, -1);
+    return trains_.erase(it);
+}
+
+int TrainEngine::holdersOf(int platform, std::string_view exceptID) const
+{
+    int n = held_[static_cast<std::size_t>(platform)];
+    if (const auto self = trains_.find(exceptID);
+        self != trains_.end() && holds(self->second) && *self->second.platform == platform)
+        --n;
+    return n;
+}
+
+// Held numbers are counted as trains change, so finding a free one does not walk every train.
 std::optional<int> TrainEngine::freePlatform(std::string_view exceptID) const
 {
-    std::bitset<maxPlatforms + 1> taken;
-    for (const auto& [id, t] : trains_) {
-        if (id != exceptID && t.holdsPlatform && t.platform && *t.platform >= 1
-            && *t.platform <= maxPlatforms)
-            taken.set(static_cast<std::size_t>(*t.platform));
-    }
     for (int p = 1; p <= maxPlatforms; ++p) {
-        if (!taken.test(static_cast<std::size_t>(p)))
+        if (holdersOf(p, exceptID) == 0)
             return p;
     }
     return std::nullopt;
@@ -111,14 +145,9 @@ std::optional<int> TrainEngine::freePlatform(std::string_view exceptID) const
 // would be a plainly wrong board, so such a train moves to the lowest free number instead.
 void TrainEngine::keepPlatformIfFree(Train& train) const
 {
-    if (!train.platform)
-        return;
-    for (const auto& [id, other] : trains_) {
-        if (id != train.id && other.holdsPlatform && other.platform == train.platform) {
-            train.platform = freePlatform(train.id);
-            return;
-        }
-    }
+    if (train.platform && *train.platform >= 1 && *train.platform <= maxPlatforms
+        && holdersOf(*train.platform, train.id) > 0)
+        train.platform = freePlatform(train.id);
 }
 
 Candidate TrainEngine::waitCall(Train& train, Ms ts) const
@@ -155,7 +184,7 @@ std::vector<Candidate> TrainEngine::apply(const Event& event, Ms now)
         break;
     case Event::Name::end:
         if (auto it = trains_.find(event.id); it != trains_.end())
-            trains_.erase(it);
+            drop(it);
         break;
     case Event::Name::activity:
         applyActivity(event);
@@ -182,7 +211,7 @@ void TrainEngine::applyStart(const Event& e)
         t.platform = old && old->platform ? old->platform : freePlatform(e.id);
         keepPlatformIfFree(t);
     }
-    trains_.insert_or_assign(e.id, std::move(t));
+    put(std::move(t));
 }
 
 std::vector<Candidate> TrainEngine::applyWait(const Event& e)
@@ -213,7 +242,7 @@ std::vector<Candidate> TrainEngine::applyWait(const Event& e)
         t.status = TrainStatus::ferrovel;
         out.push_back(waitCall(t, e.ts));
     }
-    trains_.insert_or_assign(e.id, std::move(t));
+    put(std::move(t));
     return out;
 }
 
@@ -252,7 +281,7 @@ void TrainEngine::applyResume(const Event& e)
         else
             keepPlatformIfFree(t);
     }
-    trains_.insert_or_assign(e.id, std::move(t));
+    put(std::move(t));
 }
 
 std::vector<Candidate> TrainEngine::applyStop(const Event& e, Ms now)
@@ -291,7 +320,7 @@ std::vector<Candidate> TrainEngine::applyStop(const Event& e, Ms now)
         t.waitingSince.reset();
         t.activity.reset();
         t.finishedAt.reset();
-        trains_.insert_or_assign(e.id, std::move(t));
+        put(std::move(t));
         return {};
     }
 
@@ -310,14 +339,14 @@ std::vector<Candidate> TrainEngine::applyStop(const Event& e, Ms now)
             t.waitingSince = e.ts;
             out.push_back(waitCall(t, e.ts));
         }
-        trains_.insert_or_assign(e.id, std::move(t));
+        put(std::move(t));
         return out;
     }
 
     if (!t.visible) {
         if (d <= 9'999 && !quick) {
             if (old)
-                trains_.erase(it);
+                drop(it);
             return {};
         }
         t.visible = true;
@@ -349,7 +378,7 @@ std::vector<Candidate> TrainEngine::applyStop(const Event& e, Ms now)
         if (quick)
             call->silence = Silence::quickFail;
     }
-    trains_.insert_or_assign(e.id, std::move(t));
+    put(std::move(t));
     if (call)
         return {std::move(*call)};
     return {};
@@ -373,7 +402,7 @@ void TrainEngine::applyActivity(const Event& e)
         t.finishedAt.reset();
         t.background = true;
     }
-    trains_.insert_or_assign(e.id, std::move(t));
+    put(std::move(t));
 }
 
 bool TrainEngine::isWaiting(std::string_view id) const
@@ -390,7 +419,7 @@ std::vector<std::string> TrainEngine::tick(Ms now)
         Train& t = it->second;
         if (!t.finishedAt && saturatingSub(now, t.lastEvent) >= (t.isAgent ? staleAgentMs : staleShellMs)) {
             stale.push_back(it->first);
-            it = trains_.erase(it);
+            it = drop(it);
             continue;
         }
         const Ms running = saturatingSub(now, t.runStart);
@@ -401,11 +430,12 @@ std::vector<std::string> TrainEngine::tick(Ms now)
             t.visible = true;
             t.holdsPlatform = true;
             t.platform = freePlatform(t.id);
+            countHolder(t, +1); // a hidden train held nothing before
             if (t.status == TrainStatus::boarding)
                 t.status = TrainStatus::onTime;
         }
         if (t.finishedAt && saturatingSub(now, *t.finishedAt) >= expiryMs) {
-            it = trains_.erase(it);
+            it = drop(it);
             continue;
         }
         ++it;

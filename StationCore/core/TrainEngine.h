@@ -6,6 +6,7 @@
 #include "core/Time.h"
 #include "core/Train.h"
 
+#include <array>
 #include <cstddef>
 #include <map>
 #include <optional>
@@ -63,6 +64,13 @@ public:
     static std::string sub(const Train& train, Ms now, const std::optional<std::string>& tag);
 
 private:
+    static bool holds(const Train& train);
+    void countHolder(const Train& train, int delta);
+    // Every change to the map goes through these two, which keep the count of holders per platform.
+    void put(Train train);
+    TrainMap::iterator drop(TrainMap::iterator it);
+    int holdersOf(int platform, std::string_view exceptID) const;
+
     Train make(const Event& event, bool agent) const;
     std::optional<int> freePlatform(std::string_view exceptID = {}) const;
     void keepPlatformIfFree(Train& train) const;
@@ -77,6 +85,7 @@ private:
 
     TrainMap trains_;
     Ms lastNow_ = 0;
+    std::array<int, maxPlatforms + 1> held_ {};
 };
 
 } // namespace ferrovel
