@@ -1,0 +1,318 @@
+#include "platform/EventsWatcher.h"
+
+#include "platform/FileUtil.h"
+
+#include <cerrno>
+#include <chrono>
+#include <climits>
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <sys/eventfd.h>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ferrovel {
+
+namespace {
+
+// The file's own changes: appends and truncation (modify), permission and link-count changes (attrib),
+// and its removal or renaming.
+constexpr std::uint32_t fileMask = IN_MODIFY | IN_ATTRIB | IN_MOVE_SELF | IN_DELETE_SELF;
+// The folder's entries: the file created, deleted, renamed away or renamed over, or its mode changed
+// while it cannot be watched itself; and the folder itself going away.
+constexpr std::uint32_t folderMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB
+    | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
+
+constexpr std::size_t readChunk = 64 * 1024;
+
+Ms monotonicNow()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void closeIfOpen(int& fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+} // namespace
+
+EventsWatcher::EventsWatcher(std::filesystem::path url, Handler onEvent, Options options)
+    : url_(std::move(url))
+    , onEvent_(std::move(onEvent))
+    , options_(options)
+{
+}
+
+EventsWatcher::~EventsWatcher()
+{
+    stop();
+    if (thread_.joinable())
+        thread_.join();
+    closeIfOpen(wakeFd_);
+}
+
+void EventsWatcher::start()
+{
+    // A stopped watcher stays stopped: its owner makes a new one.
+    if (started_ || stopping_.load())
+        return;
+    started_ = true;
+    wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wakeFd_ < 0)
+        return;
+    thread_ = std::thread([this] { run(); });
+}
+
+void EventsWatcher::stop()
+{
+    stopping_.store(true);
+    if (wakeFd_ >= 0) {
+        const std::uint64_t one = 1;
+        (void)::write(wakeFd_, &one, sizeof one);
+    }
+    if (!thread_.joinable() || thread_.get_id() == std::this_thread::get_id())
+        return;
+    thread_.join();
+    closeIfOpen(wakeFd_);
+}
+
+void EventsWatcher::pollSoon()
+{
+    pollRequested_.store(true);
+    if (wakeFd_ >= 0) {
+        const std::uint64_t one = 1;
+        (void)::write(wakeFd_, &one, sizeof one);
+    }
+}
+
+void EventsWatcher::run()
+{
+    ::pthread_setname_np(::pthread_self(), "events-watcher");
+    if (options_.changeNotifications)
+        inotifyFd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+
+    startUp();
+    watching_.store(true);
+
+    Ms nextTick = monotonicNow() + pollIntervalMs;
+    while (!stopping_.load()) {
+        const Ms wait = nextTick - monotonicNow();
+        pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {inotifyFd_, POLLIN, 0}};
+        const int ready = ::poll(fds, inotifyFd_ >= 0 ? 2 : 1, wait > 0 ? static_cast<int>(wait) : 0);
+        if (ready < 0 && errno != EINTR)
+            break;
+        bool due = false;
+        if (ready > 0 && (fds[0].revents & POLLIN)) {
+            std::uint64_t count = 0;
+            (void)::read(wakeFd_, &count, sizeof count);
+            if (stopping_.load())
+                break;
+            due = pollRequested_.exchange(false);
+        }
+        if (ready > 0 && inotifyFd_ >= 0 && (fds[1].revents & POLLIN))
+            due = drainNotifications() || due;
+        const Ms now = monotonicNow();
+        if (now >= nextTick) {
+            due = true;
+            // A repeating timer: the next firing keeps the one-second rhythm unless the worker fell behind.
+            nextTick += pollIntervalMs;
+            if (nextTick <= now)
+                nextTick = now + pollIntervalMs;
+        }
+        if (due) {
+            poll();
+            polls_.fetch_add(1);
+        }
+    }
+
+    closeFile();
+    closeIfOpen(inotifyFd_);
+    folderWatch_ = -1;
+}
+
+void EventsWatcher::startUp()
+{
+    files::makeFolders(url_.parent_path());
+    // Never truncating, so that a line a hook writes meanwhile is not lost; O_NONBLOCK so that a FIFO at
+    // the path cannot block the worker.
+    const int created = ::open(url_.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (created >= 0) {
+        struct stat st = {};
+        if (::fstat(created, &st) == 0 && S_ISREG(st.st_mode)
+            && static_cast<std::uintmax_t>(st.st_size) > maxStartBytes)
+            (void)::ftruncate(created, 0);
+        ::close(created);
+    }
+    watchFolder();
+    openFile(true);
+}
+
+void EventsWatcher::watchFolder()
+{
+    if (inotifyFd_ < 0 || folderWatch_ >= 0)
+        return;
+    folderWatch_ = ::inotify_add_watch(inotifyFd_, url_.parent_path().c_str(), folderMask);
+}
+
+bool EventsWatcher::drainNotifications()
+{
+    alignas(inotify_event) char buffer[16 * (sizeof(inotify_event) + NAME_MAX + 1)];
+    const std::string name = url_.filename().string();
+    bool relevant = false;
+    for (;;) {
+        const ssize_t got = ::read(inotifyFd_, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            if (event->mask & IN_Q_OVERFLOW) {
+                relevant = true;
+                continue;
+            }
+            if (event->wd == folderWatch_) {
+                // The folder itself went away: watch whatever folder holds the file once it is back.
+                if (event->mask & (IN_MOVE_SELF | IN_DELETE_SELF))
+                    ::inotify_rm_watch(inotifyFd_, folderWatch_);
+                if (event->mask & (IN_IGNORED | IN_MOVE_SELF | IN_DELETE_SELF))
+                    folderWatch_ = -1;
+                // Other entries of the shared folder (the setup file, the application path) do not matter.
+                if (event->len == 0 || name == event->name)
+                    relevant = true;
+            } else if (event->wd == fileWatch_) {
+                if (event->mask & IN_IGNORED)
+                    fileWatch_ = -1;
+                relevant = true;
+            }
+        }
+    }
+    return relevant;
+}
+
+void EventsWatcher::closeFile()
+{
+    closeIfOpen(reader_);
+    closeIfOpen(anchor_);
+    if (fileWatch_ >= 0 && inotifyFd_ >= 0)
+        ::inotify_rm_watch(inotifyFd_, fileWatch_);
+    fileWatch_ = -1;
+    haveIdentity_ = false;
+    isRegular_ = false;
+}
+
+void EventsWatcher::openFile(bool skipToEnd)
+{
+    closeFile();
+    // The anchor only holds on to the inode, so that its number cannot be given to a new file while it
+    // stands for the tailed one. O_PATH needs no read permission and never blocks, not even on a FIFO.
+    anchor_ = ::open(url_.c_str(), O_PATH | O_CLOEXEC);
+    struct stat st = {};
+    if (anchor_ < 0 || ::fstat(anchor_, &st) != 0) {
+        closeIfOpen(anchor_);
+        return; // offset and splitter stay: a later open decides
+    }
+    haveIdentity_ = true;
+    device_ = st.st_dev;
+    inode_ = st.st_ino;
+    isRegular_ = S_ISREG(st.st_mode);
+    offset_ = skipToEnd && isRegular_ ? static_cast<std::uint64_t>(st.st_size) : 0;
+    splitter_.reset();
+    if (inotifyFd_ >= 0) {
+        watchFolder();
+        // Only a regular file is watched itself; a FIFO or a folder at the path is left alone until the
+        // folder reports that it was replaced.
+        if (isRegular_)
+            fileWatch_ = ::inotify_add_watch(inotifyFd_, url_.c_str(), fileMask);
+    }
+    if (isRegular_)
+        openReader();
+}
+
+bool EventsWatcher::openReader()
+{
+    if (reader_ >= 0)
+        return true;
+    if (!isRegular_)
+        return false;
+    const int fd = ::open(url_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st = {};
+    // The path may have been replaced since the identity was taken: read only the file that was opened.
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != device_ || st.st_ino != inode_) {
+        ::close(fd);
+        return false;
+    }
+    reader_ = fd;
+    return true;
+}
+
+void EventsWatcher::readNew()
+{
+    if (reader_ < 0)
+        return;
+    struct stat st = {};
+    if (::fstat(reader_, &st) != 0)
+        return;
+    if (static_cast<std::uint64_t>(st.st_size) < offset_) {
+        // Emptied or shortened in place: what is there now is new.
+        offset_ = 0;
+        splitter_.reset();
+    }
+    std::string chunk(readChunk, '\0');
+    while (!stopping_.load()) {
+        const ssize_t got = ::pread(reader_, chunk.data(), chunk.size(), static_cast<off_t>(offset_));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return;
+        offset_ += static_cast<std::uint64_t>(got);
+        for (const std::string& line :
+            splitter_.push(std::string_view(chunk.data(), static_cast<std::size_t>(got)))) {
+            if (stopping_.load())
+                return;
+            if (auto event = Event::parse(line))
+                onEvent_(std::move(*event));
+        }
+    }
+}
+
+void EventsWatcher::poll()
+{
+    struct stat st = {};
+    if (::stat(url_.c_str(), &st) != 0) {
+        // A folder that cannot be searched just now hides the file without removing it: wait, and go on
+        // from the same offset once it is back, rather than take the old lines for a new file.
+        if (errno != ENOENT && errno != ENOTDIR)
+            return;
+        // Deleted: first whatever was appended before it went, then a fresh empty file read from its start.
+        readNew();
+        const int created = ::open(url_.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0600);
+        if (created >= 0)
+            ::close(created);
+        openFile(false);
+        return;
+    }
+    if (!haveIdentity_ || st.st_dev != device_ || st.st_ino != inode_) {
+        // Replaced: finish the old file's appended lines, then read the new one from its beginning.
+        readNew();
+        openFile(false);
+        if (!haveIdentity_)
+            return;
+    }
+    if (!isRegular_)
+        return; // a folder or a FIFO in the file's place is never read
+    if (!openReader())
+        return; // unreadable for now: the next poll tries again
+    readNew();
+}
+
+} // namespace ferrovel

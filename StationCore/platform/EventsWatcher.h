@@ -1,0 +1,102 @@
+#pragma once
+
+#include "core/Event.h"
+#include "core/LineSplitter.h"
+#include "core/Time.h"
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <sys/types.h>
+#include <thread>
+
+namespace ferrovel {
+
+// Tails the events file: bytes appended after start() are split into lines, parsed, and each accepted event
+// is handed to onEvent in file order. The file may be emptied, deleted, replaced (renamed over) or missing;
+// what it held when watching began is never delivered.
+//
+// All file work runs on one worker thread of its own, which wakes on inotify (the file and its folder) and
+// at least once a second, so a lost notification costs at most a second. onEvent runs on that thread.
+class EventsWatcher
+{
+public:
+    using Handler = std::function<void(Event)>;
+
+    struct Options
+    {
+        // Off leaves only the one-second poll, to show that it alone keeps up (tests and the latency
+        // probe); the application always keeps it on.
+        bool changeNotifications = true;
+    };
+
+    static constexpr Ms pollIntervalMs = 1000;
+    // A file larger than this when watching begins is emptied, since nothing else ever shortens it.
+    static constexpr std::uintmax_t maxStartBytes = 1'000'000;
+
+    EventsWatcher(std::filesystem::path url, Handler onEvent, Options options);
+    EventsWatcher(std::filesystem::path url, Handler onEvent)
+        : EventsWatcher(std::move(url), std::move(onEvent), {})
+    {
+    }
+    // Stops the watcher. Must not run on the watcher's own thread (from inside onEvent).
+    ~EventsWatcher();
+
+    EventsWatcher(const EventsWatcher&) = delete;
+    EventsWatcher& operator=(const EventsWatcher&) = delete;
+
+    // Starts the worker and returns at once; the worker creates the folder and the file when missing,
+    // empties an oversized file and skips what is there. A watcher starts once.
+    void start();
+    // True once start-up has skipped the existing content: every line appended from then on is delivered.
+    bool isWatching() const { return watching_.load(); }
+    // Ends watching: no onEvent call begins after it returns, the thread is joined and every descriptor
+    // closed. Called from inside onEvent, it only asks the worker to finish after that call.
+    void stop();
+    // Makes the worker poll at once, as its one-second timer does.
+    void pollSoon();
+    // How many polls have finished: a caller that saw it move after a change knows the change was looked at.
+    std::uint64_t pollCount() const { return polls_.load(); }
+
+    const std::filesystem::path& url() const { return url_; }
+
+private:
+    void run();
+    void startUp();
+    void poll();
+    void openFile(bool skipToEnd);
+    bool openReader();
+    void readNew();
+    void closeFile();
+    void watchFolder();
+    bool drainNotifications();
+
+    const std::filesystem::path url_;
+    const Handler onEvent_;
+    const Options options_;
+
+    std::thread thread_;
+    int wakeFd_ = -1;
+    std::atomic<bool> stopping_ {false};
+    std::atomic<bool> pollRequested_ {false};
+    std::atomic<bool> watching_ {false};
+    std::atomic<std::uint64_t> polls_ {0};
+    bool started_ = false;
+
+    // Worker-thread state. The identity (device, inode, held by an O_PATH anchor) stands for the file
+    // being tailed even while it cannot be read; reader is a read descriptor on that inode when it can.
+    int anchor_ = -1;
+    bool haveIdentity_ = false;
+    dev_t device_ = 0;
+    ino_t inode_ = 0;
+    bool isRegular_ = false;
+    int reader_ = -1;
+    std::uint64_t offset_ = 0;
+    LineSplitter splitter_;
+    int inotifyFd_ = -1;
+    int folderWatch_ = -1;
+    int fileWatch_ = -1;
+};
+
+} // namespace ferrovel

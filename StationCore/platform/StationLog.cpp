@@ -1,0 +1,88 @@
+#include "platform/StationLog.h"
+
+#include "platform/FileUtil.h"
+#include "platform/StationPaths.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ferrovel {
+
+namespace {
+
+Ms systemNow()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
+
+StationLog::StationLog(std::filesystem::path url, WallClock now)
+    : url_(std::move(url))
+    , now_(now ? std::move(now) : WallClock(systemNow))
+{
+}
+
+StationLog& StationLog::shared()
+{
+    static StationLog log(StationPaths::logFile());
+    return log;
+}
+
+std::string StationLog::timestamp(Ms wallMs)
+{
+    // Floor, so that a time just before the epoch is not rounded up into the next second.
+    std::time_t seconds = static_cast<std::time_t>(wallMs / 1000 - (wallMs % 1000 < 0 ? 1 : 0));
+    std::tm utc {};
+    if (::gmtime_r(&seconds, &utc) == nullptr)
+        return "1970-01-01T00:00:00Z";
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", utc.tm_year + 1900, utc.tm_mon + 1,
+        utc.tm_mday, utc.tm_hour, utc.tm_min, utc.tm_sec);
+    return text;
+}
+
+void StationLog::write(std::string_view message)
+{
+    std::lock_guard guard(lock_);
+    std::string line = timestamp(now_());
+    line.reserve(line.size() + message.size() + 2);
+    line += ' ';
+    line += message;
+    line += '\n';
+
+    files::makeFolders(url_.parent_path());
+    // Opening with O_APPEND | O_CREAT covers both an existing file and a missing one. O_NONBLOCK keeps a
+    // FIFO put in the log's place from blocking the writer; only a regular file is written.
+    const int fd = ::open(url_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return;
+    struct stat st = {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        files::writeAll(fd, line);
+    ::close(fd);
+}
+
+void StationLog::trimIfLarge()
+{
+    std::lock_guard guard(lock_);
+    struct stat st = {};
+    if (::stat(url_.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+        return;
+    if (static_cast<std::uintmax_t>(st.st_size) <= maxBytes)
+        return;
+    const int fd = ::open(url_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        (void)::ftruncate(fd, 0);
+    ::close(fd);
+}
+
+} // namespace ferrovel

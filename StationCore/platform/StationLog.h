@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/Time.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace ferrovel {
+
+// The system's diagnostic log: one UTF-8 line per entry, "2025-01-31T14:05:09Z message\n". Any thread may
+// write; the lock keeps lines whole and keeps a trim from cutting one. The file is opened for every entry
+// and never held, and no failure ever reaches the caller: an entry the disk refuses is dropped.
+class StationLog
+{
+public:
+    // The wall clock in milliseconds since the Unix epoch; tests pass a fixed one.
+    using WallClock = std::function<Ms()>;
+
+    explicit StationLog(std::filesystem::path url, WallClock now = {});
+
+    // The process-wide log at StationPaths::logFile(), created on first use.
+    static StationLog& shared();
+
+    void write(std::string_view message);
+    // Empties the file (which stays) when it holds more than maxBytes; the owner calls it once at start-up.
+    void trimIfLarge();
+
+    const std::filesystem::path& url() const { return url_; }
+
+    static constexpr std::uintmax_t maxBytes = 200'000;
+
+    // The time stamp of a line: ISO 8601 in UTC, whole seconds, "Z".
+    static std::string timestamp(Ms wallMs);
+
+private:
+    std::mutex lock_;
+    std::filesystem::path url_;
+    WallClock now_;
+};
+
+} // namespace ferrovel

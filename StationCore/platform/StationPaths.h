@@ -1,0 +1,45 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+
+namespace ferrovel::StationPaths {
+
+// Every file location of the system. Nothing here creates a folder or checks that anything exists; the
+// users of each location do that. Derived locations are computed on every call, so a change of the shared
+// folder takes effect for the next caller on any thread.
+
+// The home folder recorded for the user in the user database; the process's $HOME when there is none. A
+// sandbox may give the process a private $HOME, while the hooks write into the real one.
+std::filesystem::path realHome();
+
+// ~/.ferrovel in the real home, whatever the override says.
+std::filesystem::path defaultSharedDir();
+// The folder the user connected, when one was set during this process's life; defaultSharedDir() otherwise.
+std::filesystem::path sharedDir();
+// Points the shared folder at another folder for the rest of the process's life.
+void setSharedDir(const std::filesystem::path& folder);
+
+std::filesystem::path eventsFile();
+std::filesystem::path setupFile();
+std::filesystem::path appPathFile();
+
+// $XDG_DATA_HOME/Ferrovel, or ~/.local/share/Ferrovel when $XDG_DATA_HOME is unset or not absolute.
+std::filesystem::path supportDir();
+std::filesystem::path logFile();
+std::filesystem::path userClipsDir();
+
+// The running executable's absolute path; empty when the system cannot tell.
+std::filesystem::path applicationPath();
+// share/ferrovel beside the executable's bin folder (the build tree is laid out the same way); nothing
+// when that folder does not exist.
+std::optional<std::filesystem::path> resourcesDir();
+std::optional<std::filesystem::path> bundledClipsDir();
+
+// Name of the marker that only `cmake --install` puts into the resources folder.
+inline constexpr const char* installedMarkerName = "installed";
+// The executable's path when it runs from an installation (its resources folder holds the marker);
+// nothing when it runs from a build tree or without resources.
+std::optional<std::filesystem::path> installedApplication();
+
+} // namespace ferrovel::StationPaths

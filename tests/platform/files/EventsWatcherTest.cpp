@@ -1,0 +1,374 @@
+#include "platform/EventsWatcher.h"
+
+#include "FilesTestSupport.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+#include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace ferrovel;
+using namespace ferrovel::testing;
+
+namespace {
+
+std::string eventLine(const std::string& id, Ms ts = 1)
+{
+    return "{\"v\":1,\"ts\":" + std::to_string(ts) + ",\"src\":\"shell\",\"id\":\"" + id
+        + "\",\"event\":\"start\"}\n";
+}
+
+// Receives events on the watcher's thread; the test thread reads them.
+class Received
+{
+public:
+    void add(Event event)
+    {
+        std::lock_guard lock(mutex_);
+        events_.push_back(std::move(event));
+    }
+    std::size_t size() const
+    {
+        std::lock_guard lock(mutex_);
+        return events_.size();
+    }
+    std::vector<std::string> ids() const
+    {
+        std::lock_guard lock(mutex_);
+        std::vector<std::string> out;
+        for (const auto& e : events_)
+            out.push_back(e.id);
+        return out;
+    }
+    std::vector<Event> events() const
+    {
+        std::lock_guard lock(mutex_);
+        return events_;
+    }
+    // The bound is generous: it only matters when a line is lost, and sanitizer builds on a busy machine
+    // are slow.
+    bool waitFor(std::size_t count, std::chrono::seconds bound = std::chrono::seconds(30)) const
+    {
+        return waitUntil([&] { return size() >= count; }, bound);
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<Event> events_;
+};
+
+// A watcher on dir/events.ndjson, started and caught up.
+struct Watching
+{
+    explicit Watching(const fs::path& file, bool notifications = true)
+        : watcher(file, [this](Event e) { received.add(std::move(e)); }, {notifications})
+    {
+        watcher.start();
+        EXPECT_TRUE(waitUntil([&] { return watcher.isWatching(); }));
+    }
+    // Returns once a poll that began after this call has finished.
+    void settle()
+    {
+        // The first poll asked for may already have been running; the second surely began after this call.
+        for (int i = 0; i < 2; ++i) {
+            const auto before = watcher.pollCount();
+            watcher.pollSoon();
+            EXPECT_TRUE(waitUntil([&] { return watcher.pollCount() > before; }));
+        }
+    }
+    Received received;
+    EventsWatcher watcher;
+};
+
+} // namespace
+
+TEST(EventsWatcher, CreatesAMissingFolderAndFilePrivately)
+{
+    TempDir dir;
+    const fs::path file = dir / "shared" / "events.ndjson";
+    Watching w(file);
+    EXPECT_TRUE(fs::is_regular_file(file));
+    EXPECT_EQ(fileMode(file), 0600u);
+    EXPECT_EQ(fileMode(file.parent_path()), 0700u);
+    appendFile(file, eventLine("first"));
+    ASSERT_TRUE(w.received.waitFor(1));
+    EXPECT_EQ(w.received.ids(), std::vector<std::string> {"first"});
+}
+
+TEST(EventsWatcher, SkipsExistingLinesAndDeliversAppendsOnceInOrder)
+{
+    TempDir dir;
+    const fs::path file = dir / "events.ndjson";
+    writeFile(file, eventLine("old-1") + eventLine("old-2") + "{\"v\":1,\"ts\":1,\"sr"); // a torn tail too
+    Watching w(file);
+
+    const std::string split = eventLine("split");
+    appendFile(file, "\n" + split.substr(0, 20));
+    w.settle();
+    EXPECT_EQ(w.received.size(), 0u) << "half a line is not an event";
+    appendFile(file, split.substr(20) + eventLine("a") + eventLine("b"));
+    ASSERT_TRUE(w.received.waitFor(3));
+    w.settle();
+    EXPECT_EQ(w.received.ids(), (std::vector<std::string> {"split", "a", "b"}));
+    EXPECT_EQ(w.received.events()[0], *Event::parse(split.substr(0, split.size() - 1)));
+}
+
+TEST(EventsWatcher, OnlyAFileAboveTheLimitIsEmptiedAtStart)
+{
+    TempDir dir;
+    for (const auto& [size, emptied] : {std::pair {1'000'000, false}, std::pair {1'000'001, true}}) {
+        const fs::path file = dir / ("events-" + std::to_string(size));
+        writeFile(file, std::string(static_cast<std::size_t>(size) - 1, 'x') + "\n");
+        const auto inode = fs::status(file).type();
+        Watching w(file);
+        EXPECT_EQ(fs::file_size(file), emptied ? 0u : static_cast<std::uintmax_t>(size)) << size;
+        EXPECT_EQ(fs::status(file).type(), inode);
+        appendFile(file, eventLine("after"));
+        ASSERT_TRUE(w.received.waitFor(1)) << size;
+        EXPECT_EQ(w.received.ids(), std::vector<std::string> {"after"});
+    }
+}
+
+// Bytes that are not events are skipped wherever they sit, and the next good line still arrives.
+TEST(EventsWatcher, BadBytesAreSkippedAndTheNextGoodLineArrives)
+{
+    TempDir dir;
+    const fs::path file = dir / "events.ndjson";
+    Watching w(file);
+    const char nulLine[] = "{\"v\":1,\"ts\":1,\"src\":\"shell\",\"id\":\"n\0l\",\"event\":\"start\"}\n";
+    const std::string nul(nulLine, sizeof nulLine - 1);
+    const std::vector<std::pair<const char*, std::string>> junk = {
+        {"binary", std::string("\x01\x02\xff\xfe\x00\x80garbage\n\x7f\xc3\n", 17)},
+        {"nul bytes", nul},
+        {"invalid utf-8", "{\"v\":1,\"ts\":1,\"src\":\"shell\",\"id\":\"\xc3\x28\",\"event\":\"start\"}\n"},
+        {"version 2", "{\"v\":2,\"ts\":1,\"src\":\"shell\",\"id\":\"v2\",\"event\":\"start\"}\n"},
+        {"several MB without a line feed", std::string(3'000'000, '{') + "\n"},
+        {"empty lines and CR", "\n\r\n\n"},
+    };
+    std::vector<std::string> expected;
+    for (const auto& [what, bytes] : junk) {
+        appendFile(file, bytes);
+        appendFile(file, eventLine(what));
+        expected.push_back(what);
+        ASSERT_TRUE(w.received.waitFor(expected.size())) << what;
+    }
+    w.settle();
+    EXPECT_EQ(w.received.ids(), expected);
+}
+
+// Every way the file can change under the watcher, with change notifications and with the poll alone.
+class FileChanges : public ::testing::TestWithParam<bool>
+{
+};
+
+TEST_P(FileChanges, EveryLaterLineArrivesWhateverHappensToTheFile)
+{
+    TempDir dir;
+    const fs::path file = dir / "events.ndjson";
+    writeFile(file, eventLine("history"));
+    Watching w(file, GetParam());
+    std::vector<std::string> expected;
+    auto expectDelivered = [&](const std::string& step) {
+        expected.push_back(step);
+        // Without notifications the poll alone must find it; ask for one now instead of waiting a second.
+        w.watcher.pollSoon();
+        ASSERT_TRUE(w.received.waitFor(expected.size())) << step;
+    };
+
+    appendFile(file, eventLine("appended"));
+    expectDelivered("appended");
+
+    ::truncate(file.c_str(), 0);
+    appendFile(file, eventLine("after truncation"));
+    expectDelivered("after truncation");
+
+    fs::remove(file);
+    w.watcher.pollSoon();
+    ASSERT_TRUE(waitUntil([&] { return fs::exists(file); })) << "the watcher recreates a deleted file";
+    appendFile(file, eventLine("after deletion"));
+    expectDelivered("after deletion");
+
+    writeFile(dir / "next", eventLine("replaced 1") + eventLine("replaced 2"));
+    fs::rename(dir / "next", file);
+    expectDelivered("replaced 1");
+    expected.push_back("replaced 2");
+    ASSERT_TRUE(w.received.waitFor(expected.size()));
+
+    // A folder and then a FIFO in the file's place: never read, never blocking. The watcher may recreate
+    // the file between the removal and the replacement, so both are repeated until the replacement wins.
+    auto replaceWith = [&](const std::function<int()>& make) {
+        return waitUntil([&] {
+            ::unlink(file.c_str());
+            ::rmdir(file.c_str());
+            return make() == 0;
+        });
+    };
+    ASSERT_TRUE(replaceWith([&] { return ::mkdir(file.c_str(), 0700); }));
+    w.settle();
+    ASSERT_TRUE(replaceWith([&] { return ::mkfifo(file.c_str(), 0600); }));
+    w.settle();
+    fs::remove(file);
+    writeFile(file, eventLine("file again"));
+    expectDelivered("file again");
+
+    w.settle();
+    EXPECT_EQ(w.received.ids(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Notifications, FileChanges, ::testing::Values(true, false),
+    [](const auto& info) { return info.param ? "On" : "PollOnly"; });
+
+// Permission checks do not apply to root, so these run in a child that has given root up.
+TEST(EventsWatcher, UnreadableFileAndFolderAreRetriedUntilTheyOpen)
+{
+    const int status = runUnprivileged([] {
+        TempDir dir;
+        const fs::path folder = dir / "shared";
+        const fs::path file = folder / "events.ndjson";
+        Watching w(file);
+        int step = 1;
+
+        // A replacement nobody may read: skipped, and read from its start once it may be.
+        writeFile(dir / "next", eventLine("unreadable"));
+        ::chmod((dir / "next").c_str(), 0200);
+        fs::rename(dir / "next", file);
+        w.settle();
+        if (w.received.size() != 0)
+            return step;
+        ++step;
+        ::chmod(file.c_str(), 0600);
+        w.watcher.pollSoon();
+        if (!w.received.waitFor(1))
+            return step;
+        ++step;
+
+        // A folder without permission: the file cannot even be looked at until access comes back.
+        ::chmod(folder.c_str(), 0);
+        w.settle();
+        ::chmod(folder.c_str(), 0700);
+        appendFile(file, eventLine("folder open again"));
+        w.watcher.pollSoon();
+        if (!w.received.waitFor(2))
+            return step;
+        ++step;
+        const auto ids = w.received.ids();
+        return ids == std::vector<std::string> {"unreadable", "folder open again"} ? 0 : step;
+    });
+    EXPECT_EQ(status, 0);
+}
+
+TEST(EventsWatcher, StopEndsDeliveryJoinsTheThreadAndClosesDescriptors)
+{
+    TempDir dir;
+    const fs::path file = dir / "events.ndjson";
+    const int fdsBefore = openDescriptorCount();
+    const int threadsBefore = threadCount();
+    {
+        Watching w(file);
+        appendFile(file, eventLine("before"));
+        ASSERT_TRUE(w.received.waitFor(1));
+        EXPECT_EQ(threadCount(), threadsBefore + 1);
+
+        w.watcher.stop();
+        EXPECT_EQ(threadCount(), threadsBefore);
+        EXPECT_EQ(openDescriptorCount(), fdsBefore);
+        appendFile(file, eventLine("after"));
+        w.watcher.pollSoon();
+        w.watcher.stop();
+        EXPECT_EQ(w.received.ids(), std::vector<std::string> {"before"});
+    }
+    EXPECT_EQ(openDescriptorCount(), fdsBefore);
+}
+
+TEST(EventsWatcher, StopFromInsideTheHandlerEndsTheBatch)
+{
+    TempDir dir;
+    const fs::path file = dir / "events.ndjson";
+    std::vector<std::string> seen;
+    std::atomic<bool> stopped {false};
+    EventsWatcher* self = nullptr;
+    EventsWatcher watcher(file, [&](Event e) {
+        seen.push_back(e.id);
+        self->stop();
+        stopped = true;
+    });
+    self = &watcher;
+    watcher.start();
+    ASSERT_TRUE(waitUntil([&] { return watcher.isWatching(); }));
+    appendFile(file, eventLine("1") + eventLine("2") + eventLine("3"));
+    ASSERT_TRUE(waitUntil([&] { return stopped.load(); }));
+    watcher.stop(); // joins
+    EXPECT_EQ(seen, std::vector<std::string> {"1"});
+}
+
+// Real writer processes appending at once, each line in one write(2) as the hooks do.
+TEST(EventsWatcher, ConcurrentWriterProcessesLoseAndRepeatNothing)
+{
+    constexpr int writers = 8;
+    constexpr int linesEach = 5000;
+    TempDir dir;
+    const fs::path file = dir / "events.ndjson";
+    Watching w(file);
+    std::vector<int> pids;
+    for (int i = 0; i < writers; ++i)
+        pids.push_back(spawn({(testBinDir() / "files-helper").string(), "append", file.string(),
+            "writer-" + std::to_string(i), std::to_string(linesEach)}));
+    for (int pid : pids)
+        EXPECT_EQ(waitFor(pid), 0);
+    ASSERT_TRUE(w.received.waitFor(writers * linesEach, std::chrono::seconds(120)));
+    w.settle();
+
+    std::map<std::string, std::vector<Ms>> byWriter;
+    for (const auto& e : w.received.events())
+        byWriter[e.id].push_back(e.ts);
+    ASSERT_EQ(byWriter.size(), static_cast<std::size_t>(writers));
+    std::vector<Ms> inOrder(linesEach);
+    for (int i = 0; i < linesEach; ++i)
+        inOrder[static_cast<std::size_t>(i)] = i;
+    for (const auto& [id, stamps] : byWriter)
+        EXPECT_EQ(stamps, inOrder) << id;
+}
+
+// The file replaced by renaming a new one over it, again and again, lines added after each swap too.
+TEST(EventsWatcher, TwoHundredRotationsDeliverEveryLine)
+{
+    TempDir dir;
+    const fs::path file = dir / "events.ndjson";
+    Watching w(file);
+    std::vector<std::string> expected;
+    for (int k = 0; k < 200; ++k) {
+        const std::string tag = std::to_string(k);
+        writeFile(dir / "rotated", eventLine("r" + tag + "a") + eventLine("r" + tag + "b"));
+        fs::rename(dir / "rotated", file);
+        appendFile(file, eventLine("r" + tag + "c"));
+        for (const char* s : {"a", "b", "c"})
+            expected.push_back("r" + tag + s);
+        ASSERT_TRUE(w.received.waitFor(expected.size())) << "rotation " << k;
+    }
+    w.settle();
+    EXPECT_EQ(w.received.ids(), expected);
+}
+
+TEST(EventsWatcher, TwoHundredDeletionsAndRecreationsDeliverEveryLaterLine)
+{
+    TempDir dir;
+    const fs::path file = dir / "events.ndjson";
+    Watching w(file);
+    std::vector<std::string> expected;
+    for (int k = 0; k < 200; ++k) {
+        const std::string tag = std::to_string(k);
+        fs::remove(file);
+        // The watcher may recreate the file before this append or notice the new one after it: both count.
+        appendFile(file, eventLine("d" + tag + "a") + eventLine("d" + tag + "b"));
+        expected.push_back("d" + tag + "a");
+        expected.push_back("d" + tag + "b");
+        ASSERT_TRUE(w.received.waitFor(expected.size())) << "recreation " << k;
+    }
+    w.settle();
+    EXPECT_EQ(w.received.ids(), expected);
+}

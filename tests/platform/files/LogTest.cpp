@@ -1,0 +1,120 @@
+#include "FilesTestSupport.h"
+#include "platform/StationLog.h"
+#include "platform/StationPaths.h"
+
+#include <gtest/gtest.h>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <sys/stat.h>
+#include <thread>
+
+namespace fs = std::filesystem;
+using namespace ferrovel;
+using namespace ferrovel::testing;
+
+namespace {
+
+constexpr Ms jan31 = 1'738'332'309'000; // 2025-01-31T14:05:09Z
+
+std::vector<std::string> lines(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        out.push_back(line);
+    return out;
+}
+
+} // namespace
+
+TEST(StationLog, TimestampIsUtcWithWholeSeconds)
+{
+    const std::pair<Ms, const char*> cases[] = {
+        {jan31, "2025-01-31T14:05:09Z"},
+        {jan31 + 999, "2025-01-31T14:05:09Z"},
+        {0, "1970-01-01T00:00:00Z"},
+        {-1, "1969-12-31T23:59:59Z"},
+    };
+    for (const auto& [ms, text] : cases)
+        EXPECT_EQ(StationLog::timestamp(ms), text) << ms;
+}
+
+TEST(StationLog, WritesExactLinesIntoAPrivateFileAndRecreatesADeletedFolder)
+{
+    TempDir dir;
+    const fs::path file = dir / "support" / "Ferrovel" / "ferrovel.log";
+    StationLog log(file, [] { return jan31; });
+
+    log.write("Ferrovel started");
+    log.write("two\nlines");
+    EXPECT_EQ(readFile(file), "2025-01-31T14:05:09Z Ferrovel started\n2025-01-31T14:05:09Z two\nlines\n");
+    EXPECT_EQ(fileMode(file), 0600u);
+    EXPECT_EQ(fileMode(file.parent_path()), 0700u);
+
+    fs::remove_all(dir / "support");
+    log.write("again");
+    EXPECT_EQ(readFile(file), "2025-01-31T14:05:09Z again\n");
+}
+
+TEST(StationLog, ConcurrentWritersNeverInterleave)
+{
+    TempDir dir;
+    const fs::path file = dir / "ferrovel.log";
+    StationLog log(file);
+    auto writer = [&](char who) {
+        for (int i = 0; i < 1000; ++i)
+            log.write(std::string("writer ") + who + " line " + std::to_string(i));
+    };
+    std::thread a(writer, 'a');
+    std::thread b(writer, 'b');
+    a.join();
+    b.join();
+
+    const std::regex shape(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ writer [ab] line \d+)");
+    const auto all = lines(readFile(file));
+    ASSERT_EQ(all.size(), 2000u);
+    std::set<std::string> distinct;
+    for (const auto& line : all) {
+        EXPECT_TRUE(std::regex_match(line, shape)) << line;
+        distinct.insert(line.substr(21));
+    }
+    EXPECT_EQ(distinct.size(), 2000u);
+}
+
+TEST(StationLog, TrimEmptiesOnlyAFileAboveTheLimit)
+{
+    TempDir dir;
+    for (const auto& [size, kept] : {std::pair {200'000, true}, std::pair {200'001, false}}) {
+        const fs::path file = dir / ("log-" + std::to_string(size));
+        writeFile(file, std::string(static_cast<std::size_t>(size), 'x'));
+        StationLog(file).trimIfLarge();
+        ASSERT_TRUE(fs::exists(file));
+        EXPECT_EQ(fs::file_size(file), kept ? static_cast<std::uintmax_t>(size) : 0u) << size;
+    }
+    const fs::path missing = dir / "missing.log";
+    StationLog(missing).trimIfLarge();
+    EXPECT_FALSE(fs::exists(missing));
+}
+
+TEST(StationLog, AFifoInPlaceOfTheFileNeitherBlocksNorBreaksTheLog)
+{
+    TempDir dir;
+    const fs::path file = dir / "ferrovel.log";
+    ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+    StationLog log(file);
+    log.write("dropped"); // no reader: a blocking open would hang here
+    log.trimIfLarge();
+    fs::remove(file);
+    log.write("kept");
+    EXPECT_EQ(lines(readFile(file)).size(), 1u);
+}
+
+TEST(StationLog, SharedWritesToTheSupportFolder)
+{
+    TempDir dir;
+    ::setenv("XDG_DATA_HOME", dir.path().c_str(), 1);
+    EXPECT_EQ(StationLog::shared().url(), dir / "Ferrovel" / "ferrovel.log");
+    StationLog::shared().write("hello");
+    EXPECT_NE(readFile(StationPaths::logFile()).find(" hello\n"), std::string::npos);
+}
