@@ -1,0 +1,51 @@
+#pragma once
+
+#include "platform/MicrophoneState.h"
+
+#include <QObject>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+struct pa_threaded_mainloop;
+struct pa_context;
+
+namespace ferrovel {
+
+// Calls handler on the main thread whenever the microphone may have changed: a recording stream opened or
+// closed on the default source, or the default source itself changed. The handler is told nothing more;
+// it asks Microphone::isInUse. Create, start and destroy it on the main thread.
+class MicrophoneMonitor final
+{
+public:
+    explicit MicrophoneMonitor(std::function<void()> handler);
+    ~MicrophoneMonitor();
+    MicrophoneMonitor(const MicrophoneMonitor&) = delete;
+    MicrophoneMonitor& operator=(const MicrophoneMonitor&) = delete;
+
+    // Connects to the sound server and starts watching. The handler is not called for the state found at
+    // start; without a sound server it keeps trying every few seconds.
+    void start();
+
+    // The source being watched: the default source, absent before start and while there is none.
+    const std::optional<std::string>& watched() const { return state_.source; }
+
+private:
+    struct Callbacks; // the sound server's callbacks, on its loop thread
+    friend struct Callbacks;
+    void connect();
+    void requery();
+    void deliver(const MicrophoneState& state);
+
+    std::function<void()> handler_;
+    MicrophoneState state_;
+    bool baseline_ = false;
+    pa_threaded_mainloop* loop_ = nullptr;
+    pa_context* context_ = nullptr; // loop thread
+    bool querying_ = false; // loop thread
+    bool dirty_ = false; // loop thread
+    QObject mainThread_;
+};
+
+} // namespace ferrovel

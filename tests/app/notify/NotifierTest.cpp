@@ -1,0 +1,211 @@
+#include "notify/Notifier.h"
+
+#include "DesktopGuard.h"
+#include "RecordingLog.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <signal.h>
+
+using namespace ferrovel;
+using ferrovel::testing::RecordingLog;
+using ferrovel::testing::shell;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+namespace {
+
+QCoreApplication& app()
+{
+    static int argc = 1;
+    static char name[] = "test_notifier";
+    static char* argv[] = {name, nullptr};
+    static QCoreApplication instance(argc, argv);
+    return instance;
+}
+
+// Turns the Qt loop until the condition holds; the limit only keeps a broken build from hanging.
+bool runUntil(const std::function<bool()>& condition, int limitMs = 10000)
+{
+    if (condition())
+        return true;
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (condition())
+            loop.quit();
+    });
+    poll.start(5);
+    QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return condition();
+}
+
+int count(const std::string& what)
+{
+    return std::atoi(shell("dunstctl count " + what).c_str());
+}
+
+class NotifierTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        app();
+        // Start from an empty screen; dunst keeps no way to empty its history, so tests count from here.
+        shell("dunstctl close-all");
+        runUntil([] { return count("displayed") == 0; });
+        historyBefore = count("history");
+    }
+
+    // The summaries and bodies that went to the history since the test began, newest first.
+    std::vector<std::string> newHistory() const
+    {
+        const auto json = nlohmann::json::parse(shell("dunstctl history"));
+        std::vector<std::string> out;
+        const auto& entries = json.at("data").at(0);
+        const std::size_t fresh = entries.size() - static_cast<std::size_t>(historyBefore);
+        for (std::size_t i = 0; i < fresh; ++i)
+            out.push_back(entries[i].at("summary").at("data").get<std::string>() + " / "
+                + entries[i].at("body").at("data").get<std::string>());
+        return out;
+    }
+
+    int historyBefore = 0;
+};
+
+} // namespace
+
+TEST_F(NotifierTest, aServerThatAnswersCountsAsPermission)
+{
+    REQUIRE_NOTIFICATION_DAEMON();
+    RecordingLog log;
+    Notifier notifier(log);
+    notifier.requestPermission();
+    ASSERT_TRUE(runUntil([&] { return !log.lines().empty(); }));
+    EXPECT_THAT(log.lines(), ElementsAre("notifications allowed"));
+}
+
+TEST_F(NotifierTest, aNewPostReplacesThePreviousOne)
+{
+    REQUIRE_NOTIFICATION_DAEMON();
+    RecordingLog log;
+    Notifier notifier(log);
+    // Posted back to back: the second must still replace the first, not pile up beside it.
+    notifier.postContent(QStringLiteral("An agent needs you"), QStringLiteral("First call."));
+    notifier.postContent(QStringLiteral("2 agents need you"), QStringLiteral("Second call."));
+    ASSERT_TRUE(runUntil([&] { return !notifier.isPosting(); }));
+    EXPECT_EQ(count("displayed"), 1);
+
+    // And after a pause, a batch of held calls replaces it too; an empty batch posts nothing.
+    Candidate failed;
+    failed.trainID = "b";
+    failed.outcome = Outcome::cancelled;
+    failed.platform = 2;
+    failed.commandKind = CommandKind::build;
+    notifier.post({});
+    notifier.post({failed});
+    ASSERT_TRUE(runUntil([&] { return !notifier.isPosting(); }));
+    EXPECT_EQ(count("displayed"), 1);
+
+    shell("dunstctl close-all");
+    ASSERT_TRUE(runUntil([&] { return count("history") > historyBefore; }));
+    EXPECT_THAT(newHistory(),
+        ElementsAre("Cancelled / We regret to announce that the build on platform two is cancelled."));
+    EXPECT_THAT(log.lines(),
+        ElementsAre("NOTIFY: An agent needs you", "NOTIFY: 2 agents need you", "NOTIFY: Cancelled"));
+}
+
+TEST_F(NotifierTest, clickingOurNotificationCallsOnOpen)
+{
+    REQUIRE_NOTIFICATION_DAEMON();
+    RecordingLog log;
+    Notifier notifier(log);
+    int opened = 0;
+    notifier.onOpen = [&] { ++opened; };
+
+    // Another program's click (a broadcast for an id that is not ours) is none of our business.
+    shell("dbus-send --session --type=signal /org/freedesktop/Notifications "
+          "org.freedesktop.Notifications.ActionInvoked uint32:987654 string:default");
+    notifier.postContent(QStringLiteral("An agent needs you"), QStringLiteral("Call."));
+    ASSERT_TRUE(runUntil([&] { return !notifier.isPosting(); }));
+    EXPECT_EQ(opened, 0);
+
+    shell("dunstctl action 0");
+    ASSERT_TRUE(runUntil([&] { return opened > 0; }));
+    EXPECT_EQ(opened, 1);
+}
+
+namespace {
+
+// A session bus of its own with no services at all: no notification server answers there.
+class EmptyBus
+{
+public:
+    EmptyBus()
+    {
+        char templ[] = "/tmp/ferrovel-bus.XXXXXX";
+        dir_ = mkdtemp(templ);
+        const std::string config = dir_ + "/bus.conf";
+        std::ofstream(config)
+            << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
+               "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+               "<busconfig><type>session</type><listen>unix:dir="
+            << dir_
+            << "</listen><policy context=\"default\"><allow send_destination=\"*\"/>"
+               "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
+        const std::string out = shell(
+            "dbus-daemon --config-file=" + config + " --fork --nopidfile --print-address=1 --print-pid=1");
+        std::sscanf(out.c_str(), "%*s %d", &pid_);
+        address_ = out.substr(0, out.find('\n'));
+    }
+    ~EmptyBus()
+    {
+        if (pid_ > 0)
+            kill(pid_, SIGTERM);
+        // The daemon removes its own socket as it goes; whatever is left goes here.
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
+    }
+    QString address() const { return QString::fromStdString(address_); }
+
+private:
+    std::string dir_;
+    std::string address_;
+    int pid_ = -1;
+};
+
+} // namespace
+
+TEST_F(NotifierTest, withoutServerPermissionIsRefusedAndPostsFail)
+{
+    EmptyBus bus;
+    ASSERT_FALSE(bus.address().isEmpty());
+    QDBusConnection connection = QDBusConnection::connectToBus(bus.address(), QStringLiteral("empty"));
+    ASSERT_TRUE(connection.isConnected());
+    RecordingLog log;
+    {
+        Notifier notifier(log, connection);
+        notifier.requestPermission();
+        notifier.postContent(QStringLiteral("An agent needs you"), QStringLiteral("Call."));
+        ASSERT_TRUE(runUntil([&] { return log.lines().size() >= 3; }));
+    }
+    QDBusConnection::disconnectFromBus(QStringLiteral("empty"));
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0], "NOTIFY: An agent needs you");
+    EXPECT_THAT(lines[1], StartsWith("notifications not allowed: "));
+    EXPECT_THAT(lines[2], StartsWith("notification failed: "));
+    EXPECT_GT(lines[1].size(), std::string("notifications not allowed: ").size());
+}
