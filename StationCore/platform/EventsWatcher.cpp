@@ -59,7 +59,8 @@ EventsWatcher::~EventsWatcher()
 
 void EventsWatcher::start()
 {
-    if (started_)
+    // A stopped watcher stays stopped: its owner makes a new one.
+    if (started_ || stopping_.load())
         return;
     started_ = true;
     wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -142,9 +143,7 @@ void EventsWatcher::startUp()
     // the path cannot block the worker.
     const int created = ::open(url_.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0600);
     if (created >= 0) {
-        struct stat st
-        {
-        };
+        struct stat st = {};
         if (::fstat(created, &st) == 0 && S_ISREG(st.st_mode)
             && static_cast<std::uintmax_t>(st.st_size) > maxStartBytes)
             (void)::ftruncate(created, 0);
@@ -215,9 +214,7 @@ void EventsWatcher::openFile(bool skipToEnd)
     // The anchor only holds on to the inode, so that its number cannot be given to a new file while it
     // stands for the tailed one. O_PATH needs no read permission and never blocks, not even on a FIFO.
     anchor_ = ::open(url_.c_str(), O_PATH | O_CLOEXEC);
-    struct stat st
-    {
-    };
+    struct stat st = {};
     if (anchor_ < 0 || ::fstat(anchor_, &st) != 0) {
         closeIfOpen(anchor_);
         return; // offset and splitter stay: a later open decides
@@ -248,9 +245,7 @@ bool EventsWatcher::openReader()
     const int fd = ::open(url_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
-    struct stat st
-    {
-    };
+    struct stat st = {};
     // The path may have been replaced since the identity was taken: read only the file that was opened.
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_dev != device_ || st.st_ino != inode_) {
         ::close(fd);
@@ -264,9 +259,7 @@ void EventsWatcher::readNew()
 {
     if (reader_ < 0)
         return;
-    struct stat st
-    {
-    };
+    struct stat st = {};
     if (::fstat(reader_, &st) != 0)
         return;
     if (static_cast<std::uint64_t>(st.st_size) < offset_) {
@@ -294,9 +287,7 @@ void EventsWatcher::readNew()
 
 void EventsWatcher::poll()
 {
-    struct stat st
-    {
-    };
+    struct stat st = {};
     if (::stat(url_.c_str(), &st) != 0) {
         // A folder that cannot be searched just now hides the file without removing it: wait, and go on
         // from the same offset once it is back, rather than take the old lines for a new file.

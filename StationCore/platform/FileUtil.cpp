@@ -14,9 +14,7 @@ bool makeFolders(const fs::path& folder)
 {
     if (folder.empty())
         return false;
-    struct stat st
-    {
-    };
+    struct stat st = {};
     if (::stat(folder.c_str(), &st) == 0)
         return S_ISDIR(st.st_mode);
     const fs::path parent = folder.parent_path();
@@ -47,9 +45,7 @@ std::optional<std::string> readSmallFile(const fs::path& path, std::size_t maxBy
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return std::nullopt;
-    struct stat st
-    {
-    };
+    struct stat st = {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::uintmax_t>(st.st_size) > maxBytes) {
         ::close(fd);
         return std::nullopt;

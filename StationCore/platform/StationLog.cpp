@@ -63,9 +63,7 @@ void StationLog::write(std::string_view message)
     const int fd = ::open(url_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0600);
     if (fd < 0)
         return;
-    struct stat st
-    {
-    };
+    struct stat st = {};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
         files::writeAll(fd, line);
     ::close(fd);
@@ -74,9 +72,7 @@ void StationLog::write(std::string_view message)
 void StationLog::trimIfLarge()
 {
     std::lock_guard guard(lock_);
-    struct stat st
-    {
-    };
+    struct stat st = {};
     if (::stat(url_.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return;
     if (static_cast<std::uintmax_t>(st.st_size) <= maxBytes)

@@ -1,5 +1,6 @@
 #include "platform/StationPaths.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <mutex>
 #include <pwd.h>
@@ -15,33 +16,13 @@ namespace {
 std::mutex overrideLock;
 std::optional<fs::path> sharedOverride;
 
-fs::path processHome()
-{
-    const char* home = std::getenv("HOME");
-    if (home != nullptr && home[0] == '/')
-        return fs::path(home);
-    return fs::path("/");
-}
-
-bool isDirectory(const fs::path& path)
-{
-    struct stat st
-    {
-    };
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-} // namespace
-
-fs::path realHome()
+std::optional<fs::path> databaseHome()
 {
     long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
     if (size <= 0)
         size = 16384;
     std::vector<char> buffer(static_cast<std::size_t>(size));
-    struct passwd entry
-    {
-    };
+    struct passwd entry = {};
     struct passwd* found = nullptr;
     // The buffer grows until the entry fits: some user databases (LDAP, sssd) return long records.
     while (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found) == ERANGE
@@ -49,6 +30,30 @@ fs::path realHome()
         buffer.resize(buffer.size() * 2);
     if (found != nullptr && found->pw_dir != nullptr && found->pw_dir[0] != '\0')
         return fs::path(found->pw_dir);
+    return std::nullopt;
+}
+
+// The home the process was given; the recorded one when $HOME is unset or unusable.
+fs::path processHome()
+{
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/')
+        return fs::path(home);
+    return databaseHome().value_or(fs::path("/"));
+}
+
+bool isDirectory(const fs::path& path)
+{
+    struct stat st = {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+} // namespace
+
+fs::path realHome()
+{
+    if (auto home = databaseHome())
+        return *home;
     return processHome();
 }
 
@@ -139,9 +144,7 @@ std::optional<fs::path> installedApplication()
     const auto resources = resourcesDir();
     if (!resources)
         return std::nullopt;
-    struct stat st
-    {
-    };
+    struct stat st = {};
     if (::stat((*resources / installedMarkerName).c_str(), &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
     return applicationPath();

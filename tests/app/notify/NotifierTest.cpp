@@ -174,7 +174,9 @@ public:
     {
         if (pid_ > 0)
             kill(pid_, SIGTERM);
-        std::filesystem::remove_all(dir_);
+        // The daemon removes its own socket as it goes; whatever is left goes here.
+        std::error_code ignored;
+        std::filesystem::remove_all(dir_, ignored);
     }
     QString address() const { return QString::fromStdString(address_); }
 

@@ -50,9 +50,11 @@ public:
         std::lock_guard lock(mutex_);
         return events_;
     }
-    bool waitFor(std::size_t count) const
+    // The bound is generous: it only matters when a line is lost, and sanitizer builds on a busy machine
+    // are slow.
+    bool waitFor(std::size_t count, std::chrono::seconds bound = std::chrono::seconds(30)) const
     {
-        return waitUntil([&] { return size() >= count; });
+        return waitUntil([&] { return size() >= count; }, bound);
     }
 
 private:
@@ -318,7 +320,7 @@ TEST(EventsWatcher, ConcurrentWriterProcessesLoseAndRepeatNothing)
             "writer-" + std::to_string(i), std::to_string(linesEach)}));
     for (int pid : pids)
         EXPECT_EQ(waitFor(pid), 0);
-    ASSERT_TRUE(w.received.waitFor(writers * linesEach));
+    ASSERT_TRUE(w.received.waitFor(writers * linesEach, std::chrono::seconds(120)));
     w.settle();
 
     std::map<std::string, std::vector<Ms>> byWriter;

@@ -67,9 +67,7 @@ void appendFile(const fs::path& path, const std::string& bytes)
 
 unsigned fileMode(const fs::path& path)
 {
-    struct stat st
-    {
-    };
+    struct stat st = {};
     if (::stat(path.c_str(), &st) != 0)
         return 0;
     return st.st_mode & 07777;

@@ -32,7 +32,7 @@ void appendFile(const std::filesystem::path& path, const std::string& bytes);
 unsigned fileMode(const std::filesystem::path& path);
 
 // Waits (polling every millisecond) until done() holds or the bound runs out; the result is done().
-bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = std::chrono::seconds(10));
+bool waitUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = std::chrono::seconds(30));
 
 // Starts a program with arguments; the result is its process id.
 int spawn(const std::vector<std::string>& argv);

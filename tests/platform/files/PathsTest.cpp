@@ -84,6 +84,10 @@ TEST(StationPaths, SupportFolderFollowsXdgDataHome)
         EXPECT_EQ(StationPaths::logFile(), fs::path(c.expected) / "ferrovel.log");
         EXPECT_EQ(StationPaths::userClipsDir(), fs::path(c.expected) / "Clips");
     }
+    // Without a usable $HOME the recorded home stands in.
+    ::unsetenv("XDG_DATA_HOME");
+    ::unsetenv("HOME");
+    EXPECT_EQ(StationPaths::supportDir(), databaseHome() / ".local" / "share" / "Ferrovel");
 }
 
 TEST(StationPaths, BuildTreeHasResourcesButIsNoInstallation)

@@ -1,8 +1,11 @@
 #include "DesktopGuard.h"
+#include "ManualClock.h"
 #include "RecordingLog.h"
+#include "core/Announcer.h"
 #include "platform/ClipDecoder.h"
 #include "platform/ClipLibrary.h"
 #include "platform/ClipPlayer.h"
+#include "platform/Microphone.h"
 #include "platform/QtClock.h"
 
 #include <QCoreApplication>
@@ -12,6 +15,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -192,18 +196,25 @@ TEST(ClipPlayer, playsNothingWhenNoClipExists)
 
 namespace {
 
-// Waits on the Qt loop until done is set; the limit only keeps a broken build from hanging the suite.
-void runUntil(const bool& done, int limitMs = 20000)
+// Turns the Qt loop until the condition holds; the limit only keeps a broken build from hanging the suite.
+bool runUntil(const std::function<bool()>& condition, int limitMs = 20000)
 {
     QEventLoop loop;
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (done)
+        if (condition())
             loop.quit();
     });
     poll.start(10);
     QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
-    loop.exec();
+    if (!condition())
+        loop.exec();
+    return condition();
+}
+
+void runUntil(const bool& done)
+{
+    runUntil([&] { return done; });
 }
 
 // parecord on the null sink's monitor, for as long as this object lives.
@@ -313,7 +324,16 @@ TEST(ClipPlayer, playsTheComposedScriptAtTheVoiceVolume)
     RecordingLog log;
     QtClock clock;
     ClipPlayer player(library, log, clock);
-    const double composed = player.compose({"chime-2", "agent-3"}).seconds();
+    const ClipPlayer::Composition composition = player.compose({"chime-2", "agent-3"});
+    const double composed = composition.seconds();
+    // What the recording should hold: the composition's own sound, measured the same way at each volume
+    // (the last pause is silence, and soft speech starts and ends below the floor).
+    const auto expectedAt = [&](float gain) {
+        std::vector<float> left;
+        for (std::size_t i = 0; i < composition.samples.size(); i += 2)
+            left.push_back(composition.samples[i] * gain);
+        return measure(left).seconds;
+    };
 
     float volume = 1.0f;
     player.volume = [&] { return volume; };
@@ -321,9 +341,9 @@ TEST(ClipPlayer, playsTheComposedScriptAtTheVoiceVolume)
     volume = 0.5f;
     const Heard soft = playAndRecord(player, {"chime-2", "agent-3"}, dir.path() / "soft.raw");
 
-    // The last clip's short pause is silence, and speech starts and ends below the floor.
-    EXPECT_NEAR(loud.seconds, composed, 0.15);
-    EXPECT_NEAR(soft.seconds, composed, 0.15);
+    EXPECT_NEAR(loud.seconds, expectedAt(1.0f), 0.15);
+    EXPECT_NEAR(soft.seconds, expectedAt(0.5f), 0.15);
+    EXPECT_GT(expectedAt(1.0f), composed - 0.2);
     ASSERT_GT(loud.rms, 0.01);
     EXPECT_NEAR(soft.rms / loud.rms, 0.5, 0.05);
 
@@ -351,4 +371,38 @@ TEST(ClipPlayer, withoutSoundServerLogsOneLineAndEnds)
     const auto lines = log.lines();
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_THAT(lines[0], StartsWith("no sound server: "));
+}
+
+// The announcer's decisions on a manual clock, its script played for real.
+TEST(ClipPlayer, speaksTheAnnouncersBatchThroughTheSoundServer)
+{
+    REQUIRE_SOUND_SERVER();
+    app();
+    TempDir dir;
+    ClipLibrary library {{dir.path()}};
+    if (fs::exists(generatedClips() / "chime-2.wav")) {
+        library.dirs = {generatedClips()};
+    } else {
+        dir.put("one.wav", "chime-2.wav");
+        dir.put("two.wav", "agent-3.wav");
+    }
+    RecordingLog log;
+    QtClock realTime;
+    ClipPlayer player(library, log, realTime);
+    ferrovel::testing::ManualClock clock;
+    Announcer announcer(
+        player, [] { return Microphone::isInUse(); }, clock, [](const Candidate&) { return true; }, log);
+
+    Candidate agent;
+    agent.trainID = "a";
+    agent.outcome = Outcome::wait;
+    agent.platform = 3;
+    agent.isAgent = true;
+    announcer.submit(agent);
+    clock.advance(3000);
+    EXPECT_TRUE(player.isPlaying());
+    EXPECT_TRUE(runUntil([&] { return !player.isPlaying(); }));
+    char played[32];
+    std::snprintf(played, sizeof played, "played %.1fs", player.compose({"chime-2", "agent-3"}).seconds());
+    EXPECT_THAT(log.lines(), ElementsAre("held: wait P3 until +3000ms", "SPEAK: chime-2 agent-3", played));
 }

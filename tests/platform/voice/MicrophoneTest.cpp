@@ -159,6 +159,25 @@ TEST_F(MicrophoneTest, levelMetersDoNotCountAndTheWatchFollowsTheDefaultSource)
     EXPECT_TRUE(Microphone::isInUse());
 }
 
+// The monitor of an output device hears the speakers, not a person, even when it is the default source.
+TEST_F(MicrophoneTest, aMonitorAsDefaultSourceIsNeverInUse)
+{
+    REQUIRE_SOUND_SERVER();
+    const std::string original = defaultSource();
+    std::string monitor = shell("pactl get-default-sink");
+    monitor.erase(monitor.find_last_not_of('\n') + 1);
+    monitor += ".monitor";
+    struct Restore
+    {
+        std::string original;
+        ~Restore() { shell("pactl set-default-source " + original); }
+    } restore {original};
+    shell("pactl set-default-source " + monitor);
+    ASSERT_EQ(defaultSource(), monitor);
+    Recorder recorder(monitor);
+    EXPECT_FALSE(Microphone::isInUse());
+}
+
 TEST_F(MicrophoneTest, withoutSoundServerNothingIsInUse)
 {
     const std::string nowhere = "unix:/nonexistent/ferrovel/native";
