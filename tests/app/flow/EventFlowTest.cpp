@@ -1,11 +1,9 @@
 // Events end to end: lines appended to a real events file reach the display state through the real watcher,
 // the engine and the voice, with time moved by hand.
 #include "../model/AppModelFixture.h"
+#include "QtEventLoop.h"
 #include "core/AnnouncementBuilder.h"
 #include "platform/EventsWatcher.h"
-
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -24,18 +22,6 @@ void append(const std::filesystem::path& file, const std::string& json)
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::write(fd, line.data(), line.size()), static_cast<ssize_t>(line.size()));
     ::close(fd);
-}
-
-// Runs the main thread's queue until the condition holds; the watcher's thread delivers asynchronously.
-bool waitFor(const std::function<bool()>& condition)
-{
-    QDeadlineTimer deadline(10'000);
-    while (!condition()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    }
-    return true;
 }
 
 const BoardRow* rowOf(const UIModel& ui, const std::string& id)
@@ -63,7 +49,7 @@ TEST(EventFlow, AFailureABuildAndAnAgentReachTheBoardTheVoiceAndTheLog)
     append(events, line("start", "old", f.clock.nowMs(), "shell", R"(,"cmd":"never shown")"));
     f.model->start();
     f.model->connectEvents();
-    ASSERT_TRUE(waitFor([&] { return f.model->watcher()->isWatching(); }));
+    ASSERT_TRUE(runUntil([&] { return f.model->watcher()->isWatching(); }));
 
     const Ms t = f.clock.nowMs();
     const UIModel& ui = f.model->ui();
@@ -80,7 +66,7 @@ TEST(EventFlow, AFailureABuildAndAnAgentReachTheBoardTheVoiceAndTheLog)
     append(events,
         line("wait", "cl-1", t + 100, "claude",
             R"(,"kind":"agent","note":"Claude needs your permission to use Bash")"));
-    ASSERT_TRUE(waitFor([&] { return rowOf(ui, "cl-1") && rowOf(ui, "cl-1")->status == "FERROVEL"; }));
+    ASSERT_TRUE(runUntil([&] { return rowOf(ui, "cl-1") && rowOf(ui, "cl-1")->status == "FERROVEL"; }));
 
     EXPECT_EQ(rowOf(ui, "old"), nullptr) << "what the file held before watching began is skipped";
     ASSERT_NE(rowOf(ui, "sh-1"), nullptr);
@@ -106,7 +92,7 @@ TEST(EventFlow, AFailureABuildAndAnAgentReachTheBoardTheVoiceAndTheLog)
     // The user answers; the agent works on and finishes.
     append(events, line("resume", "cl-1", t + 5000, "claude", R"(,"kind":"agent","cause":"tool")"));
     append(events, line("stop", "cl-1", t + 9000, "claude", R"(,"kind":"agent","exit":0)"));
-    ASSERT_TRUE(waitFor([&] { return rowOf(ui, "cl-1") && rowOf(ui, "cl-1")->status == "DEPARTED"; }));
+    ASSERT_TRUE(runUntil([&] { return rowOf(ui, "cl-1") && rowOf(ui, "cl-1")->status == "DEPARTED"; }));
     EXPECT_EQ(ui.needsYou(), 0);
     EXPECT_EQ(ui.running(), 0);
     EXPECT_EQ(ui.today().departed, 2);

@@ -1,56 +1,29 @@
 #include "notify/Notifier.h"
 
 #include "DesktopGuard.h"
+#include "QtEventLoop.h"
 #include "RecordingLog.h"
 
-#include <QCoreApplication>
 #include <QDBusConnection>
-#include <QEventLoop>
-#include <QTimer>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <signal.h>
 
 using namespace ferrovel;
+using ferrovel::testing::app;
 using ferrovel::testing::RecordingLog;
+using ferrovel::testing::runUntil;
 using ferrovel::testing::shell;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
 
 namespace {
-
-QCoreApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "test_notifier";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication instance(argc, argv);
-    return instance;
-}
-
-// Turns the Qt loop until the condition holds; the limit only keeps a broken build from hanging.
-bool runUntil(const std::function<bool()>& condition, int limitMs = 10000)
-{
-    if (condition())
-        return true;
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (condition())
-            loop.quit();
-    });
-    poll.start(5);
-    QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
-    loop.exec();
-    return condition();
-}
 
 int count(const std::string& what)
 {

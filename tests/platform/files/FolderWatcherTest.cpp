@@ -1,8 +1,8 @@
 #include "platform/FolderWatcher.h"
 
 #include "FilesTestSupport.h"
+#include "QtEventLoop.h"
 
-#include <QCoreApplication>
 #include <QThread>
 
 #include <functional>
@@ -16,25 +16,8 @@ using namespace ferrovel::testing;
 
 namespace {
 
-QCoreApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "test_files";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* instance = new QCoreApplication(argc, argv);
-    return *instance;
-}
-
-// Runs the main thread's event loop until done() holds or the bound runs out.
-bool spinUntil(const std::function<bool()>& done, std::chrono::milliseconds bound = std::chrono::seconds(5))
-{
-    return waitUntil(
-        [&] {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            return done();
-        },
-        bound);
-}
+// The longest a change may take to arrive; a broken build should not hang the suite.
+constexpr int changeLimitMs = 5000;
 
 struct Counter
 {
@@ -76,7 +59,7 @@ TEST(FolderWatcher, EntriesCreatedReplacedAndDeletedAreReportedOnTheMainThread)
     for (const auto& [what, change] : changes) {
         counter.calls = 0;
         change();
-        EXPECT_TRUE(spinUntil([&] { return counter.calls > 0; })) << what;
+        EXPECT_TRUE(runUntil([&] { return counter.calls > 0; }, changeLimitMs)) << what;
     }
     EXPECT_FALSE(counter.offMainThread);
 }
@@ -94,7 +77,7 @@ TEST(FolderWatcher, StopEndsReportsAndClosesTheDescriptor)
         watcher.stop();
         EXPECT_EQ(openDescriptorCount(), fdsBefore);
         writeFile(dir / "after-stop", "x");
-        spinUntil([] { return false; }, std::chrono::milliseconds(100));
+        runUntil([] { return false; }, 100);
         EXPECT_EQ(counter.calls, 0);
     }
     EXPECT_EQ(openDescriptorCount(), fdsBefore);
@@ -131,9 +114,9 @@ TEST(FolderWatcher, StoppingOrDestroyingFromInsideTheCallbackIsSafe)
     });
     writeFile(dir / "a" / "x", "x");
     writeFile(dir / "b" / "x", "x");
-    EXPECT_TRUE(spinUntil([&] { return stopCalls > 0 && destroyCalls > 0; }));
+    EXPECT_TRUE(runUntil([&] { return stopCalls > 0 && destroyCalls > 0; }, changeLimitMs));
     writeFile(dir / "a" / "y", "y");
-    spinUntil([] { return false; }, std::chrono::milliseconds(50));
+    runUntil([] { return false; }, 50);
     EXPECT_EQ(stopCalls, 1);
     EXPECT_EQ(destroyCalls, 1);
     EXPECT_FALSE(destroyed);

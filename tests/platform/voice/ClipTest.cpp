@@ -1,5 +1,6 @@
 #include "DesktopGuard.h"
 #include "ManualClock.h"
+#include "QtEventLoop.h"
 #include "RecordingLog.h"
 #include "core/Announcer.h"
 #include "platform/ClipDecoder.h"
@@ -8,14 +9,9 @@
 #include "platform/Microphone.h"
 #include "platform/QtClock.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QTimer>
-
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
-#include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -23,7 +19,9 @@
 #include <unistd.h>
 
 using namespace ferrovel;
+using ferrovel::testing::app;
 using ferrovel::testing::RecordingLog;
+using ferrovel::testing::runUntil;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
@@ -60,15 +58,6 @@ public:
 private:
     fs::path path_;
 };
-
-QCoreApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "test_clips";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication instance(argc, argv);
-    return instance;
-}
 
 constexpr std::int64_t framesOf(double seconds)
 {
@@ -196,25 +185,12 @@ TEST(ClipPlayer, playsNothingWhenNoClipExists)
 
 namespace {
 
-// Turns the Qt loop until the condition holds; the limit only keeps a broken build from hanging the suite.
-bool runUntil(const std::function<bool()>& condition, int limitMs = 20000)
-{
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (condition())
-            loop.quit();
-    });
-    poll.start(10);
-    QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
-    if (!condition())
-        loop.exec();
-    return condition();
-}
+// Sound plays in real time, so a whole script may keep the loop busier than elsewhere.
+constexpr int playLimitMs = 20000;
 
 void runUntil(const bool& done)
 {
-    runUntil([&] { return done; });
+    ferrovel::testing::runUntil([&] { return done; }, playLimitMs);
 }
 
 // parecord on the null sink's monitor, for as long as this object lives.
@@ -401,7 +377,7 @@ TEST(ClipPlayer, speaksTheAnnouncersBatchThroughTheSoundServer)
     announcer.submit(agent);
     clock.advance(3000);
     EXPECT_TRUE(player.isPlaying());
-    EXPECT_TRUE(runUntil([&] { return !player.isPlaying(); }));
+    EXPECT_TRUE(runUntil([&] { return !player.isPlaying(); }, playLimitMs));
     char played[32];
     std::snprintf(played, sizeof played, "played %.1fs", player.compose({"chime-2", "agent-3"}).seconds());
     EXPECT_THAT(log.lines(), ElementsAre("held: wait P3 until +3000ms", "SPEAK: chime-2 agent-3", played));

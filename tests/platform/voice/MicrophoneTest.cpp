@@ -1,48 +1,22 @@
 #include "platform/Microphone.h"
 
 #include "DesktopGuard.h"
+#include "QtEventLoop.h"
 #include "platform/MicrophoneMonitor.h"
 
 #include <QCoreApplication>
-#include <QEventLoop>
-#include <QTimer>
 
-#include <functional>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 using namespace ferrovel;
+using ferrovel::testing::app;
+using ferrovel::testing::runUntil;
 using ferrovel::testing::shell;
 
 namespace {
-
-QCoreApplication& app()
-{
-    static int argc = 1;
-    static char name[] = "test_microphone";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication instance(argc, argv);
-    return instance;
-}
-
-// Turns the Qt loop until the condition holds; the limit only keeps a broken build from hanging.
-bool runUntil(const std::function<bool()>& condition, int limitMs = 10000)
-{
-    if (condition())
-        return true;
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (condition())
-            loop.quit();
-    });
-    poll.start(5);
-    QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
-    loop.exec();
-    return condition();
-}
 
 int sourceOutputs()
 {
