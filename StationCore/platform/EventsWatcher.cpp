@@ -4,7 +4,6 @@
 
 #include <cerrno>
 #include <chrono>
-#include <climits>
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
@@ -162,38 +161,28 @@ void EventsWatcher::watchFolder()
 
 bool EventsWatcher::drainNotifications()
 {
-    alignas(inotify_event) char buffer[16 * (sizeof(inotify_event) + NAME_MAX + 1)];
     const std::string name = url_.filename().string();
     bool relevant = false;
-    for (;;) {
-        const ssize_t got = ::read(inotifyFd_, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        for (ssize_t at = 0; at < got;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-            if (event->mask & IN_Q_OVERFLOW) {
-                relevant = true;
-                continue;
-            }
-            if (event->wd == folderWatch_) {
-                // The folder itself went away: watch whatever folder holds the file once it is back.
-                if (event->mask & (IN_MOVE_SELF | IN_DELETE_SELF))
-                    ::inotify_rm_watch(inotifyFd_, folderWatch_);
-                if (event->mask & (IN_IGNORED | IN_MOVE_SELF | IN_DELETE_SELF))
-                    folderWatch_ = -1;
-                // Other entries of the shared folder (the setup file, the application path) do not matter.
-                if (event->len == 0 || name == event->name)
-                    relevant = true;
-            } else if (event->wd == fileWatch_) {
-                if (event->mask & IN_IGNORED)
-                    fileWatch_ = -1;
-                relevant = true;
-            }
+    files::drainInotify(inotifyFd_, [&](const inotify_event& event) {
+        if (event.mask & IN_Q_OVERFLOW) {
+            relevant = true;
+            return;
         }
-    }
+        if (event.wd == folderWatch_) {
+            // The folder itself went away: watch whatever folder holds the file once it is back.
+            if (event.mask & (IN_MOVE_SELF | IN_DELETE_SELF))
+                ::inotify_rm_watch(inotifyFd_, folderWatch_);
+            if (event.mask & (IN_IGNORED | IN_MOVE_SELF | IN_DELETE_SELF))
+                folderWatch_ = -1;
+            // Other entries of the shared folder (the setup file, the application path) do not matter.
+            if (event.len == 0 || name == event.name)
+                relevant = true;
+        } else if (event.wd == fileWatch_) {
+            if (event.mask & IN_IGNORED)
+                fileWatch_ = -1;
+            relevant = true;
+        }
+    });
     return relevant;
 }
 

@@ -1,8 +1,10 @@
 #include "platform/FileUtil.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -80,6 +82,24 @@ bool writeFileAtomically(const fs::path& file, std::string_view bytes)
         return true;
     ::unlink(temp.c_str());
     return false;
+}
+
+void drainInotify(int fd, const std::function<void(const inotify_event&)>& onEvent)
+{
+    // Room for several events with the longest names; the kernel never splits one across reads.
+    alignas(inotify_event) char buffer[16 * (sizeof(inotify_event) + NAME_MAX + 1)];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return;
+        for (ssize_t at = 0; at < got;) {
+            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            onEvent(*event);
+        }
+    }
 }
 
 } // namespace ferrovel::files

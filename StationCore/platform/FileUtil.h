@@ -1,9 +1,12 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+
+struct inotify_event;
 
 // Small POSIX file helpers shared by the platform adapters. None of them throws.
 namespace ferrovel::files {
@@ -21,5 +24,9 @@ std::optional<std::string> readSmallFile(const std::filesystem::path& path, std:
 // Replaces file's content atomically: a 0600 temporary file in the same folder, flushed, then renamed
 // over the target. False (and no temporary file left behind) on any failure.
 bool writeFileAtomically(const std::filesystem::path& file, std::string_view bytes);
+
+// Reads everything queued on a non-blocking inotify descriptor and hands each event to onEvent, in order,
+// until the queue is empty or reading fails.
+void drainInotify(int fd, const std::function<void(const inotify_event&)>& onEvent);
 
 } // namespace ferrovel::files

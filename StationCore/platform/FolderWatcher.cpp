@@ -4,8 +4,6 @@
 
 #include <QSocketNotifier>
 
-#include <cerrno>
-#include <climits>
 #include <sys/inotify.h>
 #include <unistd.h>
 
@@ -58,22 +56,12 @@ void FolderWatcher::stop()
 
 void FolderWatcher::deliver()
 {
-    alignas(inotify_event) char buffer[16 * (sizeof(inotify_event) + NAME_MAX + 1)];
     bool changed = false;
-    for (;;) {
-        const ssize_t got = ::read(fd_, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        for (ssize_t at = 0; at < got;) {
-            const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
-            at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
-            // The removal of the watch itself, after the folder went, is no change of its own.
-            if (!(event->mask & IN_IGNORED))
-                changed = true;
-        }
-    }
+    files::drainInotify(fd_, [&](const inotify_event& event) {
+        // The removal of the watch itself, after the folder went, is no change of its own.
+        if (!(event.mask & IN_IGNORED))
+            changed = true;
+    });
     if (!changed || !onChange_)
         return;
     // Copies, because the callback may destroy this watcher and with it the member it was called through.
