@@ -27,13 +27,7 @@ MicrophoneMonitor::~MicrophoneMonitor()
     if (!loop_)
         return;
     pa_threaded_mainloop_lock(loop_);
-    if (context_) {
-        pa_context_set_state_callback(context_, nullptr, nullptr);
-        pa_context_set_subscribe_callback(context_, nullptr, nullptr);
-        pa_context_disconnect(context_);
-        pa_context_unref(context_);
-        context_ = nullptr;
-    }
+    dropContext();
     pa_threaded_mainloop_unlock(loop_);
     pa_threaded_mainloop_stop(loop_);
     pa_threaded_mainloop_free(loop_);
@@ -55,12 +49,7 @@ void MicrophoneMonitor::start()
 // Loop lock held.
 void MicrophoneMonitor::connect()
 {
-    if (context_) {
-        pa_context_set_state_callback(context_, nullptr, nullptr);
-        pa_context_set_subscribe_callback(context_, nullptr, nullptr);
-        pa_context_disconnect(context_);
-        pa_context_unref(context_);
-    }
+    dropContext();
     querying_ = false;
     dirty_ = false;
     context_ = pa_context_new(pa_threaded_mainloop_get_api(loop_), "Ferrovel microphone monitor");
@@ -69,6 +58,18 @@ void MicrophoneMonitor::connect()
     pa_context_set_state_callback(context_, &Callbacks::onContextState, this);
     if (pa_context_connect(context_, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr) < 0)
         Callbacks::onContextState(context_, this);
+}
+
+// Loop lock held. The callbacks go first, so that the closing context cannot call back into this monitor.
+void MicrophoneMonitor::dropContext()
+{
+    if (!context_)
+        return;
+    pa_context_set_state_callback(context_, nullptr, nullptr);
+    pa_context_set_subscribe_callback(context_, nullptr, nullptr);
+    pa_context_disconnect(context_);
+    pa_context_unref(context_);
+    context_ = nullptr;
 }
 
 void MicrophoneMonitor::Callbacks::onContextState(pa_context* context, void* user)

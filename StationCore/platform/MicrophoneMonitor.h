@@ -35,6 +35,7 @@ private:
     struct Callbacks; // the sound server's callbacks, on its loop thread
     friend struct Callbacks;
     void connect();
+    void dropContext();
     void requery();
     void deliver(const MicrophoneState& state);
 
