@@ -3,6 +3,7 @@
 //   menu-icon-sheet.png   the icon sheet
 //   tiles-mid-flip.png    rows of tiles 150 ms into their flips, and tiles-settled.png after them
 //   switch-off.png, switch-on.png
+#include "core/StillClock.h"
 #include "drawing/MenuBarIcon.h"
 #include "theme/EmberSwitch.h"
 #include "theme/Theme.h"
@@ -23,28 +24,6 @@
 using namespace ferrovel;
 
 namespace {
-
-// A clock standing still at a chosen instant, for pictures of one moment. Its timers never fire.
-class StillClock final : public Clock
-{
-public:
-    Ms nowMs() const override { return now; }
-    Ms monotonicMs() const override { return now; }
-    std::unique_ptr<Timer> makeTimer() override { return std::make_unique<NoTimer>(); }
-    Ms now = 1'000'000;
-
-private:
-    class NoTimer final : public Timer
-    {
-    public:
-        void start(Ms, std::function<void()>) override { active_ = true; }
-        void cancel() override { active_ = false; }
-        bool isActive() const override { return active_; }
-
-    private:
-        bool active_ = false;
-    };
-};
 
 struct RowSpec
 {

@@ -1,3 +1,4 @@
+#include "core/StillClock.h"
 #include "drawing/MenuBarIcon.h"
 #include "tiles/FlapTile.h"
 #include "tiles/TileScheduler.h"
@@ -13,16 +14,6 @@
 using namespace ferrovel;
 
 namespace {
-
-// A clock that stands still; the scheduler only reads it.
-class StillClock final : public Clock
-{
-public:
-    Ms nowMs() const override { return now; }
-    Ms monotonicMs() const override { return now; }
-    std::unique_ptr<Timer> makeTimer() override { return nullptr; }
-    Ms now = 1'000'000;
-};
 
 // The character a flipping tile shows: the whole per-frame cost of choosing it.
 void glyphDuringFlip(benchmark::State& state)
