@@ -282,6 +282,17 @@ fs::path generatedClips()
     return dir ? fs::path(dir) : fs::path();
 }
 
+// A library holding chime-2 and agent-3: the recordings the application ships, when this build made them;
+// otherwise tones copied into dir.
+ClipLibrary shippedOrTones(TempDir& dir)
+{
+    if (fs::exists(generatedClips() / "chime-2.wav") && fs::exists(generatedClips() / "agent-3.wav"))
+        return ClipLibrary {{generatedClips()}};
+    dir.put("one.wav", "chime-2.wav");
+    dir.put("two.wav", "agent-3.wav");
+    return ClipLibrary {{dir.path()}};
+}
+
 } // namespace
 
 TEST(ClipPlayer, playsTheComposedScriptAtTheVoiceVolume)
@@ -289,14 +300,7 @@ TEST(ClipPlayer, playsTheComposedScriptAtTheVoiceVolume)
     REQUIRE_SOUND_SERVER();
     app();
     TempDir dir;
-    ClipLibrary library {{dir.path()}};
-    // The recordings the application ships, when this build made them; otherwise tones.
-    if (fs::exists(generatedClips() / "chime-2.wav") && fs::exists(generatedClips() / "agent-3.wav")) {
-        library.dirs = {generatedClips()};
-    } else {
-        dir.put("one.wav", "chime-2.wav");
-        dir.put("two.wav", "agent-3.wav");
-    }
+    const ClipLibrary library = shippedOrTones(dir);
     RecordingLog log;
     QtClock clock;
     ClipPlayer player(library, log, clock);
@@ -355,13 +359,7 @@ TEST(ClipPlayer, speaksTheAnnouncersBatchThroughTheSoundServer)
     REQUIRE_SOUND_SERVER();
     app();
     TempDir dir;
-    ClipLibrary library {{dir.path()}};
-    if (fs::exists(generatedClips() / "chime-2.wav")) {
-        library.dirs = {generatedClips()};
-    } else {
-        dir.put("one.wav", "chime-2.wav");
-        dir.put("two.wav", "agent-3.wav");
-    }
+    const ClipLibrary library = shippedOrTones(dir);
     RecordingLog log;
     QtClock realTime;
     ClipPlayer player(library, log, realTime);
