@@ -47,3 +47,12 @@ function(ferrovel_glob_sources out dir)
   file(GLOB_RECURSE found CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
+
+# With Ninja, CMake 3.25 runs AUTOMOC only when a header it already knows changes, so a QObject header
+# that a glob picks up later never gets its moc file and the link fails. Making the target's autogen step
+# depend on its own settings file re-runs it whenever the list of sources changes.
+function(ferrovel_automoc_follows_sources target)
+  get_target_property(bin ${target} BINARY_DIR)
+  set_property(TARGET ${target} APPEND PROPERTY AUTOGEN_TARGET_DEPENDS
+    ${bin}/CMakeFiles/${target}_autogen.dir/AutogenInfo.json)
+endfunction()
