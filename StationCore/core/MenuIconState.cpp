@@ -3,7 +3,7 @@
 #include "core/DecimalText.h"
 #include "core/TrainStatus.h"
 
-#include <limits>
+#include <utility>
 
 namespace ferrovel {
 
@@ -32,8 +32,10 @@ MenuIconState MenuIconState::resolve(
     const std::string_view boarding = rawValue(TrainStatus::boarding);
     auto newer = [](const BoardRow& a, const BoardRow& b) { return a.startedAt > b.startedAt; };
 
-    // A row that has no waitingSince sorts after every row that has one.
-    auto waitKey = [](const BoardRow& r) { return r.waitingSince.value_or(std::numeric_limits<Ms>::max()); };
+    // A row that has no waitingSince sorts after every row that has one, even one at the largest time.
+    auto waitKey = [](const BoardRow& r) {
+        return std::pair {!r.waitingSince.has_value(), r.waitingSince.value_or(0)};
+    };
     if (const BoardRow* row = pick(
             rows, [&](const BoardRow& r) { return r.status == ferrovel; },
             [&](const BoardRow& a, const BoardRow& b) { return waitKey(a) < waitKey(b); }))
