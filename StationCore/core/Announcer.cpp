@@ -138,7 +138,8 @@ void Announcer::unmute()
 
 bool Announcer::isUserMuted() const
 {
-    return clock_.nowMs() < mutedUntilMs_.value_or(0);
+    // No mute means not muted, even on a wall clock that reads before the epoch.
+    return mutedUntilMs_ && clock_.nowMs() < *mutedUntilMs_;
 }
 
 void Announcer::replay()

@@ -223,6 +223,17 @@ TEST_F(AnnouncerTest, muteRunsOutByItselfAndUnmuteEndsIt)
     EXPECT_EQ(changes, 4);
 }
 
+// Never muted is never muted, whatever the wall clock reads (here a clock set before 1970).
+TEST_F(AnnouncerTest, withoutAMuteNothingIsMutedEvenBeforeTheEpoch)
+{
+    clock.setWall(-100'000);
+    EXPECT_FALSE(announcer->isUserMuted());
+    announcer->submit(call(Outcome::departed, 1, "a"));
+    clock.advance(3000);
+    EXPECT_THAT(player.played, ElementsAre(Script {"chime-1", "departed-build-1"}));
+    EXPECT_EQ(announcer->lastSilence(), std::nullopt);
+}
+
 TEST_F(AnnouncerTest, replayAndTestVoiceIgnoreMuteMicrophoneAndPacing)
 {
     announcer->replay();
