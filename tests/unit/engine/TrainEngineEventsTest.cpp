@@ -39,6 +39,10 @@ TEST_F(EngineTest, ShellCommandOutcomesByLengthAndExitStatus)
         {"signal on a shown train", 15'000, 130, true, TrainStatus::stopped, {}},
         {"slow failure is spoken", 15'000, 1, true, TrainStatus::cancelled,
             {call("c", Outcome::cancelled, 1, CommandKind::build, false)}},
+        {"failure of a shown train at 9999 ms is quick", 9'999, 1, true, TrainStatus::cancelled,
+            {call("c", Outcome::cancelled, 1, CommandKind::build, false, Silence::quickFail)}},
+        {"failure of a shown train at 10000 ms is spoken", 10'000, 1, true, TrainStatus::cancelled,
+            {call("c", Outcome::cancelled, 1, CommandKind::build, false)}},
         {"hidden at 9999 ms", 9'999, 0, false, std::nullopt, {}},
         {"hidden past 9999 ms shows when it stops", 10'000, 0, false, TrainStatus::departed, {}},
         {"just short of the departure call", 119'999, 0, true, TrainStatus::departed, {}},
@@ -181,6 +185,27 @@ TEST_F(EngineTest, RestartOfAVisibleAgentKeepsPlatformAndTitle)
     EXPECT_EQ(train("s1")->platform, 1);
     EXPECT_EQ(train("s1")->title, "T");
     EXPECT_EQ(train("s1")->status, TrainStatus::boarding);
+}
+
+TEST_F(EngineTest, AgentFailuresAreNeverQuick)
+{
+    const struct
+    {
+        std::int64_t exit;
+        TrainStatus status;
+        std::vector<Candidate> calls;
+    } cases[] = {
+        {1, TrainStatus::cancelled, {call("s1", Outcome::cancelled, 1, CommandKind::command, true)}},
+        {-1, TrainStatus::cancelled, {call("s1", Outcome::cancelled, 1, CommandKind::command, true)}},
+        {130, TrainStatus::stopped, {}},
+    };
+    for (const auto& c : cases) {
+        engine = TrainEngine {};
+        agentRunning("s1", t0);
+        EXPECT_EQ(at(Ev(N::stop, "s1", t0 + 100, "claude").exit(c.exit)), c.calls) << c.exit;
+        EXPECT_EQ(train("s1")->status, c.status);
+        EXPECT_TRUE(train("s1")->holdsPlatform);
+    }
 }
 
 TEST_F(EngineTest, InvisibleAgentIgnoresStop)
