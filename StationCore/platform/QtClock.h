@@ -4,8 +4,9 @@
 
 namespace ferrovel {
 
-// The real clock: the system's wall clock, a steady clock, and QTimer-based one-shot timers that run on
-// the thread that created them (the main thread in the application).
+// The real clock: the system's wall clock, a clock that keeps counting while the machine sleeps, and
+// one-shot timers on that same clock, delivered on the thread that created them (the main thread in the
+// application). A minute clock armed before a suspend therefore fires on waking, not a minute later.
 class QtClock final : public Clock
 {
 public:
