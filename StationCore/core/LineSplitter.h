@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ferrovel {
+
+// Turns appended bytes into complete lines. Only the unterminated tail is kept between pushes, and bytes
+// are looked at once: a line is found by scanning each new chunk, never the buffered tail again.
+class LineSplitter
+{
+public:
+    // A tail longer than this without a line feed is thrown away, so a writer that never ends a line
+    // cannot grow the buffer without bound.
+    static constexpr std::size_t maxPartialBytes = 1'000'000;
+
+    // Appends a chunk; returns every complete non-empty line now available, in order, without its line
+    // feed (a carriage return before it stays).
+    std::vector<std::string> push(std::string_view chunk);
+    void reset();
+
+    std::size_t bufferedBytes() const { return buffer_.size(); }
+
+private:
+    std::string buffer_;
+};
+
+} // namespace ferrovel

@@ -1,0 +1,603 @@
+#include "core/TrainEngine.h"
+
+#include "core/Characters.h"
+#include "core/CommandKind.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+
+namespace ferrovel {
+
+namespace {
+
+constexpr std::string_view questionNote = "question";
+constexpr std::string_view askedNote = "asks you a question";
+
+bool isShellEvent(const Event& e)
+{
+    return e.src == "shell";
+}
+
+bool isAgentEvent(const Event& e)
+{
+    return e.kind == "agent" || e.src == "claude";
+}
+
+bool isQuestion(const Event& e)
+{
+    return e.note == questionNote;
+}
+
+// The last component of a folder path: trailing slashes do not count, and the root folder is "/".
+std::string lastPathComponent(std::string_view path)
+{
+    const auto end = path.find_last_not_of('/');
+    if (end == std::string_view::npos)
+        return path.empty() ? std::string {} : std::string("/");
+    path = path.substr(0, end + 1);
+    const auto slash = path.rfind('/');
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+// Words are the runs between single spaces; empty runs do not count.
+std::optional<std::string> firstWord(std::string_view cmd)
+{
+    const auto start = cmd.find_first_not_of(' ');
+    if (start == std::string_view::npos)
+        return std::nullopt;
+    const auto end = cmd.find(' ', start);
+    return std::string(cmd.substr(start, end == std::string_view::npos ? end : end - start));
+}
+
+// Floor division, so instants before 1970 fall in the right second.
+std::time_t toSeconds(Ms ms)
+{
+    Ms s = ms / 1000;
+    if (ms % 1000 < 0)
+        --s;
+    return static_cast<std::time_t>(s);
+}
+
+} // namespace
+
+Train TrainEngine::make(const Event& e, bool agent) const
+{
+    Train t;
+    t.id = e.id;
+    t.src = e.src;
+    t.cmd = e.cmd;
+    t.isAgent = agent;
+    if (const auto named = e.kind ? commandKindFromRaw(*e.kind) : std::nullopt)
+        t.commandKind = *named;
+    else
+        t.commandKind = agent ? CommandKind::command : inferCommandKind(e.cmd);
+
+    if (e.label)
+        t.label = *e.label;
+    else if (e.folder)
+        t.label = lastPathComponent(*e.folder);
+    else if (auto word = e.cmd ? firstWord(*e.cmd) : std::nullopt)
+        t.label = std::move(*word);
+    else
+        t.label = e.src;
+
+    t.runStart = e.ts;
+    t.status = TrainStatus::onTime;
+    t.visible = true;
+    t.holdsPlatform = true;
+    return t;
+}
+
+bool TrainEngine::holds(const Train& t)
+{
+    return t.holdsPlatform && t.platform && *t.platform >= 1 && *t.platform <= maxPlatforms;
+}
+
+void TrainEngine::countHolder(const Train& t, int delta)
+{
+    if (holds(t))
+        held_[static_cast<std::size_t>(*t.platform)] += delta;
+}
+
+void TrainEngine::put(Train t)
+{
+    auto it = trains_.find(t.id);
+    if (it != trains_.end()) {
+        countHolder(it->second, -1);
+        countHolder(t, +1);
+        it->second = std::move(t);
+    } else {
+        countHolder(t, +1);
+        std::string id = t.id;
+        trains_.emplace(std::move(id), std::move(t));
+    }
+}
+
+TrainEngine::TrainMap::iterator TrainEngine::drop(TrainMap::iterator it)
+{
+    countHolder(it->second, -1);
+    return trains_.erase(it);
+}
+
+int TrainEngine::holdersOf(int platform, std::string_view exceptID) const
+{
+    int n = held_[static_cast<std::size_t>(platform)];
+    if (const auto self = trains_.find(exceptID);
+        self != trains_.end() && holds(self->second) && *self->second.platform == platform)
+        --n;
+    return n;
+}
+
+// Held numbers are counted as trains change, so finding a free one does not walk every train.
+std::optional<int> TrainEngine::freePlatform(std::string_view exceptID) const
+{
+    for (int p = 1; p <= maxPlatforms; ++p) {
+        if (holdersOf(p, exceptID) == 0)
+            return p;
+    }
+    return std::nullopt;
+}
+
+// A train that goes back to holding the number it shows may find that number given away meanwhile (a
+// finished command stops holding its number, and a new train may take it). Two trains on one platform
+// would be a plainly wrong board, so such a train moves to the lowest free number instead.
+void TrainEngine::keepPlatformIfFree(Train& train) const
+{
+    if (train.platform && *train.platform >= 1 && *train.platform <= maxPlatforms
+        && holdersOf(*train.platform, train.id) > 0)
+        train.platform = freePlatform(train.id);
+}
+
+Candidate TrainEngine::waitCall(Train& train, Ms ts) const
+{
+    Candidate c;
+    c.trainID = train.id;
+    c.outcome = Outcome::wait;
+    c.platform = train.platform;
+    c.commandKind = train.commandKind;
+    c.isAgent = true;
+    if (train.lastAskAt && saturatingSub(ts, *train.lastAskAt) < repeatAskMs)
+        c.silence = Silence::repeatAsk;
+    else
+        train.lastAskAt = ts;
+    return c;
+}
+
+std::vector<Candidate> TrainEngine::apply(const Event& event, Ms now)
+{
+    lastNow_ = now;
+    std::vector<Candidate> out;
+    switch (event.event) {
+    case Event::Name::start:
+        applyStart(event);
+        break;
+    case Event::Name::wait:
+        out = applyWait(event);
+        break;
+    case Event::Name::resume:
+        applyResume(event);
+        break;
+    case Event::Name::stop:
+        out = applyStop(event, now);
+        break;
+    case Event::Name::end:
+        if (auto it = trains_.find(event.id); it != trains_.end())
+            drop(it);
+        break;
+    case Event::Name::activity:
+        applyActivity(event);
+        break;
+    }
+    if (auto it = trains_.find(event.id); it != trains_.end())
+        it->second.lastEvent = now;
+    return out;
+}
+
+void TrainEngine::applyStart(const Event& e)
+{
+    const auto it = trains_.find(e.id);
+    const Train* old = it == trains_.end() ? nullptr : &it->second;
+    const bool agent = isAgentEvent(e);
+
+    Train t = make(e, agent);
+    t.title = old ? old->title : std::nullopt;
+    t.status = TrainStatus::boarding;
+    if (isShellEvent(e) || (agent && !(old && old->visible))) {
+        t.visible = false;
+        t.holdsPlatform = false;
+    } else {
+        t.platform = old && old->platform ? old->platform : freePlatform(e.id);
+        keepPlatformIfFree(t);
+    }
+    put(std::move(t));
+}
+
+std::vector<Candidate> TrainEngine::applyWait(const Event& e)
+{
+    const auto it = trains_.find(e.id);
+    const Train* old = it == trains_.end() ? nullptr : &it->second;
+    const bool question = isQuestion(e);
+    if (question && (!old || !old->visible || saturatingSub(e.ts, old->runStart) < questionMs))
+        return {};
+
+    Train t = old ? *old : make(e, true);
+    if (!old || !t.platform)
+        t.platform = freePlatform(e.id);
+    else
+        keepPlatformIfFree(t);
+    t.holdsPlatform = true;
+    t.visible = true;
+    t.finishedAt.reset();
+
+    if (question)
+        t.note = std::string(askedNote);
+    else if (e.note && !e.note->empty())
+        t.note = e.note;
+
+    std::vector<Candidate> out;
+    if (t.status != TrainStatus::ferrovel) {
+        t.waitingSince = e.ts;
+        t.status = TrainStatus::ferrovel;
+        out.push_back(waitCall(t, e.ts));
+    }
+    put(std::move(t));
+    return out;
+}
+
+void TrainEngine::applyResume(const Event& e)
+{
+    const auto it = trains_.find(e.id);
+    const Train* old = it == trains_.end() ? nullptr : &it->second;
+    const bool shell = isShellEvent(e);
+
+    Train t;
+    if (old) {
+        t = *old;
+    } else {
+        t = make(e, isAgentEvent(e));
+        if (!shell)
+            t.platform = freePlatform(e.id);
+    }
+    const bool handedBack = e.cause == "tool" || e.cause == "handback";
+    const bool continues
+        = old && old->visible && (handedBack || (old->status == TrainStatus::onTime && old->background));
+    t.status = TrainStatus::onTime;
+    if (!continues) {
+        t.runStart = e.ts;
+        t.background = false;
+        t.departedSpoken = false;
+    }
+    t.visible = true;
+    t.waitingSince.reset();
+    t.finishedAt.reset();
+    if (e.title && !e.title->empty())
+        t.title = e.title;
+    if (!shell) {
+        t.holdsPlatform = true;
+        if (!t.platform)
+            t.platform = freePlatform(e.id);
+        else
+            keepPlatformIfFree(t);
+    }
+    put(std::move(t));
+}
+
+std::vector<Candidate> TrainEngine::applyStop(const Event& e, Ms now)
+{
+    const auto it = trains_.find(e.id);
+    const Train* old = it == trains_.end() ? nullptr : &it->second;
+    if (!old && isShellEvent(e))
+        return {};
+
+    Train t;
+    if (old) {
+        t = *old;
+    } else {
+        t = make(e, isAgentEvent(e));
+        t.platform = freePlatform(e.id);
+    }
+    if (t.isAgent && !t.visible)
+        return {};
+
+    const Ms d = saturatingSub(e.ts, t.runStart);
+    bool failed = false;
+    bool signalled = false;
+    bool quick = false;
+    if (e.exit && *e.exit != 0) {
+        failed = true;
+        if (*e.exit > 127)
+            signalled = true;
+        else
+            quick = !t.isAgent && d < 10'000;
+    }
+    const bool question = isQuestion(e);
+
+    if (t.isAgent && e.cause == "background" && !question) {
+        t.status = TrainStatus::onTime;
+        t.background = true;
+        t.waitingSince.reset();
+        t.activity.reset();
+        t.finishedAt.reset();
+        put(std::move(t));
+        return {};
+    }
+
+    if (t.isAgent && question && d >= questionMs) {
+        const bool wasWaiting = t.status == TrainStatus::ferrovel;
+        t.status = TrainStatus::ferrovel;
+        t.note = std::string(askedNote);
+        t.background = false;
+        if (!t.holdsPlatform)
+            keepPlatformIfFree(t);
+        t.holdsPlatform = true;
+        t.activity.reset();
+        t.finishedAt.reset();
+        std::vector<Candidate> out;
+        if (!wasWaiting) {
+            t.waitingSince = e.ts;
+            out.push_back(waitCall(t, e.ts));
+        }
+        put(std::move(t));
+        return out;
+    }
+
+    if (!t.visible) {
+        if (d <= 9'999 && !quick) {
+            if (old)
+                drop(it);
+            return {};
+        }
+        t.visible = true;
+        t.holdsPlatform = true;
+        t.platform = freePlatform(e.id);
+    }
+    t.runMs = std::max<Ms>(d, 0);
+    t.status = signalled ? TrainStatus::stopped : failed ? TrainStatus::cancelled : TrainStatus::departed;
+    t.exitCode = e.exit;
+    t.waitingSince.reset();
+    t.activity.reset();
+    t.background = false;
+    t.finishedAt = now;
+    if (!t.isAgent)
+        t.holdsPlatform = false;
+    const bool spokenBefore = t.departedSpoken;
+    const bool longEnough = *t.runMs >= departedSpeakMs;
+    if (!failed && longEnough)
+        t.departedSpoken = true;
+
+    std::optional<Candidate> call;
+    if (!signalled && (failed || (longEnough && !spokenBefore))) {
+        call.emplace();
+        call->trainID = t.id;
+        call->outcome = failed ? Outcome::cancelled : Outcome::departed;
+        call->platform = t.platform;
+        call->commandKind = t.commandKind;
+        call->isAgent = t.isAgent;
+        if (quick)
+            call->silence = Silence::quickFail;
+    }
+    put(std::move(t));
+    if (call)
+        return {std::move(*call)};
+    return {};
+}
+
+void TrainEngine::applyActivity(const Event& e)
+{
+    const auto it = trains_.find(e.id);
+    Train t;
+    if (it != trains_.end()) {
+        t = it->second;
+    } else if (isAgentEvent(e)) {
+        t = make(e, true);
+        t.platform = freePlatform(e.id);
+    } else {
+        return;
+    }
+    t.activity = e.note;
+    if (t.status == TrainStatus::departed) {
+        t.status = TrainStatus::onTime;
+        t.finishedAt.reset();
+        t.background = true;
+    }
+    put(std::move(t));
+}
+
+bool TrainEngine::isWaiting(std::string_view id) const
+{
+    const auto it = trains_.find(id);
+    return it != trains_.end() && it->second.status == TrainStatus::ferrovel;
+}
+
+std::vector<std::string> TrainEngine::tick(Ms now)
+{
+    lastNow_ = now;
+    std::vector<std::string> stale;
+    for (auto it = trains_.begin(); it != trains_.end();) {
+        Train& t = it->second;
+        if (!t.finishedAt && saturatingSub(now, t.lastEvent) >= (t.isAgent ? staleAgentMs : staleShellMs)) {
+            stale.push_back(it->first);
+            it = drop(it);
+            continue;
+        }
+        const Ms running = saturatingSub(now, t.runStart);
+        if (t.visible) {
+            if (t.status == TrainStatus::boarding && running >= boardingMs)
+                t.status = TrainStatus::onTime;
+        } else if (!t.isAgent && running >= shellShowMs) {
+            t.visible = true;
+            t.holdsPlatform = true;
+            t.platform = freePlatform(t.id);
+            countHolder(t, +1); // a hidden train held nothing before
+            if (t.status == TrainStatus::boarding)
+                t.status = TrainStatus::onTime;
+        }
+        if (t.finishedAt && saturatingSub(now, *t.finishedAt) >= expiryMs) {
+            it = drop(it);
+            continue;
+        }
+        ++it;
+    }
+    return stale;
+}
+
+std::optional<Ms> TrainEngine::nextDeadline(Ms /*now*/) const
+{
+    std::optional<Ms> best;
+    auto consider = [&best](Ms at) {
+        if (!best || at < *best)
+            best = at;
+    };
+    for (const auto& [id, t] : trains_) {
+        if ((!t.visible && !t.isAgent) || (t.visible && t.status == TrainStatus::boarding))
+            consider(saturatingAdd(t.runStart, boardingMs));
+        if (t.finishedAt)
+            consider(saturatingAdd(*t.finishedAt, expiryMs));
+        else
+            consider(saturatingAdd(t.lastEvent, t.isAgent ? staleAgentMs : staleShellMs));
+    }
+    return best;
+}
+
+std::vector<BoardRow> TrainEngine::rows(std::optional<Ms> now) const
+{
+    const Ms rowTime = now.value_or(lastNow_);
+    std::vector<const Train*> shown;
+    for (const auto& [id, t] : trains_) {
+        if (t.visible)
+            shown.push_back(&t);
+    }
+    std::sort(shown.begin(), shown.end(), [](const Train* a, const Train* b) {
+        return a->runStart != b->runStart ? a->runStart < b->runStart : a->id < b->id;
+    });
+
+    // Over the limit, finished trains leave first, oldest first; then the latest starters.
+    if (shown.size() > maxRows) {
+        std::size_t excess = shown.size() - maxRows;
+        std::erase_if(shown, [&excess](const Train* t) {
+            if (excess == 0 || !isFinished(t->status))
+                return false;
+            --excess;
+            return true;
+        });
+        shown.resize(shown.size() - excess);
+    }
+
+    std::map<std::string_view, int> perLabel;
+    for (const Train* t : shown)
+        ++perLabel[t->label];
+
+    std::vector<BoardRow> out;
+    out.reserve(shown.size());
+    for (const Train* t : shown) {
+        BoardRow row;
+        row.id = t->id;
+        row.time = hhmm(t->runStart);
+        row.destination = t->label;
+        row.title = t->title;
+        row.startedAt = t->runStart;
+        row.waitingSince = t->waitingSince;
+        if (t->platform)
+            row.platform = std::to_string(*t->platform);
+        row.status = std::string(rawValue(t->status));
+        if (t->isAgent && perLabel[t->label] >= 2) {
+            if (t->title && !t->title->empty())
+                row.disambiguator = "\"" + *t->title + "\"";
+            else
+                row.disambiguator = std::string(Characters::prefix(t->id, 8));
+        }
+        row.sub = sub(*t, rowTime, row.disambiguator);
+        out.push_back(std::move(row));
+    }
+    return out;
+}
+
+std::string TrainEngine::hhmm(Ms ms)
+{
+    const std::time_t seconds = toSeconds(ms);
+    std::tm local {};
+    int hour = 0;
+    int minute = 0;
+    // The zone is looked up afresh, so the board follows a change of the user's time zone.
+    tzset();
+    if (localtime_r(&seconds, &local)) {
+        hour = local.tm_hour;
+        minute = local.tm_min;
+    }
+    char text[8];
+    std::snprintf(text, sizeof text, "%02d:%02d", hour, minute);
+    return text;
+}
+
+std::string TrainEngine::cut(std::string_view text, std::size_t max)
+{
+    const auto chars = Characters::split(text);
+    if (chars.size() <= max)
+        return std::string(text);
+    if (max == 0)
+        return {};
+    std::size_t keep = max - 1;
+    if (chars[keep] != " ") {
+        for (std::size_t i = keep; i-- > 0;) {
+            if (chars[i] == " ") {
+                keep = i;
+                break;
+            }
+        }
+    }
+    auto trailing = [](std::string_view c) {
+        return c.size() == 1 && std::string_view(" ,.;:-").find(c[0]) != std::string_view::npos;
+    };
+    while (keep > 0 && trailing(chars[keep - 1]))
+        --keep;
+    std::string out;
+    if (keep > 0)
+        out.assign(chars[0].data(),
+            static_cast<std::size_t>(chars[keep - 1].data() + chars[keep - 1].size() - chars[0].data()));
+    out += "…";
+    return out;
+}
+
+std::string TrainEngine::waitText(const std::optional<std::string>& note)
+{
+    std::string_view text = note ? Characters::trimmed(*note) : std::string_view {};
+    if (text.empty())
+        return "asks permission";
+    if (text.starts_with("Claude "))
+        text.remove_prefix(7);
+    std::string adjusted(text);
+    const auto chars = Characters::split(text);
+    if (chars.size() >= 2 && Characters::isLowercase(chars[1]))
+        adjusted = Characters::lowercased(chars[0]) + std::string(text.substr(chars[0].size()));
+    return cut(adjusted, 90);
+}
+
+std::string TrainEngine::sub(const Train& t, Ms now, const std::optional<std::string>& tag)
+{
+    if (!t.isAgent) {
+        std::string out(Characters::prefix(t.cmd ? *t.cmd : t.src, 60));
+        if ((t.status == TrainStatus::cancelled || t.status == TrainStatus::stopped) && t.exitCode)
+            out += " · exit " + std::to_string(*t.exitCode);
+        return out;
+    }
+    std::string base = t.src;
+    if (tag)
+        base += " · " + *tag;
+    if (t.status == TrainStatus::departed) {
+        const double minutes = static_cast<double>(t.runMs.value_or(0)) / 60000.0;
+        const std::string shown = minutes < 1.0 ? "<1" : std::to_string(std::llround(minutes));
+        return base + " · done in " + shown + " min";
+    }
+    if (t.status == TrainStatus::ferrovel)
+        return base + " · " + waitText(t.note);
+    const std::string doing = t.background ? std::string("background")
+        : t.activity                       ? cut(*t.activity, 40)
+                                           : std::string("working");
+    const Ms elapsed = std::max<Ms>(saturatingSub(now, t.runStart), 0) / 60000;
+    return base + " · " + doing + " · " + (elapsed == 0 ? std::string("<1") : std::to_string(elapsed))
+        + " min";
+}
+
+} // namespace ferrovel

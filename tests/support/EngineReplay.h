@@ -1,0 +1,84 @@
+#pragma once
+
+#include "core/Event.h"
+#include "core/LineSplitter.h"
+#include "core/TrainEngine.h"
+
+#include <limits>
+#include <set>
+#include <string>
+#include <string_view>
+
+namespace ferrovel::testing {
+
+// The first broken engine invariant, or an empty text when all hold.
+inline std::string engineInvariantBroken(const TrainEngine& engine, Ms now)
+{
+    std::set<int> held;
+    for (const auto& [id, t] : engine.trains()) {
+        if (id != t.id)
+            return "train stored under another id: " + id;
+        if (!t.visible && (t.holdsPlatform || t.platform))
+            return "hidden train holds a platform: " + id;
+        if (t.finishedAt.has_value() != isFinished(t.status))
+            return "finishedAt does not match the status: " + id;
+        if (t.waitingSince && t.status != TrainStatus::ferrovel)
+            return "waitingSince while not waiting: " + id;
+        if (t.runMs && *t.runMs < 0)
+            return "negative run length: " + id;
+        if (t.platform && (*t.platform < 1 || *t.platform > TrainEngine::maxPlatforms))
+            return "platform out of range: " + id;
+        if (t.holdsPlatform && t.platform && !held.insert(*t.platform).second)
+            return "two trains hold platform " + std::to_string(*t.platform);
+    }
+    if (engine.rows(now).size() > TrainEngine::maxRows)
+        return "more rows than the board has";
+    if (engine.nextDeadline(now).has_value() != !engine.trains().empty())
+        return "a deadline without trains, or trains without one";
+    return {};
+}
+
+// Feeds bytes through the splitter (in chunks whose size the first byte picks), the parser and the
+// engine, stepping the clock to each event's time and to the engine's deadlines, and checks the
+// invariants after every step. Returns the first violation, or an empty text.
+inline std::string replayIntoEngine(std::string_view bytes)
+{
+    if (bytes.empty())
+        return {};
+    const std::size_t chunk = 1 + static_cast<unsigned char>(bytes[0]) % 97;
+    LineSplitter splitter;
+    TrainEngine engine;
+    Ms now = 1'700'000'000'000;
+    for (std::size_t pos = 0; pos < bytes.size(); pos += chunk) {
+        for (const std::string& line : splitter.push(bytes.substr(pos, chunk))) {
+            const auto event = Event::parse(line);
+            if (!event)
+                continue;
+            // The caller's clock mostly follows the events, but the low bits of the exit status (when there
+            // is one) let it run ahead of or behind them.
+            now = event->exit ? saturatingAdd(event->ts, *event->exit % 1'000'000) : event->ts;
+            engine.departedSpeakMs
+                = event->v == 1 && event->title ? 60'000 : TrainEngine::defaultDepartedSpeakMs;
+            engine.apply(*event, now);
+            if (auto broken = engineInvariantBroken(engine, now); !broken.empty())
+                return "after apply: " + broken;
+            Ms previousStart = std::numeric_limits<Ms>::min();
+            for (const auto& row : engine.rows(now)) {
+                const auto it = engine.trains().find(row.id);
+                if (it == engine.trains().end() || !it->second.visible)
+                    return "a row without a visible train: " + row.id;
+                if (row.startedAt < previousStart)
+                    return "rows out of order at " + row.id;
+                previousStart = row.startedAt;
+            }
+            if (const auto due = engine.nextDeadline(now)) {
+                engine.tick(*due);
+                if (auto broken = engineInvariantBroken(engine, *due); !broken.empty())
+                    return "after tick: " + broken;
+            }
+        }
+    }
+    return {};
+}
+
+} // namespace ferrovel::testing

@@ -1,0 +1,128 @@
+#include "core/Event.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+using ferrovel::Event;
+
+namespace {
+
+std::string shellStart(const std::string& extra = {})
+{
+    return R"({"v":1,"ts":1700000000123,"src":"shell","id":"s-1","event":"start","cmd":"make")" + extra + "}";
+}
+
+} // namespace
+
+TEST(EventParse, MinimalShellLineLeavesOptionalFieldsAbsent)
+{
+    const auto e = Event::parse(shellStart());
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->v, 1);
+    EXPECT_EQ(e->ts, 1'700'000'000'123);
+    EXPECT_EQ(e->src, "shell");
+    EXPECT_EQ(e->id, "s-1");
+    EXPECT_EQ(e->event, Event::Name::start);
+    EXPECT_EQ(e->cmd, "make");
+    EXPECT_FALSE(e->kind || e->label || e->folder || e->exit || e->note || e->title || e->cause);
+}
+
+TEST(EventParse, ReadsEveryField)
+{
+    const auto e = Event::parse(
+        R"({"v":1,"ts":-5,"src":"claude","id":"a","event":"stop","kind":"agent","label":"L","folder":"/x/y",)"
+        R"("cmd":"c","exit":-9223372036854775808,"note":"n","title":"t","cause":"background"})");
+    ASSERT_TRUE(e);
+    Event want;
+    want.ts = -5;
+    want.src = "claude";
+    want.id = "a";
+    want.event = Event::Name::stop;
+    want.kind = "agent";
+    want.label = "L";
+    want.folder = "/x/y";
+    want.cmd = "c";
+    want.exit = INT64_MIN;
+    want.note = "n";
+    want.title = "t";
+    want.cause = "background";
+    EXPECT_EQ(*e, want);
+}
+
+TEST(EventParse, AcceptsEveryEventName)
+{
+    for (auto [text, name] : {std::pair {"start", Event::Name::start}, {"wait", Event::Name::wait},
+             {"resume", Event::Name::resume}, {"stop", Event::Name::stop}, {"end", Event::Name::end},
+             {"activity", Event::Name::activity}}) {
+        const auto e
+            = Event::parse(R"({"v":1,"ts":0,"src":"s","id":"i","event":")" + std::string(text) + "\"}");
+        ASSERT_TRUE(e) << text;
+        EXPECT_EQ(e->event, name);
+    }
+}
+
+TEST(EventParse, ToleratesNullOptionalsExtraKeysAndCarriageReturn)
+{
+    const auto withNull = Event::parse(shellStart(R"(,"exit":null,"note":null)"));
+    ASSERT_TRUE(withNull);
+    EXPECT_FALSE(withNull->exit);
+    EXPECT_FALSE(withNull->note);
+
+    const auto withExtra = Event::parse(shellStart(R"(,"pid":42,"env":{"a":[1,2]},"exit":3)"));
+    ASSERT_TRUE(withExtra);
+    EXPECT_EQ(withExtra->exit, 3);
+
+    EXPECT_TRUE(Event::parse(shellStart() + "\r"));
+    EXPECT_TRUE(Event::parse("  " + shellStart() + " \t"));
+}
+
+TEST(EventParse, RejectsLinesThatAreNotAcceptableEvents)
+{
+    const std::string base = R"("ts":1,"src":"shell","id":"i","event":"start")";
+    const struct
+    {
+        const char* why;
+        std::string line;
+    } cases[] = {
+        {"empty", ""},
+        {"not JSON", "hello"},
+        {"truncated", shellStart().substr(0, 30)},
+        {"two values", shellStart() + shellStart()},
+        {"array", "[" + shellStart() + "]"},
+        {"string", R"("start")"},
+        {"version 2", R"({"v":2,)" + base + "}"},
+        {"version 0", R"({"v":0,)" + base + "}"},
+        {"version missing", "{" + base + "}"},
+        {"version null", R"({"v":null,)" + base + "}"},
+        {"version as string", R"({"v":"1",)" + base + "}"},
+        {"version as float", R"({"v":1.0,)" + base + "}"},
+        {"version as bool", R"({"v":true,)" + base + "}"},
+        {"ts missing", R"({"v":1,"src":"shell","id":"i","event":"start"})"},
+        {"ts fractional", R"({"v":1,"ts":1.5,"src":"shell","id":"i","event":"start"})"},
+        {"ts past int64", R"({"v":1,"ts":9223372036854775808,"src":"shell","id":"i","event":"start"})"},
+        {"ts past uint64", R"({"v":1,"ts":18446744073709551616,"src":"shell","id":"i","event":"start"})"},
+        {"src missing", R"({"v":1,"ts":1,"id":"i","event":"start"})"},
+        {"id as number", R"({"v":1,"ts":1,"src":"shell","id":7,"event":"start"})"},
+        {"id null", R"({"v":1,"ts":1,"src":"shell","id":null,"event":"start"})"},
+        {"event missing", R"({"v":1,"ts":1,"src":"shell","id":"i"})"},
+        {"event in other case", R"({"v":1,"ts":1,"src":"shell","id":"i","event":"Start"})"},
+        {"event unknown", R"({"v":1,"ts":1,"src":"shell","id":"i","event":"launch"})"},
+        {"exit as string", shellStart(R"(,"exit":"0")")},
+        {"exit fractional", shellStart(R"(,"exit":0.5)")},
+        {"note as number", shellStart(R"(,"note":1)")},
+        {"label as object", shellStart(R"(,"label":{})")},
+        {"cause as bool", shellStart(R"(,"cause":false)")},
+        {"invalid UTF-8", shellStart(",\"note\":\"\xff\"")},
+    };
+    for (const auto& c : cases)
+        EXPECT_FALSE(Event::parse(c.line)) << c.why;
+}
+
+TEST(EventParse, LargestIntegersSurviveExactly)
+{
+    const auto e = Event::parse(R"({"v":1,"ts":9223372036854775807,"src":"s","id":"i","event":"end",)"
+                                R"("exit":9007199254740993})");
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->ts, INT64_MAX);
+    EXPECT_EQ(e->exit, 9'007'199'254'740'993); // not representable as a double
+}

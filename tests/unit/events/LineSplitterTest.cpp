@@ -1,0 +1,84 @@
+#include "core/LineSplitter.h"
+
+#include "core/Event.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <string>
+
+using ferrovel::Event;
+using ferrovel::LineSplitter;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+TEST(LineSplitter, JoinsALineSplitAcrossPushes)
+{
+    LineSplitter s;
+    EXPECT_THAT(s.push(R"({"v":1,"ts":)"), IsEmpty());
+    EXPECT_THAT(s.push("2}\nnext"), ElementsAre(R"({"v":1,"ts":2})"));
+    EXPECT_THAT(s.push("-part"), IsEmpty());
+    EXPECT_THAT(s.push("\n"), ElementsAre("next-part"));
+    EXPECT_EQ(s.bufferedBytes(), 0u);
+}
+
+TEST(LineSplitter, SkipsEmptyLinesAndKeepsOrder)
+{
+    LineSplitter s;
+    EXPECT_THAT(s.push("a\n\nb\n"), ElementsAre("a", "b"));
+    EXPECT_THAT(s.push("\n\n\nc\nd\ne"), ElementsAre("c", "d"));
+    EXPECT_THAT(s.push("\n"), ElementsAre("e"));
+}
+
+TEST(LineSplitter, KeepsCarriageReturnAndTheLineStillParses)
+{
+    LineSplitter s;
+    const auto lines = s.push("{\"v\":1,\"ts\":1,\"src\":\"shell\",\"id\":\"i\",\"event\":\"end\"}\r\n");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].back(), '\r');
+    EXPECT_TRUE(Event::parse(lines[0]));
+}
+
+TEST(LineSplitter, DropsAPartialLineOverTheCeiling)
+{
+    const std::size_t max = LineSplitter::maxPartialBytes;
+
+    LineSplitter atCeiling;
+    EXPECT_THAT(atCeiling.push(std::string(max, 'x')), IsEmpty());
+    EXPECT_EQ(atCeiling.bufferedBytes(), max);
+
+    LineSplitter over;
+    EXPECT_THAT(over.push(std::string(max, 'x')), IsEmpty());
+    EXPECT_THAT(over.push("y"), IsEmpty());
+    EXPECT_EQ(over.bufferedBytes(), 0u);
+    // What follows the dropped bytes up to the next line feed comes out as a line of its own.
+    EXPECT_THAT(over.push("tail\nok\n"), ElementsAre("tail", "ok"));
+
+    // Only the tail counts: long complete lines in the same chunk do not trip the ceiling.
+    LineSplitter longLine;
+    const auto lines = longLine.push(std::string(max + 10, 'z') + "\nrest");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0].size(), max + 10);
+    EXPECT_EQ(longLine.bufferedBytes(), 4u);
+}
+
+TEST(LineSplitter, ResetForgetsThePartialLine)
+{
+    LineSplitter s;
+    s.push("half a li");
+    s.reset();
+    EXPECT_THAT(s.push("ne\nwhole\n"), ElementsAre("ne", "whole"));
+}
+
+TEST(LineSplitter, ByteByByteFeedGivesTheSameLines)
+{
+    const std::string input = "one\r\n\ntwo\nthree\n\nfour";
+    LineSplitter whole;
+    LineSplitter bytes;
+    std::vector<std::string> got;
+    for (char c : input) {
+        for (auto& line : bytes.push(std::string_view(&c, 1)))
+            got.push_back(line);
+    }
+    EXPECT_EQ(got, whole.push(input));
+    EXPECT_THAT(got, ElementsAre("one\r", "two", "three"));
+}
