@@ -102,16 +102,14 @@ _ferrovel_json() {
       [[ $s == *$ch* ]] && s=${s//$ch/\\u00${(l:2::0:)$(( [##16] code ))}}
     done
   fi
-  # Measure in bytes; every character dropped from the raw text drops at least one byte here, so one
-  # cut by the excess always fits.
+  # Measure in bytes, then keep the share of characters that fits on average; a text that still does
+  # not fit is cut again, each time shorter.
   local -i chars=${#raw} bytes
   setopt localoptions nomultibyte
   bytes=${#s}
   setopt multibyte
   if (( bytes > budget )); then
-    local -i keep=$(( chars - (bytes - budget) ))
-    (( keep < 0 )) && keep=0
-    _ferrovel_json "${raw[1,keep]}" $budget
+    _ferrovel_json "${raw[1,$(( chars * budget / bytes ))]}" $budget
     return
   fi
   REPLY=$s
@@ -127,6 +125,19 @@ _ferrovel_write() {
   else
     print -rn -- $1 >>$_ferrovel_events 2>/dev/null
   fi
+  return 0
+}
+
+# True when words[$1...] (of the caller) end the command without an argument: redirections only.
+_ferrovel_bare() {
+  local -i j=$1
+  while (( j <= ${#words} )); do
+    case ${words[j]} in
+      ('|'|'||'|'&&'|';'|'&'|'|&'|'&|'|'&!'|';;'|')'|'}'|$'\n') return 0 ;;
+      (*) [[ ${words[j]} == [\<\>]* || ${words[j]} == [0-9]*[\<\>]* || ${words[j]} == \&\>* ]] || return 1
+        (( j += 2 )) ;;
+    esac
+  done
   return 0
 }
 
@@ -153,11 +164,7 @@ _ferrovel_skipped() {
             continue
           else
             (( ${_ferrovel_skip_default[(Ie)$name]} || ${FERROVEL_SKIP[(Ie)$name]} )) && return 0
-            if (( ${_ferrovel_bare_default[(Ie)$name]} )); then
-              case ${words[i+1]-} in
-                (''|'|'|'||'|'&&'|';'|'&'|'|&'|')'|'}'|$'\n') return 0 ;;
-              esac
-            fi
+            (( ${_ferrovel_bare_default[(Ie)$name]} )) && _ferrovel_bare $(( i + 1 )) && return 0
             first=0
           fi
         fi ;;

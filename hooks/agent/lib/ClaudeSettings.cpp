@@ -131,9 +131,9 @@ Change uninstall(Document settings)
                 continue;
             const auto before = handlers->size();
             Document kept = Document::array();
-            for (auto& h : *handlers)
+            for (const auto& h : *handlers)
                 if (!isOurs(h))
-                    kept.push_back(std::move(h));
+                    kept.push_back(h);
             if (kept.size() == before)
                 continue;
             out.changed = true;
