@@ -26,6 +26,8 @@ fi
 zmodload zsh/datetime 2>/dev/null || return 0
 # sysopen/syswrite write a line in one call whatever its length; `print >>` is the fallback.
 zmodload zsh/system 2>/dev/null
+# $jobstates tells, as the shell exits, whether a command was cut off.
+zmodload zsh/parameter 2>/dev/null
 
 typeset -g _ferrovel_events=${_ferrovel_file:h}/events.ndjson
 # Ids are unique across shells: the pid tells concurrent shells apart, the load time a reused pid (and
@@ -185,6 +187,9 @@ _ferrovel_preexec() {
   [[ -n ${FERROVEL_HOOK_OFF-} ]] && return 0
   local cmd=${1:-${3-}}
   [[ -z $cmd ]] && return 0
+  # Leaving the shell is no work either (and `exit` after a failed command would end with that failure).
+  local -a words=(${=cmd})
+  [[ ${words[1]-} == (exit|logout|bye) ]] && return 0
   _ferrovel_skipped $cmd && return 0
   local -a t=($epochtime)
   local id=$_ferrovel_session-$(( ++_ferrovel_seq )) REPLY folder
@@ -215,7 +220,13 @@ _ferrovel_precmd() {
 
 _ferrovel_zshexit() {
   local -i st=$?
-  [[ -n $_ferrovel_pending ]] && _ferrovel_stop $st
+  # A subshell such as `(exit 3)` runs zshexit too; only the shell that armed the start stops it.
+  (( ZSH_SUBSHELL == 0 )) && [[ -n $_ferrovel_pending ]] || return 0
+  # A job still running means the terminal went away under the command (zsh then reports the signal
+  # number, 1, as $?): record it as ended by SIGHUP. Otherwise the line itself ran `exit`, after the
+  # command whose status $? holds.
+  (( ${#jobstates} )) && st=129
+  _ferrovel_stop $st
   return 0
 }
 
