@@ -26,8 +26,6 @@ fi
 zmodload zsh/datetime 2>/dev/null || return 0
 # sysopen/syswrite write a line in one call whatever its length; `print >>` is the fallback.
 zmodload zsh/system 2>/dev/null
-# $jobstates tells, as the shell exits, whether a command was cut off.
-zmodload zsh/parameter 2>/dev/null
 
 typeset -g _ferrovel_events=${_ferrovel_file:h}/events.ndjson
 # Ids are unique across shells: the pid tells concurrent shells apart, the load time a reused pid (and
@@ -38,8 +36,10 @@ typeset -g _ferrovel_events=${_ferrovel_file:h}/events.ndjson
   typeset -g _ferrovel_session=${_ferrovel_session:-zsh-$$-$(( t[1]*1000 + t[2]/1000000 ))}
 }
 typeset -gi _ferrovel_seq=${_ferrovel_seq:-0}
-# The id of the command that started and has not stopped yet; empty when none.
+# The id of the command that started and has not stopped yet; empty when none. Whether its line may
+# leave the shell itself.
 typeset -g _ferrovel_pending=${_ferrovel_pending-}
+typeset -gi _ferrovel_pending_exits=0
 
 # Programs that take over the terminal until the user leaves them: their run says nothing about work
 # being done. Skipped wherever they appear as a command in the line.
@@ -199,6 +199,7 @@ _ferrovel_preexec() {
   _ferrovel_json $cmd $(( 3900 - ${#id} - ${#folder} ))
   _ferrovel_write "{\"v\":1,\"ts\":$(( t[1]*1000 + t[2]/1000000 )),\"src\":\"shell\",\"id\":\"$id\",\"event\":\"start\",\"cmd\":\"$REPLY\",\"folder\":\"$folder\"}"$'\n'
   _ferrovel_pending=$id
+  [[ $cmd == *(exit|logout|bye|exec)* ]] && _ferrovel_pending_exits=1 || _ferrovel_pending_exits=0
   return 0
 }
 
@@ -222,10 +223,10 @@ _ferrovel_zshexit() {
   local -i st=$?
   # A subshell such as `(exit 3)` runs zshexit too; only the shell that armed the start stops it.
   (( ZSH_SUBSHELL == 0 )) && [[ -n $_ferrovel_pending ]] || return 0
-  # A job still running means the terminal went away under the command (zsh then reports the signal
-  # number, 1, as $?): record it as ended by SIGHUP. Otherwise the line itself ran `exit`, after the
-  # command whose status $? holds.
-  (( ${#jobstates} )) && st=129
+  # Unless the line itself ran `exit` (after a command whose status $? holds), the shell is going away
+  # under the command: the terminal closed or the shell was killed. zsh reports the signal's number as
+  # $? then (1 for a hangup), which would read as a failure; record it as ended by SIGHUP.
+  (( _ferrovel_pending_exits )) || st=129
   _ferrovel_stop $st
   return 0
 }

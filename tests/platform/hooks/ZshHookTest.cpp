@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
+#include <unistd.h>
 
 using namespace ferrovel;
 using namespace ferrovel::test;
@@ -175,4 +176,22 @@ TEST(ZshHook, SurvivesHostileOptionsAndABrokenHookBeforeIt)
         EXPECT_EQ(runsOf(home.shellEvents()),
             (std::vector<CommandRun> {{"true", 0}, {"false", 1}, {"print -r -- \"after:$?:\"", 0}}));
     }
+}
+
+TEST(ZshHook, ClosingTheTerminalStopsTheRunningCommandAsSignalled)
+{
+    Home home("");
+    ZshSession shell(home.env());
+    ASSERT_TRUE(shell.send("sleep 30\r"));
+    // Hang up once the command runs: the shell's child has become `sleep` then.
+    const std::string children = "/proc/" + std::to_string(shell.shellPid()) + "/task/"
+        + std::to_string(shell.shellPid()) + "/children";
+    const auto sleeping = [&] {
+        const std::string child = readText(children);
+        return !child.empty() && readText("/proc/" + child.substr(0, child.find(' ')) + "/comm") == "sleep\n";
+    };
+    for (int i = 0; i < 4000 && !sleeping(); ++i)
+        ::usleep(5000);
+    shell.hangUp();
+    EXPECT_EQ(runsOf(home.shellEvents()), (std::vector<CommandRun> {{"sleep 30", 129}}));
 }

@@ -90,12 +90,23 @@ bool ZshSession::type(const std::string& keys)
     return waitForPrompt();
 }
 
-int ZshSession::exit()
+bool ZshSession::send(const std::string& keys)
 {
-    const std::string line = "exit\r";
-    if (::write(master, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
-        return -1;
-    // Drain until the shell hangs up, so that it never blocks on a full terminal.
+    return ::write(master, keys.data(), keys.size()) == static_cast<ssize_t>(keys.size());
+}
+
+void ZshSession::hangUp()
+{
+    // The signal alone, with the terminal kept open: closing it as well races a second hangup against
+    // the shell's exit handlers, which is the window's business, not the hook's.
+    ::kill(pid, SIGHUP);
+    drain();
+    ::waitpid(pid, nullptr, 0);
+    pid = -1;
+}
+
+void ZshSession::drain()
+{
     char buffer[4096];
     while (true) {
         pollfd p {master, POLLIN, 0};
@@ -106,6 +117,15 @@ int ZshSession::exit()
             break;
         output.append(buffer, static_cast<std::size_t>(n));
     }
+}
+
+int ZshSession::exit()
+{
+    const std::string line = "exit\r";
+    if (::write(master, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
+        return -1;
+    // Drain until the shell hangs up, so that it never blocks on a full terminal.
+    drain();
     int status = 0;
     ::waitpid(pid, &status, 0);
     pid = -1;

@@ -22,11 +22,17 @@ public:
     bool type(const std::string& keys);
     // Types "exit" and waits for the shell to end; its exit status.
     int exit();
+    // Types keys without waiting for anything.
+    bool send(const std::string& keys);
+    // Sends the shell a hangup, as closing its window does, and waits for it to end.
+    void hangUp();
+    pid_t shellPid() const { return pid; }
     bool waitForPrompt();
     const std::string& screen() const { return output; }
 
 private:
     bool readUntil(std::size_t prompts);
+    void drain();
     std::size_t promptsSeen() const;
 
     pid_t pid = -1;
