@@ -62,6 +62,16 @@ typeset -ga _ferrovel_bare_default=(
 # Words that run the command after them, and so are looked past when naming the program.
 typeset -ga _ferrovel_prefixes=(sudo doas command builtin exec nocorrect noglob time nice nohup env -)
 
+# The lists as sets, for lookups that cost the same however long the lists grow.
+() {
+  local name
+  typeset -gA _ferrovel_skip_set _ferrovel_bare_set _ferrovel_prefix_set
+  for name in $_ferrovel_skip_default; do _ferrovel_skip_set[$name]=1; done
+  for name in $_ferrovel_bare_default; do _ferrovel_bare_set[$name]=1; done
+  for name in $_ferrovel_prefixes; do _ferrovel_prefix_set[$name]=1; done
+}
+typeset -gi _ferrovel_syswrite=${+builtins[syswrite]}
+
 # REPLY = $1 as the inside of a JSON string, cut (at a character boundary, never inside an escape) so
 # that it takes at most $2 bytes. Invalid UTF-8 becomes U+FFFD. Control characters are escaped.
 _ferrovel_json() {
@@ -117,15 +127,17 @@ _ferrovel_json() {
   REPLY=$s
 }
 
-# Appends one line in a single write; a failure is silent (the prompt is not the place for it).
+# Appends one line in a single write. A failure is silent (the prompt is not the place for it); the
+# file test costs less than sending error output away on every call.
 _ferrovel_write() {
-  if (( ${+builtins[syswrite]} )); then
+  [[ -w $_ferrovel_events || ( ! -e $_ferrovel_events && -w ${_ferrovel_events:h} ) ]] || return 0
+  if (( _ferrovel_syswrite )); then
     local fd
-    sysopen -a -m 600 -o cloexec,creat -u fd $_ferrovel_events 2>/dev/null || return 0
-    syswrite -o $fd -- $1 2>/dev/null
+    sysopen -a -m 600 -o cloexec,creat -u fd $_ferrovel_events || return 0
+    syswrite -o $fd -- $1
     exec {fd}>&-
   else
-    print -rn -- $1 >>$_ferrovel_events 2>/dev/null
+    print -rn -- $1 >>$_ferrovel_events
   fi
   return 0
 }
@@ -143,9 +155,9 @@ _ferrovel_bare() {
   return 0
 }
 
-# True when the command line runs an interactive program (see the lists above).
+# True when the command line, split into the caller's `words`, runs an interactive program anywhere:
+# after assignments, prefix words and one level of aliases, in every part of a list or pipeline.
 _ferrovel_skipped() {
-  local -a words=(${(z)1})
   local -i i=1 first=1 expanded=0
   local w name
   while (( i <= ${#words} )); do
@@ -158,15 +170,15 @@ _ferrovel_skipped() {
           name=${${(Q)w}:t}
           if [[ $w == [[:alpha:]_]*=* && ${w%%=*} != *[^[:alnum:]_]* ]]; then
             : # an assignment before the command
-          elif (( ${_ferrovel_prefixes[(Ie)$name]} )) || [[ $w == -* ]]; then
+          elif (( ${+_ferrovel_prefix_set[$name]} )) || [[ $w == -* ]]; then
             : # a prefix word or an option of one
           elif (( ! expanded )) && (( ${+aliases[$w]} )); then
             words=(${words[1,i-1]} ${(z)aliases[$w]} ${words[i+1,-1]})
             expanded=1
             continue
           else
-            (( ${_ferrovel_skip_default[(Ie)$name]} || ${FERROVEL_SKIP[(Ie)$name]} )) && return 0
-            (( ${_ferrovel_bare_default[(Ie)$name]} )) && _ferrovel_bare $(( i + 1 )) && return 0
+            (( ${+_ferrovel_skip_set[$name]} || ${FERROVEL_SKIP[(Ie)$name]} )) && return 0
+            (( ${+_ferrovel_bare_set[$name]} )) && _ferrovel_bare $(( i + 1 )) && return 0
             first=0
           fi
         fi ;;
@@ -179,27 +191,42 @@ _ferrovel_skipped() {
 _ferrovel_preexec() {
   # Plugins loaded after this file may have put their hooks first; an error in a hook stops the ones
   # after it, so keep ours at the front (for the coming prompt too).
-  [[ ${precmd_functions[1]-} == _ferrovel_precmd ]] ||
+  if [[ ${precmd_functions[1]-} != _ferrovel_precmd || ${preexec_functions[1]-} != _ferrovel_preexec ]]; then
     precmd_functions=(_ferrovel_precmd ${precmd_functions:#_ferrovel_precmd})
-  [[ ${preexec_functions[1]-} == _ferrovel_preexec ]] ||
     preexec_functions=(_ferrovel_preexec ${preexec_functions:#_ferrovel_preexec})
+  fi
   _ferrovel_pending=
-  [[ -n ${FERROVEL_HOOK_OFF-} ]] && return 0
+  [[ -z ${FERROVEL_HOOK_OFF-} ]] || return 0
   local cmd=${1:-${3-}}
-  [[ -z $cmd ]] && return 0
+  [[ -n $cmd ]] || return 0
+  local -a words=(${(z)cmd})
+  local w=${words[1]-}
   # Leaving the shell is no work either (and `exit` after a failed command would end with that failure).
-  local -a words=(${=cmd})
-  [[ ${words[1]-} == (exit|logout|bye) ]] && return 0
-  _ferrovel_skipped $cmd && return 0
+  [[ $w == (exit|logout|bye) ]] && return 0
+  # Most lines are one simple command led by a plain word: that word decides. The rest get the full look.
+  if [[ $cmd == *[\;\|\&\(\)\{\}$'\n']* || $w == *=* || $w == -* ]] ||
+      (( ${+_ferrovel_prefix_set[$w]} || ${+aliases[$w]} )); then
+    _ferrovel_skipped && return 0
+  else
+    w=${${(Q)w}:t}
+    (( ${+_ferrovel_skip_set[$w]} || ${FERROVEL_SKIP[(Ie)$w]} )) && return 0
+    (( ${+_ferrovel_bare_set[$w]} )) && _ferrovel_bare 2 && return 0
+  fi
   local -a t=($epochtime)
-  local id=$_ferrovel_session-$(( ++_ferrovel_seq )) REPLY folder
-  _ferrovel_json $PWD 1024
-  folder=$REPLY
-  # The line stays under 4 KiB: the command gets what the other fields leave.
-  _ferrovel_json $cmd $(( 3900 - ${#id} - ${#folder} ))
-  _ferrovel_write "{\"v\":1,\"ts\":$(( t[1]*1000 + t[2]/1000000 )),\"src\":\"shell\",\"id\":\"$id\",\"event\":\"start\",\"cmd\":\"$REPLY\",\"folder\":\"$folder\"}"$'\n'
+  local id=$_ferrovel_session-$(( ++_ferrovel_seq )) folder=$PWD REPLY
+  # Plain printable ASCII without quotes or backslashes is its own JSON text; the rest is escaped. The
+  # folder takes at most 1 KiB and the command 2800 bytes, which keeps the line under 4 KiB.
+  if [[ $folder == *[^\ -~]* || $folder == *[\\\"]* ]] || (( ${#folder} > 1024 )); then
+    _ferrovel_json $folder 1024
+    folder=$REPLY
+  fi
+  if [[ $cmd == *[^\ -~]* || $cmd == *[\\\"]* ]] || (( ${#cmd} > 2800 )); then
+    _ferrovel_json $cmd 2800
+    cmd=$REPLY
+  fi
+  _ferrovel_write "{\"v\":1,\"ts\":$(( t[1]*1000 + t[2]/1000000 )),\"src\":\"shell\",\"id\":\"$id\",\"event\":\"start\",\"cmd\":\"$cmd\",\"folder\":\"$folder\"}"$'\n'
   _ferrovel_pending=$id
-  [[ $cmd == *(exit|logout|bye|exec)* ]] && _ferrovel_pending_exits=1 || _ferrovel_pending_exits=0
+  [[ ${1:-${3-}} == *(exit|logout|bye|exec)* ]] && _ferrovel_pending_exits=1 || _ferrovel_pending_exits=0
   return 0
 }
 
@@ -215,7 +242,10 @@ _ferrovel_precmd() {
   local -i st=$?
   # An empty line, Ctrl-C at the prompt or a plugin redrawing the prompt run precmd with no command
   # behind it (and a stale $?): only a start that preexec armed gets a stop.
-  [[ -n $_ferrovel_pending ]] && _ferrovel_stop $st
+  [[ -n $_ferrovel_pending ]] || return 0
+  local -a t=($epochtime)
+  _ferrovel_write "{\"v\":1,\"ts\":$(( t[1]*1000 + t[2]/1000000 )),\"src\":\"shell\",\"id\":\"$_ferrovel_pending\",\"event\":\"stop\",\"exit\":$st}"$'\n'
+  _ferrovel_pending=
   return 0
 }
 
