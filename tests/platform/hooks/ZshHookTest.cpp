@@ -195,3 +195,20 @@ TEST(ZshHook, ClosingTheTerminalStopsTheRunningCommandAsSignalled)
     shell.hangUp();
     EXPECT_EQ(runsOf(home.shellEvents()), (std::vector<CommandRun> {{"sleep 30", 129}}));
 }
+
+TEST(ZshHook, ForksNothingPerCommand)
+{
+    if (!exists("/usr/bin/strace"))
+        GTEST_SKIP() << "strace is not installed";
+    Home home("");
+    const std::string log = home.dir.path() + "/strace.log";
+    ZshSession shell(
+        home.env(), {"/usr/bin/strace", "-f", "-qq", "-e", "trace=fork,vfork,clone,clone3", "-o", log});
+    const auto forks = [&] { return linesOf(readText(log)).size(); };
+    const auto before = forks();
+    for (int i = 0; i < 20; ++i)
+        ASSERT_TRUE(shell.type(i % 2 ? "true" : ": \"caf\xC3\xA9\" 'x'"));
+    EXPECT_EQ(forks(), before) << "builtins ran, so any fork is the hook's";
+    EXPECT_EQ(shell.exit(), 0);
+    EXPECT_EQ(runsOf(home.shellEvents()).size(), 20u);
+}

@@ -15,7 +15,7 @@ namespace {
 constexpr int stuckMs = 20000;
 } // namespace
 
-ZshSession::ZshSession(const std::vector<std::string>& env)
+ZshSession::ZshSession(const std::vector<std::string>& env, const std::vector<std::string>& wrapper)
 {
     winsize size {};
     size.ws_row = 40;
@@ -34,8 +34,13 @@ ZshSession::ZshSession(const std::vector<std::string>& env)
         sigset_t none;
         sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
-        char* argv[] = {const_cast<char*>("zsh"), const_cast<char*>("-i"), nullptr};
-        ::execve("/usr/bin/zsh", argv, envp.data());
+        std::vector<char*> argv;
+        for (const auto& w : wrapper)
+            argv.push_back(const_cast<char*>(w.c_str()));
+        argv.push_back(const_cast<char*>("/usr/bin/zsh"));
+        argv.push_back(const_cast<char*>("-i"));
+        argv.push_back(nullptr);
+        ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
     waitForPrompt();

@@ -13,7 +13,8 @@ class ZshSession
 public:
     static constexpr const char* prompt = "<fv-ready>";
 
-    explicit ZshSession(const std::vector<std::string>& env);
+    // `wrapper` runs in front of zsh (for example strace with its options); empty for none.
+    explicit ZshSession(const std::vector<std::string>& env, const std::vector<std::string>& wrapper = {});
     ~ZshSession();
     ZshSession(const ZshSession&) = delete;
     ZshSession& operator=(const ZshSession&) = delete;
