@@ -103,7 +103,7 @@ std::optional<Document> parse(std::string_view text, std::string& error)
             return std::nullopt;
         }
         return doc;
-    } catch (const nlohmann::json::parse_error& e) {
+    } catch (const nlohmann::json::exception& e) { // a syntax error, or a number out of range
         error = std::string("it is not valid JSON (") + e.what() + ")";
         return std::nullopt;
     }

@@ -95,8 +95,8 @@ TEST(ClaudeSettings, ForeignHandlersStayWhereTheyAre)
 
 TEST(ClaudeSettings, FilesWeMustNotTouchAreRefused)
 {
-    for (const std::string bad :
-        {"", "{", R"({"a":1,})", "// comment\n{}", "{} /* c */", "[1]", "\"text\"", R"({"a":1} {"b":2})"}) {
+    for (const std::string bad : {"", "{", R"({"a":1,})", "// comment\n{}", "{} /* c */", "[1]", "\"text\"",
+             R"({"a":1} {"b":2})", R"({"n":1e999})"}) {
         std::string error;
         EXPECT_FALSE(ClaudeSettings::parse(bad, error)) << bad;
         EXPECT_FALSE(error.empty());
