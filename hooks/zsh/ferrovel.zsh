@@ -199,16 +199,18 @@ _ferrovel_preexec() {
   [[ -z ${FERROVEL_HOOK_OFF-} ]] || return 0
   local cmd=${1:-${3-}}
   [[ -n $cmd ]] || return 0
-  local -a words=(${(z)cmd})
+  local -a words=(${=cmd})
   local w=${words[1]-}
   # Leaving the shell is no work either (and `exit` after a failed command would end with that failure).
   [[ $w == (exit|logout|bye) ]] && return 0
-  # Most lines are one simple command led by a plain word: that word decides. The rest get the full look.
-  if [[ $cmd == *[\;\|\&\(\)\{\}$'\n']* || $w == *=* || $w == -* ]] ||
+  # Most lines are one simple command led by a plain word: that word decides. The rest get the full look,
+  # with the line split as the shell parses it.
+  if [[ $cmd == *[\;\|\&\(\)\{\}\'\"\\$'\n']* || $w == *=* || $w == -* ]] ||
       (( ${+_ferrovel_prefix_set[$w]} || ${+aliases[$w]} )); then
+    words=(${(z)cmd})
     _ferrovel_skipped && return 0
   else
-    w=${${(Q)w}:t}
+    w=${w:t}
     (( ${+_ferrovel_skip_set[$w]} || ${FERROVEL_SKIP[(Ie)$w]} )) && return 0
     (( ${+_ferrovel_bare_set[$w]} )) && _ferrovel_bare 2 && return 0
   fi
