@@ -13,7 +13,7 @@ TEST(EngineFuzzInputs, ReplayWithInvariantsIntact)
     int replayed = 0;
     for (const char* dir : {FERROVEL_ENGINE_FUZZ_DIR "/corpus", FERROVEL_ENGINE_FUZZ_DIR "/regressions"}) {
         for (const auto& entry : fs::directory_iterator(dir)) {
-            if (!entry.is_regular_file() || entry.path().filename() == ".gitkeep")
+            if (!entry.is_regular_file())
                 continue;
             std::ifstream in(entry.path(), std::ios::binary);
             std::stringstream bytes;

@@ -72,6 +72,12 @@ TEST(EventParse, ToleratesNullOptionalsExtraKeysAndCarriageReturn)
     ASSERT_TRUE(withExtra);
     EXPECT_EQ(withExtra->exit, 3);
 
+    // A repeated key counts with its last value, as in any JSON object.
+    const auto repeated = Event::parse(shellStart(R"(,"v":1,"exit":"x","exit":[1],"exit":4)"));
+    ASSERT_TRUE(repeated);
+    EXPECT_EQ(repeated->exit, 4);
+    EXPECT_FALSE(Event::parse(shellStart(R"(,"exit":4,"exit":"x")")));
+
     EXPECT_TRUE(Event::parse(shellStart() + "\r"));
     EXPECT_TRUE(Event::parse("  " + shellStart() + " \t"));
 }
