@@ -127,8 +127,8 @@ _ferrovel_json() {
   REPLY=$s
 }
 
-# Appends one line in a single write. A failure is silent (the prompt is not the place for it); the
-# file test costs less than sending error output away on every call.
+# Appends one line in a single write (preexec and precmd spell the same out). A failure is silent (the
+# prompt is not the place for it); the file test costs less than sending error output away each time.
 _ferrovel_write() {
   [[ -w $_ferrovel_events || ( ! -e $_ferrovel_events && -w ${_ferrovel_events:h} ) ]] || return 0
   if (( _ferrovel_syswrite )); then
@@ -226,7 +226,20 @@ _ferrovel_preexec() {
     _ferrovel_json $cmd 2800
     cmd=$REPLY
   fi
-  _ferrovel_write "{\"v\":1,\"ts\":$(( t[1]*1000 + t[2]/1000000 )),\"src\":\"shell\",\"id\":\"$id\",\"event\":\"start\",\"cmd\":\"$cmd\",\"folder\":\"$folder\"}"$'\n'
+  # The write is spelled out here and in precmd rather than called: a function call costs more than
+  # the write itself.
+  local line="{\"v\":1,\"ts\":$(( t[1]*1000 + t[2]/1000000 )),\"src\":\"shell\",\"id\":\"$id\",\"event\":\"start\",\"cmd\":\"$cmd\",\"folder\":\"$folder\"}"$'\n'
+  if [[ -w $_ferrovel_events || ( ! -e $_ferrovel_events && -w ${_ferrovel_events:h} ) ]]; then
+    if (( _ferrovel_syswrite )); then
+      local fd
+      if sysopen -a -m 600 -o cloexec,creat -u fd $_ferrovel_events; then
+        syswrite -o $fd -- $line
+        exec {fd}>&-
+      fi
+    else
+      print -rn -- $line >>$_ferrovel_events
+    fi
+  fi
   _ferrovel_pending=$id
   [[ ${1:-${3-}} == *(exit|logout|bye|exec)* ]] && _ferrovel_pending_exits=1 || _ferrovel_pending_exits=0
   return 0
@@ -246,7 +259,18 @@ _ferrovel_precmd() {
   # behind it (and a stale $?): only a start that preexec armed gets a stop.
   [[ -n $_ferrovel_pending ]] || return 0
   local -a t=($epochtime)
-  _ferrovel_write "{\"v\":1,\"ts\":$(( t[1]*1000 + t[2]/1000000 )),\"src\":\"shell\",\"id\":\"$_ferrovel_pending\",\"event\":\"stop\",\"exit\":$st}"$'\n'
+  local line="{\"v\":1,\"ts\":$(( t[1]*1000 + t[2]/1000000 )),\"src\":\"shell\",\"id\":\"$_ferrovel_pending\",\"event\":\"stop\",\"exit\":$st}"$'\n'
+  if [[ -w $_ferrovel_events || ( ! -e $_ferrovel_events && -w ${_ferrovel_events:h} ) ]]; then
+    if (( _ferrovel_syswrite )); then
+      local fd
+      if sysopen -a -m 600 -o cloexec,creat -u fd $_ferrovel_events; then
+        syswrite -o $fd -- $line
+        exec {fd}>&-
+      fi
+    else
+      print -rn -- $line >>$_ferrovel_events
+    fi
+  fi
   _ferrovel_pending=
   return 0
 }
