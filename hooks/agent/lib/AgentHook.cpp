@@ -1,0 +1,244 @@
+#include "AgentHook.h"
+
+#include <algorithm>
+#include <array>
+
+namespace ferrovel::AgentHook {
+
+namespace {
+
+using nlohmann::json;
+
+std::optional<std::string> stringAt(const json& object, std::string_view key)
+{
+    if (!object.is_object())
+        return std::nullopt;
+    const auto it = object.find(key);
+    if (it == object.end() || !it->is_string())
+        return std::nullopt;
+    return it->get<std::string>();
+}
+
+std::string stringOr(const json& object, std::string_view key)
+{
+    return stringAt(object, key).value_or(std::string {});
+}
+
+std::string_view trimmed(std::string_view s)
+{
+    constexpr std::string_view space = " \t\r\n\f\v";
+    const auto first = s.find_first_not_of(space);
+    if (first == std::string_view::npos)
+        return {};
+    const auto last = s.find_last_not_of(space);
+    return s.substr(first, last - first + 1);
+}
+
+// The last component of a path, for "Editing main.cpp" rather than a long absolute path.
+std::string baseName(std::string_view path)
+{
+    while (path.size() > 1 && (path.back() == '/' || path.back() == '\\'))
+        path.remove_suffix(1);
+    const auto slash = path.find_last_of("/\\");
+    return std::string(slash == std::string_view::npos ? path : path.substr(slash + 1));
+}
+
+std::string firstLine(std::string_view s)
+{
+    s = trimmed(s);
+    return std::string(s.substr(0, s.find('\n')));
+}
+
+// Cuts at a character boundary (UTF-8 continuation bytes are never split) and marks the cut.
+std::string shortened(std::string s, std::size_t maxBytes = 80)
+{
+    if (s.size() <= maxBytes)
+        return s;
+    std::size_t cut = maxBytes;
+    while (cut > 0 && (static_cast<unsigned char>(s[cut]) & 0xC0) == 0x80)
+        --cut;
+    s.resize(cut);
+    return s + "\xE2\x80\xA6";
+}
+
+// Background work still runs when any entry's status is not a finished one. The kinds of tasks keep
+// growing, so the status decides, not the kind.
+bool backgroundWorkRunning(const json& payload)
+{
+    const auto it = payload.find("background_tasks");
+    if (it == payload.end() || !it->is_array())
+        return false;
+    static constexpr std::array<std::string_view, 10> finished = {"completed", "complete", "done", "failed",
+        "error", "killed", "stopped", "cancelled", "canceled", "exited"};
+    for (const auto& task : *it) {
+        if (!task.is_object())
+            continue;
+        const auto status = stringAt(task, "status");
+        if (!status)
+            return true;
+        if (std::find(finished.begin(), finished.end(), *status) == finished.end())
+            return true;
+    }
+    return false;
+}
+
+bool endsWithQuestion(const json& payload)
+{
+    const auto message = stringAt(payload, "last_assistant_message");
+    if (!message)
+        return false;
+    const auto text = trimmed(*message);
+    return !text.empty() && text.back() == '?';
+}
+
+bool isHandback(std::string_view tool)
+{
+    return tool == "AskUserQuestion" || tool == "ExitPlanMode";
+}
+
+} // namespace
+
+bool isWakeUpPrompt(std::string_view prompt)
+{
+    static constexpr std::array<std::string_view, 4> prefixes
+        = {"<task-notification>", "<system-reminder>", "[SYSTEM NOTIFICATION", "<cross-session-message"};
+    const auto text = trimmed(prompt);
+    for (const auto prefix : prefixes)
+        if (text.starts_with(prefix))
+            return true;
+    return false;
+}
+
+std::string toolSummary(const std::string& tool, const json& input)
+{
+    const auto in = [&](std::string_view key) { return stringOr(input, key); };
+    std::string text;
+    if (tool == "Bash" || tool == "PowerShell") {
+        text = firstLine(in("description"));
+        if (text.empty())
+            text = "Running " + firstLine(in("command"));
+    } else if (tool == "Read")
+        text = "Reading " + baseName(in("file_path"));
+    else if (tool == "Edit" || tool == "MultiEdit")
+        text = "Editing " + baseName(in("file_path"));
+    else if (tool == "Write")
+        text = "Writing " + baseName(in("file_path"));
+    else if (tool == "NotebookEdit")
+        text = "Editing " + baseName(in("notebook_path"));
+    else if (tool == "Grep" || tool == "Glob")
+        text = "Searching for " + firstLine(in("pattern"));
+    else if (tool == "WebFetch")
+        text = "Fetching " + firstLine(in("url"));
+    else if (tool == "WebSearch")
+        text = "Searching the web for " + firstLine(in("query"));
+    else if (tool == "Agent" || tool == "Task") {
+        text = firstLine(in("description"));
+        text = text.empty() ? std::string("Starting a subagent") : "Subagent: " + text;
+    } else if (tool == "TodoWrite")
+        text = "Updating the to-do list";
+    else if (tool == "ExitPlanMode")
+        text = "Presenting a plan";
+    else if (tool.starts_with("mcp__")) {
+        // mcp__<server>__<tool>
+        const auto rest = std::string_view(tool).substr(5);
+        const auto sep = rest.find("__");
+        text = sep == std::string_view::npos
+            ? "Using " + std::string(rest)
+            : "Using " + std::string(rest.substr(sep + 2)) + " (" + std::string(rest.substr(0, sep)) + ")";
+    } else
+        text = tool.empty() ? std::string("Using a tool") : "Using " + tool;
+    return shortened(std::string(trimmed(text)));
+}
+
+std::optional<Event> eventFor(const json& payload, Ms now, const TitleLookup& titleOf)
+{
+    if (!payload.is_object())
+        return std::nullopt;
+    const auto hook = stringAt(payload, "hook_event_name");
+    const auto session = stringAt(payload, "session_id");
+    if (!hook || !session || session->empty())
+        return std::nullopt;
+
+    Event e;
+    e.ts = now;
+    e.src = "claude";
+    e.id = *session;
+    e.kind = "agent";
+    e.folder = stringAt(payload, "cwd");
+    const auto make = [&](Event::Name name) {
+        e.event = name;
+        return std::optional<Event>(e);
+    };
+    const auto wait = [&](std::string note) {
+        e.note = std::move(note);
+        return make(Event::Name::wait);
+    };
+    const std::string tool = stringOr(payload, "tool_name");
+
+    if (*hook == "SessionStart") {
+        // After a compaction the session carries on mid-turn; a fresh start would reset its run.
+        if (stringOr(payload, "source") == "compact")
+            return std::nullopt;
+        return make(Event::Name::start);
+    }
+    if (*hook == "UserPromptSubmit") {
+        if (isWakeUpPrompt(stringOr(payload, "prompt"))) {
+            e.note = "background work";
+            return make(Event::Name::activity);
+        }
+        if (titleOf)
+            if (const auto path = stringAt(payload, "transcript_path"); path && !path->empty())
+                e.title = titleOf(*path);
+        return make(Event::Name::resume);
+    }
+    if (*hook == "PreToolUse") {
+        if (tool == "AskUserQuestion")
+            return wait("Claude has a question for you");
+        const auto input = payload.find("tool_input");
+        e.note = toolSummary(tool, input == payload.end() ? json::object() : *input);
+        return make(Event::Name::activity);
+    }
+    if (*hook == "PermissionRequest") {
+        // A question is announced by its PreToolUse already.
+        if (tool == "AskUserQuestion")
+            return std::nullopt;
+        if (tool == "ExitPlanMode")
+            return wait("Claude has a plan for you to review");
+        return wait(tool.empty() ? std::string("Claude needs your permission")
+                                 : "Claude needs your permission to use " + tool);
+    }
+    if (*hook == "Notification") {
+        const std::string type = stringOr(payload, "notification_type");
+        if (type != "permission_prompt" && type != "elicitation_dialog" && type != "elicitation_url_dialog")
+            return std::nullopt;
+        const auto message = stringAt(payload, "message");
+        e.note = message && !trimmed(*message).empty() ? *message : std::string("Claude needs your input");
+        return make(Event::Name::wait);
+    }
+    if (*hook == "PostToolUse" || *hook == "PostToolUseFailure") {
+        e.cause = isHandback(tool) ? "handback" : "tool";
+        return make(Event::Name::resume);
+    }
+    if (*hook == "Stop") {
+        if (backgroundWorkRunning(payload))
+            e.cause = "background";
+        else if (endsWithQuestion(payload))
+            e.note = "question";
+        else
+            e.exit = 0;
+        return make(Event::Name::stop);
+    }
+    if (*hook == "StopFailure") {
+        e.exit = 1;
+        return make(Event::Name::stop);
+    }
+    if (*hook == "PreCompact") {
+        e.note = "compacting";
+        return make(Event::Name::activity);
+    }
+    if (*hook == "SessionEnd")
+        return make(Event::Name::end);
+    return std::nullopt;
+}
+
+} // namespace ferrovel::AgentHook

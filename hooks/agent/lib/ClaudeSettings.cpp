@@ -1,0 +1,201 @@
+#include "ClaudeSettings.h"
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <charconv>
+
+namespace ferrovel::ClaudeSettings {
+
+namespace {
+
+constexpr std::string_view binaryName = "ferrovel-hook";
+constexpr int timeoutSeconds = 5;
+
+struct Gate
+{
+    std::string_view event;
+    Version since;
+};
+
+// The agent version that introduced each hook event we use. PostToolUseFailure has no changelog entry;
+// it appeared between 2.1.10 and 2.1.33, so the later one is taken.
+constexpr std::array<Gate, 11> gates = {{
+    {"SessionStart", {1, 0, 62}},
+    {"UserPromptSubmit", {1, 0, 54}},
+    {"PreToolUse", {1, 0, 38}},
+    {"PermissionRequest", {2, 0, 45}},
+    {"Notification", {1, 0, 38}},
+    {"PostToolUse", {1, 0, 38}},
+    {"PostToolUseFailure", {2, 1, 33}},
+    {"Stop", {1, 0, 38}},
+    {"StopFailure", {2, 1, 78}},
+    {"PreCompact", {1, 0, 48}},
+    {"SessionEnd", {1, 0, 85}},
+}};
+
+std::string shellQuote(std::string_view s)
+{
+    std::string out = "'";
+    for (const char c : s) {
+        if (c == '\'')
+            out += "'\\''";
+        else
+            out += c;
+    }
+    return out + "'";
+}
+
+} // namespace
+
+std::optional<Version> parseVersion(std::string_view text)
+{
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (!std::isdigit(static_cast<unsigned char>(text[i]))
+            || (i > 0 && std::isdigit(static_cast<unsigned char>(text[i - 1]))))
+            continue;
+        Version v;
+        const char* p = text.data() + i;
+        const char* end = text.data() + text.size();
+        int* parts[] = {&v.major, &v.minor, &v.patch};
+        bool ok = true;
+        for (int k = 0; k < 3 && ok; ++k) {
+            const auto [next, ec] = std::from_chars(p, end, *parts[k]);
+            ok = ec == std::errc() && (k == 2 || (next < end && *next == '.'));
+            p = next + (k < 2 ? 1 : 0);
+        }
+        if (ok)
+            return v;
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> eventsFor(std::optional<Version> version)
+{
+    std::vector<std::string> events;
+    for (const auto& gate : gates)
+        if (!version || *version >= gate.since)
+            events.emplace_back(gate.event);
+    return events;
+}
+
+std::string hookCommand(const std::string& binaryPath)
+{
+    const std::string q = shellQuote(binaryPath);
+    return "[ -x " + q + " ] && exec " + q + "; cat >/dev/null";
+}
+
+bool isOurs(const Document& handler)
+{
+    if (!handler.is_object())
+        return false;
+    const auto it = handler.find("command");
+    return it != handler.end() && it->is_string()
+        && it->get_ref<const std::string&>().find(binaryName) != std::string::npos;
+}
+
+std::optional<Document> parse(std::string_view text, std::string& error)
+{
+    try {
+        Document doc = Document::parse(text.begin(), text.end(), nullptr, true, false);
+        if (!doc.is_object()) {
+            error = "it does not hold a JSON object";
+            return std::nullopt;
+        }
+        return doc;
+    } catch (const nlohmann::json::exception& e) { // a syntax error, or a number out of range
+        error = std::string("it is not valid JSON (") + e.what() + ")";
+        return std::nullopt;
+    }
+}
+
+Change uninstall(Document settings)
+{
+    Change out;
+    auto hooks = settings.find("hooks");
+    if (hooks == settings.end() || !hooks->is_object()) {
+        out.settings = std::move(settings);
+        return out;
+    }
+    std::vector<std::string> emptiedEvents;
+    for (auto& [event, groups] : hooks->items()) {
+        if (!groups.is_array())
+            continue;
+        bool groupRemoved = false;
+        for (std::size_t g = groups.size(); g-- > 0;) {
+            auto& group = groups[g];
+            if (!group.is_object())
+                continue;
+            const auto handlers = group.find("hooks");
+            if (handlers == group.end() || !handlers->is_array())
+                continue;
+            const auto before = handlers->size();
+            Document kept = Document::array();
+            for (const auto& h : *handlers)
+                if (!isOurs(h))
+                    kept.push_back(h);
+            if (kept.size() == before)
+                continue;
+            out.changed = true;
+            if (kept.empty()) {
+                groups.erase(g);
+                groupRemoved = true;
+            } else
+                *handlers = std::move(kept);
+        }
+        if (groupRemoved && groups.empty())
+            emptiedEvents.push_back(event);
+    }
+    for (const auto& event : emptiedEvents)
+        hooks->erase(event);
+    if (!emptiedEvents.empty() && hooks->empty())
+        settings.erase("hooks");
+    out.settings = std::move(settings);
+    return out;
+}
+
+Change install(Document settings, const std::string& command, const std::vector<std::string>& events)
+{
+    Change out;
+    if (!settings.is_object()) {
+        out.error = "it does not hold a JSON object";
+        return out;
+    }
+    // Check the shape first, so that a file we cannot extend is never half changed.
+    if (const auto hooks = settings.find("hooks"); hooks != settings.end()) {
+        if (!hooks->is_object()) {
+            out.error = "its \"hooks\" entry is not an object";
+            return out;
+        }
+        for (const auto& event : events)
+            if (const auto it = hooks->find(event); it != hooks->end() && !it->is_array()) {
+                out.error = "its \"hooks\" entry for " + event + " is not a list";
+                return out;
+            }
+    }
+    const Document before = settings;
+    settings = std::move(*uninstall(std::move(settings)).settings);
+    const bool permissionRequests
+        = std::find(events.begin(), events.end(), "PermissionRequest") != events.end();
+    auto& hooks = settings["hooks"];
+    if (hooks.is_null())
+        hooks = Document::object();
+    for (const auto& event : events) {
+        Document group = Document::object();
+        if (event == "Notification")
+            group["matcher"] = permissionRequests
+                ? "elicitation_dialog|elicitation_url_dialog"
+                : "permission_prompt|elicitation_dialog|elicitation_url_dialog";
+        group["hooks"] = Document::array(
+            {Document {{"type", "command"}, {"command", command}, {"timeout", timeoutSeconds}}});
+        auto& groups = hooks[event];
+        if (groups.is_null())
+            groups = Document::array();
+        groups.push_back(std::move(group));
+    }
+    out.changed = settings != before;
+    out.settings = std::move(settings);
+    return out;
+}
+
+} // namespace ferrovel::ClaudeSettings

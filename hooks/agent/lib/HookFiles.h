@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+namespace ferrovel::HookFiles {
+
+// $HOME, or the home folder in the user database when HOME is unset or empty.
+std::string homeDir();
+
+// The folder the hooks write into: ".ferrovel" in the home folder.
+std::string sharedDir();
+
+// Appends `line` to `file` with one write(2) on an O_APPEND descriptor, creating the file (0600) and,
+// when missing, its folder (0700). False when any step fails.
+bool appendLine(const std::string& file, std::string_view line);
+
+struct Input
+{
+    std::string bytes;
+    bool truncated = false; // more than the limit arrived; the rest was read and dropped
+};
+
+// Reads `fd` to its end, keeping at most `limit` bytes. It gives up waiting after `timeoutMs` without
+// an end, so a writer that never closes the pipe cannot hold the hook.
+Input readAll(int fd, std::size_t limit, int timeoutMs);
+
+// The whole file, or nothing when it cannot be read (`missing` tells a file that is not there).
+std::optional<std::string> readFile(const std::string& path, bool* missing = nullptr);
+
+// Follows symbolic links, so that editing a linked dotfile changes its target and keeps the link.
+std::string resolved(const std::string& path);
+
+// Replaces `path` with `contents` atomically: a temporary file in the same folder, synced, then
+// renamed over it. A new file gets `newMode`; an existing one keeps its mode. False with `error` set
+// on failure, and the old file untouched.
+bool writeAtomically(const std::string& path, std::string_view contents, mode_t newMode, std::string& error);
+
+// Creates the folder (0700) with any missing parents.
+bool makeDirs(const std::string& path);
+
+} // namespace ferrovel::HookFiles

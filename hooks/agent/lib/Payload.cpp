@@ -1,0 +1,88 @@
+#include "Payload.h"
+
+#include <string>
+#include <vector>
+
+namespace ferrovel::Payload {
+
+namespace {
+
+using nlohmann::json;
+
+// Builds a document from SAX events and keeps whatever was complete when the input ends in an error.
+class PrefixBuilder
+{
+public:
+    json root;
+
+    bool null() { return add(nullptr); }
+    bool boolean(bool v) { return add(v); }
+    bool number_integer(json::number_integer_t v) { return add(v); }
+    bool number_unsigned(json::number_unsigned_t v) { return add(v); }
+    bool number_float(json::number_float_t v, const std::string&) { return add(v); }
+    bool string(std::string& v) { return add(std::move(v)); }
+    bool binary(json::binary_t&) { return true; }
+    bool start_object(std::size_t) { return open(json::object()); }
+    bool key(std::string& k)
+    {
+        pendingKey = std::move(k);
+        return true;
+    }
+    bool end_object() { return close(); }
+    bool start_array(std::size_t) { return open(json::array()); }
+    bool end_array() { return close(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+private:
+    // Containers on the path from the root to the value being read. Pointers stay valid: a container
+    // only grows while it is the innermost one.
+    std::vector<json*> path;
+    std::string pendingKey;
+
+    json* place(json&& value)
+    {
+        if (path.empty()) {
+            root = std::move(value);
+            return &root;
+        }
+        json& parent = *path.back();
+        if (parent.is_array()) {
+            parent.push_back(std::move(value));
+            return &parent.back();
+        }
+        json& slot = parent[pendingKey];
+        slot = std::move(value);
+        return &slot;
+    }
+    bool add(json&& value)
+    {
+        place(std::move(value));
+        return true;
+    }
+    bool open(json&& container)
+    {
+        path.push_back(place(std::move(container)));
+        return true;
+    }
+    bool close()
+    {
+        if (!path.empty())
+            path.pop_back();
+        return true;
+    }
+};
+
+} // namespace
+
+nlohmann::json parse(std::string_view bytes, bool truncated)
+{
+    if (!truncated) {
+        json doc = json::parse(bytes.begin(), bytes.end(), nullptr, false);
+        return doc.is_discarded() ? json() : doc;
+    }
+    PrefixBuilder builder;
+    json::sax_parse(bytes.begin(), bytes.end(), &builder, nlohmann::detail::input_format_t::json, false);
+    return std::move(builder.root);
+}
+
+} // namespace ferrovel::Payload

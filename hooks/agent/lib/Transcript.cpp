@@ -1,0 +1,70 @@
+#include "Transcript.h"
+
+#include <fcntl.h>
+#include <nlohmann/json.hpp>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace ferrovel::Transcript {
+
+std::optional<std::string> latestTitle(std::string_view transcript)
+{
+    // Title records are rare among many large lines: look for their type's tail first and parse only
+    // the lines that hold it, newest first.
+    constexpr std::string_view marker = "-title\"";
+    std::size_t from = transcript.size();
+    while (from > 0) {
+        const auto hit = transcript.rfind(marker, from - 1);
+        if (hit == std::string_view::npos)
+            break;
+        const auto lineStart = transcript.rfind('\n', hit);
+        const std::size_t begin = lineStart == std::string_view::npos ? 0 : lineStart + 1;
+        const auto lineEnd = transcript.find('\n', hit);
+        const auto line = transcript.substr(
+            begin, (lineEnd == std::string_view::npos ? transcript.size() : lineEnd) - begin);
+        from = begin;
+        const auto record = nlohmann::json::parse(line.begin(), line.end(), nullptr, false);
+        if (!record.is_object())
+            continue;
+        const auto type = record.find("type");
+        if (type == record.end() || !type->is_string())
+            continue;
+        const char* key = *type == "custom-title" ? "customTitle" : *type == "ai-title" ? "aiTitle" : nullptr;
+        if (!key)
+            continue;
+        const auto title = record.find(key);
+        if (title != record.end() && title->is_string() && !title->get_ref<const std::string&>().empty())
+            return title->get<std::string>();
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> latestTitleInFile(const std::string& path, std::size_t maxBytes)
+{
+    // Read, not mapped: the agent may rewrite the file meanwhile, and a mapping would fault then.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct stat st
+    {
+    };
+    std::string bytes;
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        const auto size = static_cast<std::size_t>(st.st_size);
+        const std::size_t from = size > maxBytes ? size - maxBytes : 0;
+        bytes.resize(size - from);
+        std::size_t got = 0;
+        while (got < bytes.size()) {
+            const ssize_t n
+                = ::pread(fd, bytes.data() + got, bytes.size() - got, static_cast<off_t>(from + got));
+            if (n <= 0)
+                break;
+            got += static_cast<std::size_t>(n);
+        }
+        bytes.resize(got);
+    }
+    ::close(fd);
+    return latestTitle(bytes);
+}
+
+} // namespace ferrovel::Transcript

@@ -1,0 +1,147 @@
+#include "ZshRc.h"
+
+#include <string_view>
+
+namespace ferrovel::ZshRc {
+
+namespace {
+
+constexpr std::string_view newlineAdded = " (newline added)";
+constexpr std::string_view fileCreated = " (file created)";
+
+std::string shellQuote(std::string_view s)
+{
+    std::string out = "'";
+    for (const char c : s)
+        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return out + "'";
+}
+
+std::string body(const std::string& hookFile)
+{
+    const std::string q = shellQuote(hookFile);
+    return std::string("# Added by Ferrovel's setup script; its --uninstall takes it out again.\n") + "[[ -r "
+        + q + " ]] && builtin source " + q + "\n" + endMarker + "\n";
+}
+
+struct Block
+{
+    std::size_t begin = 0; // start of the begin line
+    std::size_t end = 0; // just past the end line (and its newline)
+    std::string flag; // what the begin line records
+};
+
+// The first block at or after `from`; nothing when there is none. `broken` is set when a begin line has
+// no end line after it.
+std::optional<Block> findBlock(std::string_view rc, std::size_t from, bool& broken)
+{
+    std::size_t pos = from;
+    while (pos <= rc.size()) {
+        const auto lineEnd = rc.find('\n', pos);
+        const auto line = rc.substr(pos, (lineEnd == std::string_view::npos ? rc.size() : lineEnd) - pos);
+        if (line.starts_with(beginMarker)) {
+            Block block;
+            block.begin = pos;
+            block.flag = std::string(line.substr(std::string_view(beginMarker).size()));
+            std::size_t p = lineEnd == std::string_view::npos ? rc.size() : lineEnd + 1;
+            while (p < rc.size()) {
+                const auto e = rc.find('\n', p);
+                const auto l = rc.substr(p, (e == std::string_view::npos ? rc.size() : e) - p);
+                if (l == endMarker) {
+                    block.end = e == std::string_view::npos ? rc.size() : e + 1;
+                    return block;
+                }
+                p = e == std::string_view::npos ? rc.size() : e + 1;
+            }
+            broken = true;
+            return std::nullopt;
+        }
+        if (lineEnd == std::string_view::npos)
+            break;
+        pos = lineEnd + 1;
+    }
+    return std::nullopt;
+}
+
+const char* brokenMessage = "it has a Ferrovel begin line without its end line; remove that block by hand";
+
+} // namespace
+
+Edit withBlock(const std::optional<std::string>& rc, const std::string& hookFile)
+{
+    Edit out;
+    if (!rc) {
+        out.contents = std::string(beginMarker) + std::string(fileCreated) + "\n" + body(hookFile);
+        out.changed = true;
+        return out;
+    }
+    bool broken = false;
+    const auto first = findBlock(*rc, 0, broken);
+    if (broken) {
+        out.error = brokenMessage;
+        return out;
+    }
+    if (!first) {
+        std::string text = *rc;
+        std::string flag;
+        if (!text.empty() && text.back() != '\n') {
+            text += '\n';
+            flag = newlineAdded;
+        }
+        out.contents = text + beginMarker + flag + "\n" + body(hookFile);
+        out.changed = true;
+        return out;
+    }
+    // Replace the first block in place and drop any copies after it.
+    std::string text = rc->substr(0, first->begin) + beginMarker + first->flag + "\n" + body(hookFile);
+    std::size_t rest = first->end;
+    while (true) {
+        const auto next = findBlock(*rc, rest, broken);
+        if (broken) {
+            out.error = brokenMessage;
+            return out;
+        }
+        if (!next)
+            break;
+        text += rc->substr(rest, next->begin - rest);
+        rest = next->end;
+    }
+    text += rc->substr(rest);
+    out.changed = text != *rc;
+    out.contents = std::move(text);
+    return out;
+}
+
+Edit withoutBlock(const std::optional<std::string>& rc)
+{
+    Edit out;
+    out.contents = rc;
+    if (!rc)
+        return out;
+    std::string text;
+    std::size_t rest = 0;
+    bool created = false;
+    bool broken = false;
+    while (const auto block = findBlock(*rc, rest, broken)) {
+        std::string before = rc->substr(rest, block->begin - rest);
+        if (block->flag == newlineAdded && block->end == rc->size() && !before.empty()
+            && before.back() == '\n')
+            before.pop_back();
+        text += before;
+        created = created || block->flag == fileCreated;
+        rest = block->end;
+    }
+    if (broken) {
+        out.error = brokenMessage;
+        return out;
+    }
+    text += rc->substr(rest);
+    out.changed = text != *rc;
+    if (out.changed && created && text.empty())
+        out.contents = std::nullopt;
+    else
+        out.contents = std::move(text);
+    return out;
+}
+
+} // namespace ferrovel::ZshRc

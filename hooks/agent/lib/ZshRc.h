@@ -1,0 +1,29 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace ferrovel::ZshRc {
+
+// The marked block that loads the hook from .zshrc. Its first line records what installing changed
+// beyond the block (a newline added after an unterminated last line, or a file created), so that
+// removing it restores the file byte for byte.
+constexpr const char* beginMarker = "# >>> ferrovel >>>";
+constexpr const char* endMarker = "# <<< ferrovel <<<";
+
+struct Edit
+{
+    // The new contents; absent when the file should not exist (it was created for the block alone).
+    std::optional<std::string> contents;
+    bool changed = false;
+    std::string error; // set when the file cannot be edited safely; nothing should be written then
+};
+
+// `rc` is the current file (absent when there is none); `hookFile` the absolute path of the file the
+// block sources. An existing block is replaced in place, so installing twice leaves one block.
+Edit withBlock(const std::optional<std::string>& rc, const std::string& hookFile);
+
+// Takes every block out again, with what installing added around it.
+Edit withoutBlock(const std::optional<std::string>& rc);
+
+} // namespace ferrovel::ZshRc

@@ -1,0 +1,294 @@
+# Ferrovel's zsh hook. Before each command it appends a "start" line, after it a "stop" line with the
+# exit status, to events.ndjson in the folder this file lives in. The setup script copies it there and
+# sources it from a marked block in .zshrc.
+#
+# Settings (put them in .zshrc, after Ferrovel's block):
+#   FERROVEL_HOOK_OFF=1          switches the hook off
+#   FERROVEL_SKIP+=(name ...)    more programs to keep off the board; editors, pagers, ssh, tmux,
+#                                top-like tools and REPLs are skipped already
+#
+# Rules this file keeps: no fork per command (a prompt must stay instant), nothing printed, every line
+# goes out in one write to an O_APPEND descriptor (so lines from many shells never interleave), the
+# user's options cannot break it and it never changes $?.
+
+[[ -o interactive ]] || return 0
+
+# Parse the rest again with aliases off, so that a user's aliases cannot reshape the functions below,
+# and so that every function defined there runs with zsh's own options, whatever the user has set.
+if [[ ${_ferrovel_loading-} != 1 ]]; then
+  typeset -g _ferrovel_loading=1 _ferrovel_file=${${(%):-%x}:A}
+  builtin emulate zsh -o no_aliases -c 'builtin source $_ferrovel_file' || :
+  builtin unset _ferrovel_loading || :
+  return 0
+fi
+
+# Time without forking `date`; without it the hook stays off rather than slow down every prompt.
+zmodload zsh/datetime 2>/dev/null || return 0
+# sysopen/syswrite write a line in one call whatever its length; `print >>` is the fallback.
+zmodload zsh/system 2>/dev/null
+
+typeset -g _ferrovel_events=${_ferrovel_file:h}/events.ndjson
+# Ids are unique across shells: the pid tells concurrent shells apart, the load time a reused pid (and
+# `exec zsh`), the counter the commands of one shell. Kept on a reload of .zshrc, never exported, so a
+# child shell starts its own series.
+() {
+  local -a t=($epochtime)
+  typeset -g _ferrovel_session=${_ferrovel_session:-zsh-$$-$(( t[1]*1000 + t[2]/1000000 ))}
+}
+typeset -gi _ferrovel_seq=${_ferrovel_seq:-0}
+# The id of the command that started and has not stopped yet; empty when none. Whether its line may
+# leave the shell itself.
+typeset -g _ferrovel_pending=${_ferrovel_pending-}
+typeset -gi _ferrovel_pending_exits=0
+
+# Programs that take over the terminal until the user leaves them: their run says nothing about work
+# being done. Skipped wherever they appear as a command in the line.
+typeset -ga _ferrovel_skip_default=(
+  vi vim nvim view gvim nano pico micro emacs emacsclient hx helix kak joe ne ed mg
+  less more most man info bat
+  ssh mosh telnet sftp ftp
+  tmux screen byobu zellij
+  top htop btop atop gtop nvtop iotop glances watch nmon
+  ipython bpython ptpython irb pry ghci psql mysql mariadb sqlite3 redis-cli mongosh sqlcmd
+  tig lazygit ranger nnn lf mc vifm mutt neomutt weechat irssi
+)
+# Programs that are interactive only when run without arguments (a REPL or a nested shell).
+typeset -ga _ferrovel_bare_default=(
+  python python2 python3 node deno bun ruby perl php lua luajit R julia scala clojure erl iex guile
+  sbcl racket ocaml swift bc dc gdb lldb sh bash zsh fish dash ksh tcsh csh nu su
+)
+(( ${+FERROVEL_SKIP} )) || typeset -ga FERROVEL_SKIP=()
+
+# Words that run the command after them, and so are looked past when naming the program.
+typeset -ga _ferrovel_prefixes=(sudo doas command builtin exec nocorrect noglob time nice nohup env -)
+
+# The lists as sets, for lookups that cost the same however long the lists grow.
+() {
+  local name
+  typeset -gA _ferrovel_skip_set _ferrovel_bare_set _ferrovel_prefix_set
+  for name in $_ferrovel_skip_default; do _ferrovel_skip_set[$name]=1; done
+  for name in $_ferrovel_bare_default; do _ferrovel_bare_set[$name]=1; done
+  for name in $_ferrovel_prefixes; do _ferrovel_prefix_set[$name]=1; done
+}
+typeset -gi _ferrovel_syswrite=${+builtins[syswrite]}
+
+# REPLY = $1 as the inside of a JSON string, cut (at a character boundary, never inside an escape) so
+# that it takes at most $2 bytes. Invalid UTF-8 becomes U+FFFD. Control characters are escaped.
+_ferrovel_json() {
+  local s=$1
+  local -i budget=$2
+  if [[ $s != *[^\ -~]* ]]; then
+    # Printable ASCII only, the common case: bytes are characters.
+    s=${s//\\/\\\\}
+    s=${s//\"/\\\"}
+    if (( ${#s} > budget )); then
+      _ferrovel_json "${1[1,$(( ${#1} - (${#s} - budget) ))]}" $budget
+      return
+    fi
+    REPLY=$s
+    return
+  fi
+  # Characters are judged as UTF-8 whatever the user's locale; C.UTF-8 ships with glibc.
+  local LC_ALL=C.UTF-8
+  local raw=$s utf8=0
+  [[ ${#${:-$'\xc3\xa9'}} == 1 ]] && utf8=1
+  if (( utf8 )) && [[ $s == *[[:INVALID:][:INCOMPLETE:]]* ]]; then
+    local out= c
+    for c in ${(s::)s}; do
+      [[ $c == [[:INVALID:][:INCOMPLETE:]] ]] && c=$'\xef\xbf\xbd'
+      out+=$c
+    done
+    s=$out
+  fi
+  s=${s//\\/\\\\}
+  s=${s//\"/\\\"}
+  [[ $s == *$'\0'* ]] && s=${s//$'\0'/\\u0000}
+  if [[ $s == *[$'\x01'-$'\x1f']* ]]; then
+    s=${s//$'\n'/\\n}
+    s=${s//$'\t'/\\t}
+    s=${s//$'\r'/\\r}
+    local -i code
+    local ch
+    for code in {1..31}; do
+      ch=${(#)code}
+      [[ $s == *$ch* ]] && s=${s//$ch/\\u00${(l:2::0:)$(( [##16] code ))}}
+    done
+  fi
+  # Measure in bytes, then keep the share of characters that fits on average; a text that still does
+  # not fit is cut again, each time shorter.
+  local -i chars=${#raw} bytes
+  setopt localoptions nomultibyte
+  bytes=${#s}
+  setopt multibyte
+  if (( bytes > budget )); then
+    _ferrovel_json "${raw[1,$(( chars * budget / bytes ))]}" $budget
+    return
+  fi
+  REPLY=$s
+}
+
+# Appends one line in a single write (preexec and precmd spell the same out). A failure is silent (the
+# prompt is not the place for it); the file test costs less than sending error output away each time.
+_ferrovel_write() {
+  [[ -w $_ferrovel_events || ( ! -e $_ferrovel_events && -w ${_ferrovel_events:h} ) ]] || return 0
+  if (( _ferrovel_syswrite )); then
+    local fd
+    sysopen -a -m 600 -o cloexec,creat -u fd $_ferrovel_events || return 0
+    syswrite -o $fd -- $1
+    exec {fd}>&-
+  else
+    print -rn -- $1 >>$_ferrovel_events
+  fi
+  return 0
+}
+
+# True when words[$1...] (of the caller) end the command without an argument: redirections only.
+_ferrovel_bare() {
+  local -i j=$1
+  while (( j <= ${#words} )); do
+    case ${words[j]} in
+      ('|'|'||'|'&&'|';'|'&'|'|&'|'&|'|'&!'|';;'|')'|'}'|$'\n') return 0 ;;
+      (*) [[ ${words[j]} == [\<\>]* || ${words[j]} == [0-9]*[\<\>]* || ${words[j]} == \&\>* ]] || return 1
+        (( j += 2 )) ;;
+    esac
+  done
+  return 0
+}
+
+# True when the command line, split into the caller's `words`, runs an interactive program anywhere:
+# after assignments, prefix words and one level of aliases, in every part of a list or pipeline.
+_ferrovel_skipped() {
+  local -i i=1 first=1 expanded=0
+  local w name
+  while (( i <= ${#words} )); do
+    w=${words[i]}
+    case $w in
+      ('|'|'||'|'&&'|';'|'&'|'|&'|'&|'|'&!'|';;'|'('|')'|'{'|'}'|$'\n')
+        first=1 ;;
+      (*)
+        if (( first )); then
+          name=${${(Q)w}:t}
+          if [[ $w == [[:alpha:]_]*=* && ${w%%=*} != *[^[:alnum:]_]* ]]; then
+            : # an assignment before the command
+          elif (( ${+_ferrovel_prefix_set[$name]} )) || [[ $w == -* ]]; then
+            : # a prefix word or an option of one
+          elif (( ! expanded )) && (( ${+aliases[$w]} )); then
+            words=(${words[1,i-1]} ${(z)aliases[$w]} ${words[i+1,-1]})
+            expanded=1
+            continue
+          else
+            (( ${+_ferrovel_skip_set[$name]} || ${FERROVEL_SKIP[(Ie)$name]} )) && return 0
+            (( ${+_ferrovel_bare_set[$name]} )) && _ferrovel_bare $(( i + 1 )) && return 0
+            first=0
+          fi
+        fi ;;
+    esac
+    (( i++ ))
+  done
+  return 1
+}
+
+_ferrovel_preexec() {
+  # Plugins loaded after this file may have put their hooks first; an error in a hook stops the ones
+  # after it, so keep ours at the front (for the coming prompt too).
+  if [[ ${precmd_functions[1]-} != _ferrovel_precmd || ${preexec_functions[1]-} != _ferrovel_preexec ]]; then
+    precmd_functions=(_ferrovel_precmd ${precmd_functions:#_ferrovel_precmd})
+    preexec_functions=(_ferrovel_preexec ${preexec_functions:#_ferrovel_preexec})
+  fi
+  _ferrovel_pending=
+  [[ -z ${FERROVEL_HOOK_OFF-} ]] || return 0
+  local cmd=${1:-${3-}}
+  [[ -n $cmd ]] || return 0
+  local -a words=(${=cmd})
+  local w=${words[1]-}
+  # Leaving the shell is no work either (and `exit` after a failed command would end with that failure).
+  [[ $w == (exit|logout|bye) ]] && return 0
+  # Most lines are one simple command led by a plain word: that word decides. The rest get the full look,
+  # with the line split as the shell parses it.
+  if [[ $cmd == *[\;\|\&\(\)\{\}\'\"\\$'\n']* || $w == *=* || $w == -* ]] ||
+      (( ${+_ferrovel_prefix_set[$w]} || ${+aliases[$w]} )); then
+    words=(${(z)cmd})
+    _ferrovel_skipped && return 0
+  else
+    w=${w:t}
+    (( ${+_ferrovel_skip_set[$w]} || ${FERROVEL_SKIP[(Ie)$w]} )) && return 0
+    (( ${+_ferrovel_bare_set[$w]} )) && _ferrovel_bare 2 && return 0
+  fi
+  local -a t=($epochtime)
+  local id=$_ferrovel_session-$(( ++_ferrovel_seq )) folder=$PWD REPLY
+  # Plain printable ASCII without quotes or backslashes is its own JSON text; the rest is escaped. The
+  # folder takes at most 1 KiB and the command 2800 bytes, which keeps the line under 4 KiB.
+  if [[ $folder == *[^\ -~]* || $folder == *[\\\"]* ]] || (( ${#folder} > 1024 )); then
+    _ferrovel_json $folder 1024
+    folder=$REPLY
+  fi
+  if [[ $cmd == *[^\ -~]* || $cmd == *[\\\"]* ]] || (( ${#cmd} > 2800 )); then
+    _ferrovel_json $cmd 2800
+    cmd=$REPLY
+  fi
+  # The write is spelled out here and in precmd rather than called: a function call costs more than
+  # the write itself.
+  local line="{\"v\":1,\"ts\":$(( t[1]*1000 + t[2]/1000000 )),\"src\":\"shell\",\"id\":\"$id\",\"event\":\"start\",\"cmd\":\"$cmd\",\"folder\":\"$folder\"}"$'\n'
+  if [[ -w $_ferrovel_events || ( ! -e $_ferrovel_events && -w ${_ferrovel_events:h} ) ]]; then
+    if (( _ferrovel_syswrite )); then
+      local fd
+      if sysopen -a -m 600 -o cloexec,creat -u fd $_ferrovel_events; then
+        syswrite -o $fd -- $line
+        exec {fd}>&-
+      fi
+    else
+      print -rn -- $line >>$_ferrovel_events
+    fi
+  fi
+  _ferrovel_pending=$id
+  [[ ${1:-${3-}} == *(exit|logout|bye|exec)* ]] && _ferrovel_pending_exits=1 || _ferrovel_pending_exits=0
+  return 0
+}
+
+# The stop line for the pending command, with exit status $1.
+_ferrovel_stop() {
+  local -a t=($epochtime)
+  _ferrovel_write "{\"v\":1,\"ts\":$(( t[1]*1000 + t[2]/1000000 )),\"src\":\"shell\",\"id\":\"$_ferrovel_pending\",\"event\":\"stop\",\"exit\":$1}"$'\n'
+  _ferrovel_pending=
+}
+
+_ferrovel_precmd() {
+  # $? must be read first: any statement before this would replace it.
+  local -i st=$?
+  # An empty line, Ctrl-C at the prompt or a plugin redrawing the prompt run precmd with no command
+  # behind it (and a stale $?): only a start that preexec armed gets a stop.
+  [[ -n $_ferrovel_pending ]] || return 0
+  local -a t=($epochtime)
+  local line="{\"v\":1,\"ts\":$(( t[1]*1000 + t[2]/1000000 )),\"src\":\"shell\",\"id\":\"$_ferrovel_pending\",\"event\":\"stop\",\"exit\":$st}"$'\n'
+  if [[ -w $_ferrovel_events || ( ! -e $_ferrovel_events && -w ${_ferrovel_events:h} ) ]]; then
+    if (( _ferrovel_syswrite )); then
+      local fd
+      if sysopen -a -m 600 -o cloexec,creat -u fd $_ferrovel_events; then
+        syswrite -o $fd -- $line
+        exec {fd}>&-
+      fi
+    else
+      print -rn -- $line >>$_ferrovel_events
+    fi
+  fi
+  _ferrovel_pending=
+  return 0
+}
+
+_ferrovel_zshexit() {
+  local -i st=$?
+  # A subshell such as `(exit 3)` runs zshexit too; only the shell that armed the start stops it.
+  (( ZSH_SUBSHELL == 0 )) && [[ -n $_ferrovel_pending ]] || return 0
+  # Unless the line itself ran `exit` (after a command whose status $? holds), the shell is going away
+  # under the command: the terminal closed or the shell was killed. zsh reports the signal's number as
+  # $? then (1 for a hangup), which would read as a failure; record it as ended by SIGHUP.
+  (( _ferrovel_pending_exits )) || st=129
+  _ferrovel_stop $st
+  return 0
+}
+
+typeset -ga preexec_functions precmd_functions zshexit_functions
+preexec_functions=(_ferrovel_preexec ${preexec_functions:#_ferrovel_preexec})
+precmd_functions=(_ferrovel_precmd ${precmd_functions:#_ferrovel_precmd})
+zshexit_functions=(${zshexit_functions:#_ferrovel_zshexit} _ferrovel_zshexit)
+return 0

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace ferrovel::test {
+
+// A fresh folder, removed with everything in it when the object goes.
+class TempDir
+{
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    const std::string& path() const { return dir; }
+
+private:
+    std::string dir;
+};
+
+struct Finished
+{
+    int status = -1; // exit status, or 128 + signal
+    std::string out;
+    std::string err;
+};
+
+// Runs a program with exactly the environment `env`, feeding `input` on stdin.
+Finished run(
+    const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& input = {});
+
+// A minimal environment for a user whose home is `home`.
+std::vector<std::string> userEnvironment(const std::string& home, const std::vector<std::string>& extra = {});
+
+std::string readText(const std::string& path);
+void writeText(const std::string& path, const std::string& text);
+std::vector<std::string> linesOf(const std::string& text);
+bool exists(const std::string& path);
+unsigned modeOf(const std::string& path);
+
+// The build tree's bin/ and share/ferrovel/ folders.
+std::string binDir();
+std::string shareDir();
+
+} // namespace ferrovel::test

@@ -1,0 +1,231 @@
+#include "AgentHook.h"
+
+#include "EventLine.h"
+#include "Payload.h"
+#include "Transcript.h"
+
+#include <gtest/gtest.h>
+
+using namespace ferrovel;
+using nlohmann::json;
+
+namespace {
+
+constexpr Ms now = 1700000000000;
+
+// The fields every hook payload carries, as the agent sends them.
+json common(const std::string& hook)
+{
+    return {{"session_id", "abc123"}, {"transcript_path", "/home/user/.claude/projects/p/abc123.jsonl"},
+        {"cwd", "/home/user/my-project"}, {"permission_mode", "default"}, {"hook_event_name", hook}};
+}
+
+json with(json base, const json& extra)
+{
+    base.update(extra);
+    return base;
+}
+
+Event agent(Event::Name name)
+{
+    Event e;
+    e.ts = now;
+    e.src = "claude";
+    e.id = "abc123";
+    e.event = name;
+    e.kind = "agent";
+    e.folder = "/home/user/my-project";
+    return e;
+}
+
+Event agent(Event::Name name, std::optional<std::string> note, std::optional<std::string> cause = {},
+    std::optional<std::int64_t> exit = {})
+{
+    Event e = agent(name);
+    e.note = std::move(note);
+    e.cause = std::move(cause);
+    e.exit = exit;
+    return e;
+}
+
+struct Case
+{
+    const char* name;
+    json payload;
+    std::optional<Event> expected;
+};
+
+const json bash = {{"command", "npm test"}, {"description", "Run test suite"}, {"timeout", 120000},
+    {"run_in_background", false}};
+const json question = {{"questions",
+    json::array({{{"question", "Which database?"}, {"header", "DB"},
+        {"options", json::array({{{"label", "Postgres"}}, {{"label", "SQLite"}}})},
+        {"multiSelect", false}}})}};
+
+std::vector<Case> cases()
+{
+    using N = Event::Name;
+    return {
+        {"session start", with(common("SessionStart"), {{"source", "startup"}, {"model", "claude-x"}}),
+            agent(N::start)},
+        {"session start after a compaction", with(common("SessionStart"), {{"source", "compact"}}),
+            std::nullopt},
+        {"typed prompt", with(common("UserPromptSubmit"), {{"prompt", "Fix the failing test"}}),
+            agent(N::resume)},
+        {"wake-up for a finished task",
+            with(common("UserPromptSubmit"),
+                {{"prompt", "<task-notification>\n<task-id>b1</task-id>\n<status>completed</status>"}}),
+            agent(N::activity, "background work")},
+        {"system notification prompt",
+            with(common("UserPromptSubmit"), {{"prompt", "[SYSTEM NOTIFICATION - NOT USER INPUT] done"}}),
+            agent(N::activity, "background work")},
+        {"cross-session message",
+            with(common("UserPromptSubmit"), {{"prompt", "<cross-session-message from=x>"}}),
+            agent(N::activity, "background work")},
+        {"bash tool",
+            with(common("PreToolUse"), {{"tool_name", "Bash"}, {"tool_input", bash}, {"tool_use_id", "t1"}}),
+            agent(N::activity, "Run test suite")},
+        {"edit tool",
+            with(common("PreToolUse"),
+                {{"tool_name", "Edit"}, {"tool_input", {{"file_path", "/p/src/main.cpp"}}}}),
+            agent(N::activity, "Editing main.cpp")},
+        {"mcp tool",
+            with(common("PreToolUse"),
+                {{"tool_name", "mcp__github__create_issue"}, {"tool_input", json::object()}}),
+            agent(N::activity, "Using create_issue (github)")},
+        {"question asked",
+            with(common("PreToolUse"), {{"tool_name", "AskUserQuestion"}, {"tool_input", question}}),
+            agent(N::wait, "Claude has a question for you")},
+        {"permission request (it has no tool_use_id)",
+            with(common("PermissionRequest"),
+                {{"tool_name", "Bash"}, {"tool_input", bash},
+                    {"permission_suggestions", json::array({{{"type", "addRules"}}})}}),
+            agent(N::wait, "Claude needs your permission to use Bash")},
+        {"plan to review",
+            with(common("PermissionRequest"),
+                {{"tool_name", "ExitPlanMode"}, {"tool_input", {{"plan", "1. x"}}}}),
+            agent(N::wait, "Claude has a plan for you to review")},
+        {"permission request for a question",
+            with(common("PermissionRequest"), {{"tool_name", "AskUserQuestion"}, {"tool_input", question}}),
+            std::nullopt},
+        {"permission prompt notification",
+            with(common("Notification"),
+                {{"message", "Claude needs your permission"}, {"notification_type", "permission_prompt"}}),
+            agent(N::wait, "Claude needs your permission")},
+        {"elicitation notification",
+            with(common("Notification"),
+                {{"message", "MCP server wants your input"}, {"notification_type", "elicitation_dialog"}}),
+            agent(N::wait, "MCP server wants your input")},
+        {"idle notification",
+            with(common("Notification"),
+                {{"message", "Claude is waiting for your input"}, {"notification_type", "idle_prompt"}}),
+            std::nullopt},
+        {"tool done",
+            with(common("PostToolUse"),
+                {{"tool_name", "Bash"}, {"tool_input", bash}, {"tool_response", {{"stdout", "ok"}}}}),
+            agent(N::resume, std::nullopt, "tool")},
+        {"tool failed",
+            with(common("PostToolUseFailure"),
+                {{"tool_name", "Bash"}, {"tool_input", bash}, {"error", "Exit code 1"}}),
+            agent(N::resume, std::nullopt, "tool")},
+        {"question answered",
+            with(common("PostToolUse"), {{"tool_name", "AskUserQuestion"}, {"tool_input", question}}),
+            agent(N::resume, std::nullopt, "handback")},
+        {"plan answered", with(common("PostToolUseFailure"), {{"tool_name", "ExitPlanMode"}}),
+            agent(N::resume, std::nullopt, "handback")},
+        {"stop",
+            with(common("Stop"),
+                {{"stop_hook_active", false}, {"last_assistant_message", "All tests pass."},
+                    {"background_tasks", json::array()}, {"session_crons", json::array()}}),
+            agent(N::stop, std::nullopt, std::nullopt, 0)},
+        {"stop with a running background task",
+            with(common("Stop"),
+                {{"last_assistant_message", "Started the build in the background?"},
+                    {"background_tasks",
+                        json::array({{{"id", "b1"}, {"type", "local_bash"}, {"status", "running"},
+                                         {"description", "build"}, {"command", "make"}},
+                            {{"id", "b0"}, {"type", "subagent"}, {"status", "completed"}}})}}),
+            agent(N::stop, std::nullopt, "background")},
+        {"stop with finished background tasks and a question",
+            with(common("Stop"),
+                {{"last_assistant_message", "Shall I push it?  \n"},
+                    {"background_tasks", json::array({{{"id", "b0"}, {"status", "completed"}}})}}),
+            agent(N::stop, "question")},
+        {"stop failure", with(common("StopFailure"), {{"error", "rate_limit"}}),
+            agent(N::stop, std::nullopt, std::nullopt, 1)},
+        {"compaction", with(common("PreCompact"), {{"trigger", "auto"}, {"custom_instructions", ""}}),
+            agent(N::activity, "compacting")},
+        {"session end", with(common("SessionEnd"), {{"reason", "prompt_input_exit"}}), agent(N::end)},
+        {"event we do not show", with(common("SubagentStart"), {{"agent_id", "a1"}}), std::nullopt},
+        {"no session id", json {{"hook_event_name", "Stop"}}, std::nullopt},
+        {"not an object", json::array({1, 2}), std::nullopt},
+    };
+}
+
+} // namespace
+
+TEST(AgentHook, PayloadsMapToTheirEventLines)
+{
+    for (const auto& c : cases()) {
+        SCOPED_TRACE(c.name);
+        const auto event = AgentHook::eventFor(c.payload, now);
+        EXPECT_EQ(event, c.expected);
+        if (event) {
+            const std::string line = EventLine::format(*event);
+            EXPECT_EQ(Event::parse(std::string_view(line).substr(0, line.size() - 1)), c.expected);
+        }
+    }
+}
+
+TEST(AgentHook, PromptTakesTheLatestTitleOfTheTranscript)
+{
+    const std::string transcript
+        = R"({"type":"user","message":{"content":"hi"}})"
+          "\n"
+          R"({"type":"ai-title","aiTitle":"Fix login bug"})"
+          "\n"
+          R"({"type":"assistant","message":{"content":"the \"custom-title\" record"}})"
+          "\n"
+          R"({"type":"custom-title","customTitle":"Login fix","sessionId":"abc123"})"
+          "\n"
+          R"({"type":"assistant","message":{"content":"done"}})"
+          "\n";
+    EXPECT_EQ(Transcript::latestTitle(transcript), "Login fix");
+    EXPECT_EQ(Transcript::latestTitle(transcript.substr(0, transcript.find("{\"type\":\"custom-title"))),
+        "Fix login bug");
+    EXPECT_EQ(Transcript::latestTitle(R"({"type":"assistant"})"), std::nullopt);
+
+    std::string seen;
+    const auto event = AgentHook::eventFor(
+        with(common("UserPromptSubmit"), {{"prompt", "go on"}}), now, [&](const std::string& path) {
+            seen = path;
+            return Transcript::latestTitle(transcript);
+        });
+    ASSERT_TRUE(event);
+    EXPECT_EQ(seen, "/home/user/.claude/projects/p/abc123.jsonl");
+    EXPECT_EQ(event->title, "Login fix");
+}
+
+TEST(AgentHook, HugeAndBrokenPayloads)
+{
+    // A tool input over 1 MB still gives its short line.
+    const std::string big(1200000, 'x');
+    const json write = with(common("PreToolUse"),
+        {{"tool_name", "Write"}, {"tool_input", {{"file_path", "/p/data.bin"}, {"content", big}}}});
+    const std::string text = write.dump();
+    EXPECT_EQ(AgentHook::eventFor(Payload::parse(text, false), now),
+        agent(Event::Name::activity, "Writing data.bin"));
+
+    // Cut short by the read limit: the complete fields before the cut still name the event.
+    // (Keys in the order the agent writes them: the session first, the big texts last.)
+    const std::string stopText
+        = R"({"session_id":"abc123","cwd":"/home/user/my-project",)"
+          R"("hook_event_name":"Stop","stop_hook_active":false,"last_assistant_message":")"
+        + big + "\"}";
+    const auto cut = Payload::parse(std::string_view(stopText).substr(0, stopText.size() / 2), true);
+    EXPECT_EQ(AgentHook::eventFor(cut, now), agent(Event::Name::stop, std::nullopt, std::nullopt, 0));
+
+    // A complete but invalid payload is nothing.
+    for (const std::string bad : {"", "   ", "{\"hook_event_name\":\"Stop\",", "not json", "{} {}"})
+        EXPECT_TRUE(Payload::parse(bad, false).is_null()) << bad;
+}
