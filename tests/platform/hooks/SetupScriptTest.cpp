@@ -3,13 +3,11 @@
 #include "EventLine.h"
 #include "HookTestSupport.h"
 #include "core/Event.h"
+#include "core/SetupReplay.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
-#if __has_include("core/SetupReplay.h")
-#include "core/SetupReplay.h"
-#endif
 
 using namespace ferrovel;
 using namespace ferrovel::test;
@@ -24,28 +22,6 @@ std::string script()
 std::string hookProgram()
 {
     return binDir() + "/ferrovel-hook";
-}
-
-// The "Setup complete" events the app would replay for this setup time.
-std::vector<Event> replayed(Ms at)
-{
-#if __has_include("core/SetupReplay.h")
-    return SetupReplay::events(at);
-#else
-    std::vector<Event> out;
-    for (const auto& [name, ts] : {std::pair {Event::Name::start, at - 125000},
-             {Event::Name::resume, at - 125000}, {Event::Name::stop, at}}) {
-        Event e;
-        e.ts = ts;
-        e.src = "claude";
-        e.id = "setup-" + std::to_string(at);
-        e.event = name;
-        e.kind = "agent";
-        e.label = "Setup complete";
-        out.push_back(e);
-    }
-    return out;
-#endif
 }
 
 // A stand-in `claude` that reports the given version.
@@ -98,7 +74,7 @@ TEST(SetupScript, InstallsRecordsAndUninstallsExactly)
         ASSERT_TRUE(e) << lines[i];
         last.push_back(*e);
     }
-    EXPECT_EQ(last, replayed(at));
+    EXPECT_EQ(last, SetupReplay::events(at));
 
     // One block in .zshrc, one set of agent entries, gated on the stand-in's version: 2.0.30 knows no
     // PermissionRequest, so the permission prompt notification stands in for it.
