@@ -40,6 +40,8 @@ typeset -gi _ferrovel_seq=${_ferrovel_seq:-0}
 # leave the shell itself.
 typeset -g _ferrovel_pending=${_ferrovel_pending-}
 typeset -gi _ferrovel_pending_exits=0
+# precmd's scratch values: plain assignments cost less than declaring locals on every prompt.
+typeset -g _ferrovel_status= _ferrovel_line= _ferrovel_fd=
 
 # Programs that take over the terminal until the user leaves them: their run says nothing about work
 # being done. Skipped wherever they appear as a command in the line.
@@ -191,16 +193,15 @@ _ferrovel_skipped() {
 _ferrovel_preexec() {
   # Plugins loaded after this file may have put their hooks first; an error in a hook stops the ones
   # after it, so keep ours at the front (for the coming prompt too).
-  if [[ ${precmd_functions[1]-} != _ferrovel_precmd || ${preexec_functions[1]-} != _ferrovel_preexec ]]; then
+  [[ ${precmd_functions[1]-} == _ferrovel_precmd && ${preexec_functions[1]-} == _ferrovel_preexec ]] || {
     precmd_functions=(_ferrovel_precmd ${precmd_functions:#_ferrovel_precmd})
     preexec_functions=(_ferrovel_preexec ${preexec_functions:#_ferrovel_preexec})
-  fi
+  }
   _ferrovel_pending=
-  [[ -z ${FERROVEL_HOOK_OFF-} ]] || return 0
-  local cmd=${1:-${3-}}
-  [[ -n $cmd ]] || return 0
-  local -a words=(${=cmd})
-  local w=${words[1]-}
+  [[ -z ${FERROVEL_HOOK_OFF-} && -n ${1:-${3-}} ]] || return 0
+  local cmd=${1:-${3-}} w id folder line fd REPLY words
+  words=(${=cmd})
+  w=${words[1]-}
   # Leaving the shell is no work either (and `exit` after a failed command would end with that failure).
   [[ $w == (exit|logout|bye) ]] && return 0
   # Most lines are one simple command led by a plain word: that word decides. The rest get the full look,
@@ -211,38 +212,42 @@ _ferrovel_preexec() {
     _ferrovel_skipped && return 0
   else
     w=${w:t}
-    (( ${+_ferrovel_skip_set[$w]} || ${FERROVEL_SKIP[(Ie)$w]} )) && return 0
-    (( ${+_ferrovel_bare_set[$w]} )) && _ferrovel_bare 2 && return 0
+    (( ${+_ferrovel_skip_set[$w]} || ${FERROVEL_SKIP[(Ie)$w]} || ${+_ferrovel_bare_set[$w]} )) && {
+      (( ${+_ferrovel_skip_set[$w]} || ${FERROVEL_SKIP[(Ie)$w]} )) && return 0
+      _ferrovel_bare 2 && return 0
+    }
   fi
-  local -a t=($epochtime)
-  local id=$_ferrovel_session-$(( ++_ferrovel_seq )) folder=$PWD REPLY
+  id=$_ferrovel_session-$(( ++_ferrovel_seq ))
+  folder=$PWD
   # Plain printable ASCII without quotes or backslashes is its own JSON text; the rest is escaped. The
-  # folder takes at most 1 KiB and the command 2800 bytes, which keeps the line under 4 KiB.
-  if [[ $folder == *[^\ -~]* || $folder == *[\\\"]* ]] || (( ${#folder} > 1024 )); then
-    _ferrovel_json $folder 1024
-    folder=$REPLY
-  fi
-  if [[ $cmd == *[^\ -~]* || $cmd == *[\\\"]* ]] || (( ${#cmd} > 2800 )); then
-    _ferrovel_json $cmd 2800
-    cmd=$REPLY
-  fi
+  # folder takes at most 1 KiB and the command 2800 bytes, which keeps the line under 4 KiB. One test of
+  # both together first, so that the common case costs one look. (`&&`/`||` lists in place of `if` run
+  # faster in zsh.)
+  [[ $folder$cmd == *[^\ -~]* || $folder$cmd == *[\\\"]* ]] || (( ${#folder} > 1024 || ${#cmd} > 2800 )) && {
+    [[ $folder == *[^\ -~]* || $folder == *[\\\"]* ]] || (( ${#folder} > 1024 )) && {
+      _ferrovel_json $folder 1024
+      folder=$REPLY
+    }
+    [[ $cmd == *[^\ -~]* || $cmd == *[\\\"]* ]] || (( ${#cmd} > 2800 )) && {
+      _ferrovel_json $cmd 2800
+      cmd=$REPLY
+    }
+  }
   # The write is spelled out here and in precmd rather than called: a function call costs more than
-  # the write itself.
-  local line="{\"v\":1,\"ts\":$(( t[1]*1000 + t[2]/1000000 )),\"src\":\"shell\",\"id\":\"$id\",\"event\":\"start\",\"cmd\":\"$cmd\",\"folder\":\"$folder\"}"$'\n'
-  if [[ -w $_ferrovel_events || ( ! -e $_ferrovel_events && -w ${_ferrovel_events:h} ) ]]; then
+  # the write itself. Joining the two fields of $epochtime into one expression reads the clock once
+  # without an array copy. Both hooks end on an assignment, whose status 0 is theirs: no `return`.
+  line="{\"v\":1,\"ts\":$(( ${(j:*1000+:)epochtime}/1000000 )),\"src\":\"shell\",\"id\":\"$id\",\"event\":\"start\",\"cmd\":\"$cmd\",\"folder\":\"$folder\"}"$'\n'
+  [[ -w $_ferrovel_events || ( ! -e $_ferrovel_events && -w ${_ferrovel_events:h} ) ]] &&
     if (( _ferrovel_syswrite )); then
-      local fd
-      if sysopen -a -m 600 -o cloexec,creat -u fd $_ferrovel_events; then
+      sysopen -a -m 600 -o cloexec,creat -u fd $_ferrovel_events && {
         syswrite -o $fd -- $line
         exec {fd}>&-
-      fi
+      }
     else
       print -rn -- $line >>$_ferrovel_events
     fi
-  fi
   _ferrovel_pending=$id
   [[ ${1:-${3-}} == *(exit|logout|bye|exec)* ]] && _ferrovel_pending_exits=1 || _ferrovel_pending_exits=0
-  return 0
 }
 
 # The stop line for the pending command, with exit status $1.
@@ -254,25 +259,21 @@ _ferrovel_stop() {
 
 _ferrovel_precmd() {
   # $? must be read first: any statement before this would replace it.
-  local -i st=$?
+  _ferrovel_status=$?
   # An empty line, Ctrl-C at the prompt or a plugin redrawing the prompt run precmd with no command
   # behind it (and a stale $?): only a start that preexec armed gets a stop.
   [[ -n $_ferrovel_pending ]] || return 0
-  local -a t=($epochtime)
-  local line="{\"v\":1,\"ts\":$(( t[1]*1000 + t[2]/1000000 )),\"src\":\"shell\",\"id\":\"$_ferrovel_pending\",\"event\":\"stop\",\"exit\":$st}"$'\n'
-  if [[ -w $_ferrovel_events || ( ! -e $_ferrovel_events && -w ${_ferrovel_events:h} ) ]]; then
+  _ferrovel_line="{\"v\":1,\"ts\":$(( ${(j:*1000+:)epochtime}/1000000 )),\"src\":\"shell\",\"id\":\"$_ferrovel_pending\",\"event\":\"stop\",\"exit\":$_ferrovel_status}"$'\n'
+  [[ -w $_ferrovel_events || ( ! -e $_ferrovel_events && -w ${_ferrovel_events:h} ) ]] &&
     if (( _ferrovel_syswrite )); then
-      local fd
-      if sysopen -a -m 600 -o cloexec,creat -u fd $_ferrovel_events; then
-        syswrite -o $fd -- $line
-        exec {fd}>&-
-      fi
+      sysopen -a -m 600 -o cloexec,creat -u _ferrovel_fd $_ferrovel_events && {
+        syswrite -o $_ferrovel_fd -- $_ferrovel_line
+        exec {_ferrovel_fd}>&-
+      }
     else
-      print -rn -- $line >>$_ferrovel_events
+      print -rn -- $_ferrovel_line >>$_ferrovel_events
     fi
-  fi
   _ferrovel_pending=
-  return 0
 }
 
 _ferrovel_zshexit() {
