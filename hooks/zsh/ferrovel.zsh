@@ -237,15 +237,13 @@ _ferrovel_preexec() {
   # the write itself. Joining the two fields of $epochtime into one expression reads the clock once
   # without an array copy. Both hooks end on an assignment, whose status 0 is theirs: no `return`.
   line="{\"v\":1,\"ts\":$(( ${(j:*1000+:)epochtime}/1000000 )),\"src\":\"shell\",\"id\":\"$id\",\"event\":\"start\",\"cmd\":\"$cmd\",\"folder\":\"$folder\"}"$'\n'
-  [[ -w $_ferrovel_events || ( ! -e $_ferrovel_events && -w ${_ferrovel_events:h} ) ]] &&
-    if (( _ferrovel_syswrite )); then
-      sysopen -a -m 600 -o cloexec,creat -u fd $_ferrovel_events && {
-        syswrite -o $fd -- $line
-        exec {fd}>&-
-      }
-    else
-      print -rn -- $line >>$_ferrovel_events
-    fi
+  [[ -w $_ferrovel_events || ( ! -e $_ferrovel_events && -w ${_ferrovel_events:h} ) ]] && {
+    (( _ferrovel_syswrite )) && sysopen -a -m 600 -o cloexec,creat -u fd $_ferrovel_events && {
+      syswrite -o $fd -- $line
+      exec {fd}>&-
+    }
+    (( _ferrovel_syswrite )) || print -rn -- $line >>$_ferrovel_events
+  }
   _ferrovel_pending=$id
   [[ ${1:-${3-}} == *(exit|logout|bye|exec)* ]] && _ferrovel_pending_exits=1 || _ferrovel_pending_exits=0
 }
@@ -264,15 +262,13 @@ _ferrovel_precmd() {
   # behind it (and a stale $?): only a start that preexec armed gets a stop.
   [[ -n $_ferrovel_pending ]] || return 0
   _ferrovel_line="{\"v\":1,\"ts\":$(( ${(j:*1000+:)epochtime}/1000000 )),\"src\":\"shell\",\"id\":\"$_ferrovel_pending\",\"event\":\"stop\",\"exit\":$_ferrovel_status}"$'\n'
-  [[ -w $_ferrovel_events || ( ! -e $_ferrovel_events && -w ${_ferrovel_events:h} ) ]] &&
-    if (( _ferrovel_syswrite )); then
-      sysopen -a -m 600 -o cloexec,creat -u _ferrovel_fd $_ferrovel_events && {
-        syswrite -o $_ferrovel_fd -- $_ferrovel_line
-        exec {_ferrovel_fd}>&-
-      }
-    else
-      print -rn -- $_ferrovel_line >>$_ferrovel_events
-    fi
+  [[ -w $_ferrovel_events || ( ! -e $_ferrovel_events && -w ${_ferrovel_events:h} ) ]] && {
+    (( _ferrovel_syswrite )) && sysopen -a -m 600 -o cloexec,creat -u _ferrovel_fd $_ferrovel_events && {
+      syswrite -o $_ferrovel_fd -- $_ferrovel_line
+      exec {_ferrovel_fd}>&-
+    }
+    (( _ferrovel_syswrite )) || print -rn -- $_ferrovel_line >>$_ferrovel_events
+  }
   _ferrovel_pending=
 }
 
