@@ -15,20 +15,6 @@
 
 namespace ferrovel::test {
 
-TempDir::TempDir()
-{
-    std::string pattern = std::filesystem::temp_directory_path().string() + "/ferrovel-hooks-XXXXXX";
-    if (!::mkdtemp(pattern.data()))
-        throw std::runtime_error("mkdtemp failed");
-    dir = pattern;
-}
-
-TempDir::~TempDir()
-{
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
-}
-
 Finished run(
     const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& input)
 {

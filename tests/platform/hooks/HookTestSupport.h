@@ -1,23 +1,13 @@
 #pragma once
 
+#include "TempDir.h"
+
 #include <string>
 #include <vector>
 
 namespace ferrovel::test {
 
-// A fresh folder, removed with everything in it when the object goes.
-class TempDir
-{
-public:
-    TempDir();
-    ~TempDir();
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-    const std::string& path() const { return dir; }
-
-private:
-    std::string dir;
-};
+using ferrovel::testing::TempDir;
 
 struct Finished
 {

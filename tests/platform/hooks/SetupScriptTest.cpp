@@ -27,7 +27,7 @@ std::string hookProgram()
 // A stand-in `claude` that reports the given version.
 std::string fakeClaude(const TempDir& home, const std::string& version)
 {
-    const std::string dir = home.path() + "/fakebin";
+    const std::string dir = home.path().string() + "/fakebin";
     writeText(dir + "/claude", "#!/bin/sh\necho '" + version + " (Claude Code)'\n");
     ::chmod((dir + "/claude").c_str(), 0755);
     return "PATH=" + dir + ":/usr/local/bin:/usr/bin:/bin";
@@ -38,14 +38,14 @@ std::string fakeClaude(const TempDir& home, const std::string& version)
 TEST(SetupScript, InstallsRecordsAndUninstallsExactly)
 {
     TempDir home;
-    const std::string rc = home.path() + "/.zshrc";
+    const std::string rc = home.path().string() + "/.zshrc";
     const std::string original = "export EDITOR=vi\nalias ll='ls -l'"; // no newline at the end
     writeText(rc, original);
-    const std::string settingsPath = home.path() + "/.claude/settings.json";
+    const std::string settingsPath = home.path().string() + "/.claude/settings.json";
     const std::string settings
         = R"({"model":"opus","hooks":{"Stop":[{"hooks":[{"type":"command","command":"notify-send done"}]}]}})";
     writeText(settingsPath, settings);
-    const auto env = userEnvironment(home.path(), {fakeClaude(home, "2.0.30")});
+    const auto env = userEnvironment(home.path().string(), {fakeClaude(home, "2.0.30")});
 
     const auto first = run({script()}, env);
     ASSERT_EQ(first.status, 0) << first.err;
@@ -54,7 +54,7 @@ TEST(SetupScript, InstallsRecordsAndUninstallsExactly)
     ASSERT_EQ(second.status, 0) << second.err;
 
     // setup.json: the flags and the time of the latest run.
-    const std::string shared = home.path() + "/.ferrovel";
+    const std::string shared = home.path().string() + "/.ferrovel";
     const json setup = json::parse(readText(shared + "/setup.json"));
     EXPECT_EQ(setup.size(), 4u);
     EXPECT_EQ(setup["setupVersion"], 2);
@@ -103,23 +103,23 @@ TEST(SetupScript, InstallsRecordsAndUninstallsExactly)
 TEST(SetupScript, AnInvalidAgentSettingsFileStopsItWithNothingHalfDone)
 {
     TempDir home;
-    const std::string settingsPath = home.path() + "/.claude/settings.json";
+    const std::string settingsPath = home.path().string() + "/.claude/settings.json";
     const std::string broken = "{\n  // my settings\n  \"model\": \"opus\",\n}\n";
     writeText(settingsPath, broken);
-    const auto result = run({script()}, userEnvironment(home.path()));
+    const auto result = run({script()}, userEnvironment(home.path().string()));
     EXPECT_NE(result.status, 0);
     EXPECT_NE(result.err.find("settings.json was left unchanged"), std::string::npos) << result.err;
     EXPECT_EQ(readText(settingsPath), broken);
-    EXPECT_FALSE(exists(home.path() + "/.ferrovel/setup.json"));
-    EXPECT_FALSE(exists(home.path() + "/.zshrc"));
-    EXPECT_NE(run({script(), "--bogus"}, userEnvironment(home.path())).status, 0);
+    EXPECT_FALSE(exists(home.path().string() + "/.ferrovel/setup.json"));
+    EXPECT_FALSE(exists(home.path().string() + "/.zshrc"));
+    EXPECT_NE(run({script(), "--bogus"}, userEnvironment(home.path().string())).status, 0);
 }
 
 TEST(HookProgram, WritesOneLinePrintsNothingAndAlwaysSucceeds)
 {
     TempDir home;
-    const auto env = userEnvironment(home.path());
-    const std::string events = home.path() + "/.ferrovel/events.ndjson";
+    const auto env = userEnvironment(home.path().string());
+    const std::string events = home.path().string() + "/.ferrovel/events.ndjson";
     const std::string big(5u << 20, 'x'); // beyond the read limit: drained, and the event still counts
     const std::vector<std::pair<std::string, std::optional<Event::Name>>> payloads = {
         {R"({"session_id":"s1","cwd":"/p","hook_event_name":"SessionStart","source":"startup"})",
@@ -146,24 +146,25 @@ TEST(HookProgram, WritesOneLinePrintsNothingAndAlwaysSucceeds)
             EXPECT_EQ(e->id, "s1");
         }
     }
-    EXPECT_EQ(modeOf(home.path() + "/.ferrovel"), 0700u);
+    EXPECT_EQ(modeOf(home.path().string() + "/.ferrovel"), 0700u);
     EXPECT_EQ(modeOf(events), 0600u);
 }
 
 TEST(HookProgram, InstallerEditsTheTargetOfALinkedSettingsFile)
 {
     TempDir home;
-    const std::string dotfiles = home.path() + "/dotfiles/claude.json";
+    const std::string dotfiles = home.path().string() + "/dotfiles/claude.json";
     writeText(dotfiles, "{\"theme\":\"dark\"}\n");
-    ::mkdir((home.path() + "/cfg").c_str(), 0700);
-    ASSERT_EQ(::symlink(dotfiles.c_str(), (home.path() + "/cfg/settings.json").c_str()), 0);
-    const auto env = userEnvironment(home.path(), {"CLAUDE_CONFIG_DIR=" + home.path() + "/cfg"});
+    ::mkdir((home.path().string() + "/cfg").c_str(), 0700);
+    ASSERT_EQ(::symlink(dotfiles.c_str(), (home.path().string() + "/cfg/settings.json").c_str()), 0);
+    const auto env
+        = userEnvironment(home.path().string(), {"CLAUDE_CONFIG_DIR=" + home.path().string() + "/cfg"});
     const auto result = run({hookProgram(), "install-claude"}, env);
     ASSERT_EQ(result.status, 0) << result.err;
     struct stat st
     {
     };
-    ASSERT_EQ(::lstat((home.path() + "/cfg/settings.json").c_str(), &st), 0);
+    ASSERT_EQ(::lstat((home.path().string() + "/cfg/settings.json").c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
     const auto doc = json::parse(readText(dotfiles));
     EXPECT_EQ(doc["theme"], "dark");

@@ -18,9 +18,9 @@ namespace {
 struct Home
 {
     TempDir dir;
-    std::string rc() const { return dir.path() + "/.zshrc"; }
-    std::string events() const { return dir.path() + "/.ferrovel/events.ndjson"; }
-    std::vector<std::string> env() const { return userEnvironment(dir.path()); }
+    std::string rc() const { return dir.path().string() + "/.zshrc"; }
+    std::string events() const { return dir.path().string() + "/.ferrovel/events.ndjson"; }
+    std::vector<std::string> env() const { return userEnvironment(dir.path().string()); }
 
     // `before` goes above the block the setup script adds, `after` below it.
     explicit Home(const std::string& before, const std::string& after = {})
@@ -201,7 +201,7 @@ TEST(ZshHook, ForksNothingPerCommand)
     if (!exists("/usr/bin/strace"))
         GTEST_SKIP() << "strace is not installed";
     Home home("");
-    const std::string log = home.dir.path() + "/strace.log";
+    const std::string log = home.dir.path().string() + "/strace.log";
     ZshSession shell(
         home.env(), {"/usr/bin/strace", "-f", "-qq", "-e", "trace=fork,vfork,clone,clone3", "-o", log});
     const auto forks = [&] { return linesOf(readText(log)).size(); };
