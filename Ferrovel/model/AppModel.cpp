@@ -47,6 +47,9 @@ AppModel::AppModel(Collaborators collaborators, QObject* parent)
     : QObject(parent)
     , c_(std::move(collaborators))
     , logSink_(c_.log)
+    , deadlineTask_(c_.clock.makeTimer())
+    , clockTask_(c_.clock.makeTimer())
+    , muteTask_(c_.clock.makeTimer())
 {
     if (!c_.utcOffsetSeconds)
         c_.utcOffsetSeconds = localOffsetSeconds;
@@ -316,8 +319,6 @@ void AppModel::syncVoiceState()
             silence ? std::optional<std::string>(std::string(rawValue(*silence))) : std::nullopt);
     }
 
-    if (!muteTask_)
-        muteTask_ = c_.clock.makeTimer();
     muteTask_->cancel();
     if (mutedUntil && muted) {
         const Ms left = saturatingSub(*mutedUntil, c_.clock.nowMs());
@@ -330,8 +331,6 @@ void AppModel::syncVoiceState()
 
 void AppModel::scheduleClock()
 {
-    if (!clockTask_)
-        clockTask_ = c_.clock.makeTimer();
     const Ms now = c_.clock.nowMs();
     // Floor modulo, so that instants before 1970 also land on the next whole minute.
     const Ms intoMinute = ((now % minuteMs) + minuteMs) % minuteMs;
@@ -343,8 +342,6 @@ void AppModel::scheduleClock()
 
 void AppModel::scheduleDeadline()
 {
-    if (!deadlineTask_)
-        deadlineTask_ = c_.clock.makeTimer();
     deadlineTask_->cancel();
     const std::optional<Ms> deadline = engine_.nextDeadline(c_.clock.nowMs());
     if (!deadline)
