@@ -8,23 +8,41 @@
 
 namespace ferrovel {
 
-std::string localeDateText(Ms instantMs, const std::string& localeName)
+namespace {
+
+// Building the pattern generator loads the locale's data, far too slow to repeat on every state push, so
+// the formatter of the last locale asked for is kept. Main thread only, like the model that asks.
+std::unique_ptr<icu::SimpleDateFormat> makeFormat(const icu::Locale& locale)
 {
-    const icu::Locale locale
-        = localeName.empty() ? icu::Locale::getDefault() : icu::Locale::createFromName(localeName.c_str());
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::DateTimePatternGenerator> generator(
         icu::DateTimePatternGenerator::createInstance(locale, status));
     if (U_FAILURE(status))
-        return {};
+        return nullptr;
     const icu::UnicodeString pattern = generator->getBestPattern(icu::UnicodeString(u"EEEEdMMMM"), status);
     if (U_FAILURE(status))
-        return {};
-    icu::SimpleDateFormat format(pattern, locale, status);
-    if (U_FAILURE(status))
+        return nullptr;
+    auto format = std::make_unique<icu::SimpleDateFormat>(pattern, locale, status);
+    return U_FAILURE(status) ? nullptr : std::move(format);
+}
+
+} // namespace
+
+std::string localeDateText(Ms instantMs, const std::string& localeName)
+{
+    static std::string cachedName;
+    static std::unique_ptr<icu::SimpleDateFormat> cached;
+
+    const icu::Locale locale
+        = localeName.empty() ? icu::Locale::getDefault() : icu::Locale::createFromName(localeName.c_str());
+    if (!cached || cachedName != locale.getName()) {
+        cached = makeFormat(locale);
+        cachedName = locale.getName();
+    }
+    if (!cached)
         return {};
     icu::UnicodeString text;
-    format.format(static_cast<UDate>(instantMs), text);
+    cached->format(static_cast<UDate>(instantMs), text);
     std::string out;
     text.toUTF8String(out);
     return out;
