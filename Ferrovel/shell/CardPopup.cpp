@@ -16,6 +16,8 @@ CardPopup::CardPopup(const CardActions& actions, FloatOnTop& floatOnTop)
     : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("CardPopup"));
+    // Never shown by a popup; it names the window for accessibility tools and tests.
+    setWindowTitle(QStringLiteral("Ferrovel card"));
     setAttribute(Qt::WA_DeleteOnClose);
     // A card action closes the card first, then acts: the action may open a window the popup would cover.
     auto closingFirst = [this](std::function<void()> action) {
