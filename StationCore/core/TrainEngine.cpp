@@ -168,6 +168,10 @@ Candidate TrainEngine::waitCall(Train& train, Ms ts) const
 std::vector<Candidate> TrainEngine::apply(const Event& event, Ms now)
 {
     lastNow_ = now;
+    std::optional<TerminalInfo> term = event.term;
+    if (!term)
+        if (auto it = trains_.find(event.id); it != trains_.end())
+            term = it->second.term;
     std::vector<Candidate> out;
     switch (event.event) {
     case Event::Name::start:
@@ -190,8 +194,10 @@ std::vector<Candidate> TrainEngine::apply(const Event& event, Ms now)
         applyActivity(event);
         break;
     }
-    if (auto it = trains_.find(event.id); it != trains_.end())
+    if (auto it = trains_.find(event.id); it != trains_.end()) {
         it->second.lastEvent = now;
+        it->second.term = std::move(term);
+    }
     return out;
 }
 
@@ -499,6 +505,7 @@ std::vector<BoardRow> TrainEngine::rows(std::optional<Ms> now) const
         row.title = t->title;
         row.startedAt = t->runStart;
         row.waitingSince = t->waitingSince;
+        row.term = t->term;
         if (t->platform)
             row.platform = std::to_string(*t->platform);
         row.status = std::string(rawValue(t->status));

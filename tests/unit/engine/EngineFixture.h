@@ -81,6 +81,11 @@ struct Ev
         e.title = std::move(t);
         return *this;
     }
+    Ev& term(TerminalInfo t)
+    {
+        e.term = std::move(t);
+        return *this;
+    }
     operator const Event&() const { return e; }
 };
 
