@@ -16,7 +16,7 @@ inline constexpr const char* claudeCheck = "Claude hooks";
 inline constexpr const char* zshCheck = "zsh";
 inline constexpr const char* bashCheck = "bash";
 // Shown when the setup file says neither shell hook is installed.
-inline constexpr const char* noShellHookNote = "No shell hooks yet. Agents work.";
+inline constexpr const char* noShellHookNote = "No shell hooks. Agents work.";
 
 inline constexpr const char* connectTitle = "Connect the folder";
 inline constexpr const char* connectHint

@@ -184,8 +184,10 @@ WelcomeCheck::WelcomeCheck(const QString& label, QWidget* parent)
     note_->hide();
     row->addWidget(mark_, 0, Qt::AlignVCenter);
     row->addWidget(text_, 0, Qt::AlignVCenter);
-    row->addWidget(note_, 0, Qt::AlignVCenter);
-    row->addStretch(1);
+    // A note longer than the room beside the label wraps rather than being cut.
+    note_->setWordWrap(true);
+    row->addWidget(note_, 1, Qt::AlignVCenter);
+    row->addStretch(0);
     setState(false);
 }
 

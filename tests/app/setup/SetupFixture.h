@@ -94,7 +94,7 @@ public:
             .setClipboard = [this](const QString& text) { clipboard.push_back(text); },
             .connectEvents = [this] { ++eventsConnected; },
             .replaySetupRowIfNeeded = [this](std::optional<Ms> at) { replays.push_back(at); },
-            .appPath = "/opt/Ferrovel Apps/bin/ferrovel",
+            .appPath = appPath,
             .installed = installed,
             .arguments = arguments.isEmpty() ? QStringList {QStringLiteral("ferrovel")} : arguments,
             .home = home(),
@@ -118,6 +118,7 @@ public:
     }
 
     TempDir dir;
+    std::filesystem::path appPath = "/opt/Ferrovel Apps/bin/ferrovel";
     ManualClock clock;
     MemoryPreferences prefs;
     StationLog log;
