@@ -4,17 +4,20 @@
 //
 //   ferrovel-welcome-preview [--state fresh|half|done|notes]   shows the window
 //   ferrovel-welcome-preview --render DIR                      writes welcome-<state>@<n>x.png for every
-//                                                              state at scale 1 and 2, and exits
+//                                                              state at scale 1 and 2, and the folder
+//                                                              dialog, and exits
 #include "core/MemoryPreferences.h"
 #include "core/StillClock.h"
 #include "platform/QtClock.h"
 #include "platform/StationLog.h"
+#include "setup/DialogFolderChooser.h"
 #include "setup/SetupModel.h"
 #include "setup/WelcomeView.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFileDialog>
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
@@ -163,6 +166,19 @@ int main(int argc, char** argv)
                 QTextStream(stdout) << file << "\n";
             }
         }
+        // The folder dialog as it opens, in a home of its own with the folder to choose.
+        QTemporaryDir home;
+        QDir(home.path()).mkpath(QStringLiteral(".ferrovel"));
+        QDir(home.path()).mkpath(QStringLiteral("Documents"));
+        std::unique_ptr<QFileDialog> dialog(DialogFolderChooser::makeDialog(home.path().toStdString()));
+        dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+        dialog->resize(640, 420);
+        dialog->show();
+        QApplication::processEvents();
+        const QString file = out.filePath(QStringLiteral("folder-chooser@1x.png"));
+        if (!dialog->grab().save(file))
+            return 1;
+        QTextStream(stdout) << file << "\n";
         return 0;
     }
 

@@ -2,12 +2,15 @@
 
 #include "QtEventLoop.h"
 #include "SetupFixture.h"
+#include "setup/DialogFolderChooser.h"
 #include "theme/EmberSwitch.h"
 #include "theme/Theme.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTest>
 
@@ -216,6 +219,51 @@ TEST(WelcomeView, TheTextsSpeakOfThisDesktop)
     for (const QString& text : texts)
         for (const char* foreign : {"Mac", "Terminal", "Return", "menu-bar"})
             EXPECT_FALSE(text.contains(QString::fromUtf8(foreign))) << text.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+TEST(DialogFolderChooser, AsksForOneFolderShowingHiddenOnesWithTheInstruction)
+{
+    TempDir dir;
+    std::filesystem::create_directories(dir / ".ferrovel");
+    std::unique_ptr<QFileDialog> dialog(DialogFolderChooser::makeDialog(dir.path()));
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::Directory);
+    EXPECT_TRUE(dialog->testOption(QFileDialog::ShowDirsOnly));
+    EXPECT_TRUE(dialog->testOption(QFileDialog::ReadOnly)) << "no new folders";
+    EXPECT_TRUE(dialog->testOption(QFileDialog::DontUseNativeDialog));
+    EXPECT_TRUE(dialog->filter().testFlag(QDir::Hidden));
+    EXPECT_EQ(dialog->labelText(QFileDialog::Accept), QStringLiteral("Connect"));
+    EXPECT_EQ(dialog->directory().absolutePath().toStdString(), dir.path().string());
+    dialog->show();
+    auto* message = dialog->findChild<QLabel*>(QStringLiteral("folderChooserMessage"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_TRUE(message->isVisible());
+    EXPECT_EQ(message->text(), QStringLiteral("Choose the folder .ferrovel in your home folder."));
+}
+
+TEST(DialogFolderChooser, HandsOverTheChosenFolderOnceAndOnlyOneDialogAtATime)
+{
+    TempDir dir;
+    std::filesystem::create_directories(dir / ".ferrovel");
+    DialogFolderChooser chooser;
+    std::vector<std::filesystem::path> chosen;
+    chooser.choose(dir.path(), [&](std::filesystem::path folder) { chosen.push_back(folder); });
+    QPointer<QFileDialog> dialog = chooser.dialog();
+    ASSERT_NE(dialog, nullptr);
+    chooser.choose(dir.path(), [&](std::filesystem::path folder) { chosen.push_back(folder); });
+    EXPECT_EQ(chooser.dialog(), dialog.data()) << "asking again raises the open dialog";
+
+    dialog->selectFile(QString::fromStdString((dir / ".ferrovel").string()));
+    static_cast<QDialog*>(dialog.data())->accept(); // what the "Connect" button does
+    EXPECT_EQ(chosen, std::vector<std::filesystem::path> {dir / ".ferrovel"});
+    EXPECT_FALSE(dialog->isVisible());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(dialog.isNull()) << "the dialog goes once it is closed";
+    EXPECT_EQ(chooser.dialog(), nullptr);
 }
 
 } // namespace
