@@ -276,7 +276,8 @@ void MenuCard::fitHeight()
     // The card is as tall as its content at its fixed width, so unfolding the uninstall panel or a change
     // in the number of rows grows or shrinks the popup around it.
     layout_->activate();
-    const int height = layout_->totalHeightForWidth(cardWidth);
+    const int height = layout_->hasHeightForWidth() ? layout_->totalHeightForWidth(cardWidth)
+                                                    : layout_->totalSizeHint().height();
     if (height != this->height() || minimumHeight() != height)
         setFixedHeight(height);
 }
@@ -332,6 +333,14 @@ bool MenuCard::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return QWidget::eventFilter(watched, event);
+}
+
+void MenuCard::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The card opens with no line lit: the pointer user sees the plain menu, and the first arrow key
+    // or Tab takes the keyboard user to the first line.
+    setFocus(Qt::OtherFocusReason);
 }
 
 void MenuCard::keyPressEvent(QKeyEvent* event)

@@ -374,7 +374,8 @@ QUrl SettingsView::updateUrl() const
 void SettingsView::fitHeight()
 {
     page_->activate();
-    const int height = page_->totalHeightForWidth(viewWidth);
+    const int height = page_->hasHeightForWidth() ? page_->totalHeightForWidth(viewWidth)
+                                                  : page_->totalSizeHint().height();
     if (height != this->height() || minimumHeight() != height)
         setFixedHeight(height);
 }

@@ -11,7 +11,7 @@ QPalette palette(const QColor& background)
         const bool off = group == QPalette::Disabled;
         p.setColor(group, QPalette::Window, background);
         p.setColor(group, QPalette::WindowText, off ? muted() : text());
-        p.setColor(group, QPalette::Base, page());
+        p.setColor(group, QPalette::Base, tile());
         p.setColor(group, QPalette::AlternateBase, panel());
         p.setColor(group, QPalette::Text, off ? muted() : text());
         p.setColor(group, QPalette::PlaceholderText, muted());

@@ -195,7 +195,8 @@ TEST(SettingsView, TypingHalfPastElevenAtNightStores1410InA24And12HourLocale)
         const bool twelveHour = edit.displayFormat().contains(QLatin1Char('A'), Qt::CaseInsensitive);
         EXPECT_EQ(twelveHour, c.locale.language() == QLocale::English);
         edit.setFocus();
-        edit.setCurrentSectionIndex(0);
+        // As a user does: the hour field selected, then the digits (and the half of the day) typed over it.
+        edit.setSelectedSection(QDateTimeEdit::HourSection);
         QTest::keyClicks(&edit, QString::fromLatin1(c.typed));
         EXPECT_EQ(edit.time(), QTime(23, 30)) << edit.text().toStdString();
         EXPECT_EQ(t.preferences.readInteger(Key::quietStart), 1410);
