@@ -129,7 +129,7 @@ int main(int argc, char** argv)
         SetupHarness setup(clock, {});
         setup.login.failure = "Could not write ~/.config/autostart/ferrovel.desktop: Permission denied";
         setup.model->setLogin(true);
-        setup.preferences.writeBool(VoiceSettings::Key::speakDeparted, false);
+        setup.preferences.writeBool(VoiceSettings::Key::speakDeparted, s.store);
         setup.preferences.writeBool(VoiceSettings::Key::quietHours, s.store);
         setup.preferences.writeDouble(VoiceSettings::Key::volume, 0.65);
         SettingsView view(*setup.model, setup.preferences, {[] {}, [] {}, [](const QUrl&) {}},
