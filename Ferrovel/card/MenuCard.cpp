@@ -151,8 +151,12 @@ MenuCard::MenuCard(UIModel& ui, SetupModel& setup, Preferences& preferences, Act
 
     floatLine_->toggle().setChecked(
         preferences_.contains(floatOnTopKey) ? preferences_.readBool(floatOnTopKey) : false);
-    connect(&floatLine_->toggle(), &QAbstractButton::clicked, this,
-        [this](bool on) { preferences_.writeBool(floatOnTopKey, on); });
+    connect(&floatLine_->toggle(), &QAbstractButton::clicked, this, [this](bool on) {
+        if (actions_.setFloatOnTop)
+            actions_.setFloatOnTop(on);
+        else
+            preferences_.writeBool(floatOnTopKey, on);
+    });
 
     loginLine_->toggle().setChecked(setup_.loginEnabled());
     connect(&loginLine_->toggle(), &QAbstractButton::clicked, this, [this](bool on) {

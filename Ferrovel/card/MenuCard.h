@@ -47,6 +47,8 @@ public:
         std::function<void()> toggleMute;
         std::function<void()> openSettings;
         std::function<void()> quit;
+        // Where "Float board on top" goes, so the board window hears of it; the preference alone when empty.
+        std::function<void(bool)> setFloatOnTop;
     };
 
     enum class Warning { none, move, connect, outdated };

@@ -49,6 +49,7 @@ struct Card
             .toggleMute = [this] { ++toggled; },
             .openSettings = [this] { ++settings; },
             .quit = [this] { ++quits; },
+            .setFloatOnTop = {},
         };
         return std::make_unique<MenuCard>(
             ui, *setup.model, setup.preferences, std::move(actions), "/opt/ferrovel/share/ferrovel", clock);

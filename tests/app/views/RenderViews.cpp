@@ -67,7 +67,7 @@ bool save(QWidget& widget, const QString& folder, const QString& name)
 
 MenuCard::Actions noActions()
 {
-    return {[] {}, [] {}, [] {}, [] {}};
+    return {[] {}, [] {}, [] {}, [] {}, {}};
 }
 
 } // namespace
