@@ -315,7 +315,7 @@ TEST(AppModel, MuteEndClearsTheDisplayWithoutAnEvent)
 {
     AppModelFixture f;
     int iconChanges = 0;
-    f.model->onIconChange = [&] { ++iconChanges; };
+    QObject::connect(f.model.get(), &AppModel::stateChanged, [&] { ++iconChanges; });
     f.model->start();
     f.model->announcer()->mute(90'000);
     ASSERT_TRUE(f.model->ui().mutedUntil());
@@ -353,4 +353,26 @@ TEST(AppModel, CancelledRowsCountAsSeenWhileTheBoardIsInFront)
     f.model->handle(ev("end", "c", f.clock.nowMs()));
     EXPECT_EQ(f.model->seenCancelled(), std::set<std::string> {"d"})
         << "rows that left the board are forgotten";
+}
+
+TEST(AppModel, EveryListenerHearsEachStatePushAndBoardRequest)
+{
+    AppModelFixture f;
+    f.model->start();
+    int icon = 0;
+    int board = 0;
+    int opens = 0;
+    QObject::connect(f.model.get(), &AppModel::stateChanged, [&] { ++icon; });
+    QObject::connect(f.model.get(), &AppModel::stateChanged, [&] { ++board; });
+    QObject::connect(f.model.get(), &AppModel::openBoardRequested, [&] { ++opens; });
+
+    f.model->handle(ev("start", "s", f.clock.nowMs(), R"(,"cmd":"sleep 60")"));
+    EXPECT_EQ(icon, 1);
+    EXPECT_EQ(board, 1);
+    f.clock.advance(60'000); // the minute clock and the deadline that shows the row push again
+    EXPECT_GE(icon, 2);
+    EXPECT_EQ(board, icon);
+    EXPECT_EQ(opens, 0);
+    f.model->requestOpenBoard();
+    EXPECT_EQ(opens, 1);
 }
