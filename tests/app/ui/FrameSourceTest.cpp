@@ -47,6 +47,7 @@ TEST(FrameSource, AHundredFlippingTilesHoldAConstantHandfulOfDescriptorsAndSettl
     ASSERT_EQ(&uiClock(), &frames);
     ASSERT_EQ(&TileScheduler::shared().clock(), &uiClock());
     const int before = openDescriptors();
+    const auto wakeUpsBefore = frames.wakeUps();
 
     TileRow row; // on the process's shared scheduler and clock
     row.setCount(100);
@@ -62,6 +63,9 @@ TEST(FrameSource, AHundredFlippingTilesHoldAConstantHandfulOfDescriptorsAndSettl
     EXPECT_FALSE(anyFlipping(row));
     EXPECT_EQ(frames.pendingShots(), 0) << "nothing animates, so nothing is left to wake the process";
     EXPECT_EQ(openDescriptors(), before);
+    // For the record (see the XML output): how often two hundred flips woke the process.
+    ::testing::Test::RecordProperty("frameWakeUps", static_cast<int>(frames.wakeUps() - wakeUpsBefore));
+    ::testing::Test::RecordProperty("descriptors", before);
 }
 
 TEST(FrameSource, TilesOnOneFrameClockWakeItAtMostOnceAFrame)
