@@ -1,10 +1,12 @@
 #include "AppModelFixture.h"
 #include "core/Announcer.h"
 #include "core/DayStats.h"
+#include "shell/RealStation.h"
 
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 using namespace ferrovel;
@@ -375,4 +377,17 @@ TEST(AppModel, EveryListenerHearsEachStatePushAndBoardRequest)
     EXPECT_EQ(opens, 0);
     f.model->requestOpenBoard();
     EXPECT_EQ(opens, 1);
+}
+
+// The real zone is the process's, looked up at each call, so a change of zone shows without a restart.
+TEST(RealStation, LocalOffsetFollowsTheProcesssZoneAsItChanges)
+{
+    const std::string saved = std::getenv("TZ") ? std::getenv("TZ") : "";
+    ::setenv("TZ", "Europe/Berlin", 1);
+    EXPECT_EQ(RealStation::localUtcOffsetSeconds(morning), 3600);
+    EXPECT_EQ(RealStation::localUtcOffsetSeconds(1'720'000'000'000), 7200); // July
+    EXPECT_EQ(RealStation::localUtcOffsetSeconds(-1), 3600);
+    ::setenv("TZ", "Asia/Kolkata", 1);
+    EXPECT_EQ(RealStation::localUtcOffsetSeconds(morning), 19'800);
+    ::setenv("TZ", saved.c_str(), 1);
 }
