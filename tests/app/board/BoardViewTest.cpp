@@ -1,5 +1,6 @@
 #include "BoardFixture.h"
 #include "QtPrinters.h"
+#include "TempDir.h"
 #include "board/EmptyState.h"
 #include "board/FolderBanner.h"
 #include "board/Header.h"
@@ -7,6 +8,9 @@
 #include "board/Stat.h"
 #include "board/Table.h"
 #include "board/TickerStrip.h"
+#include "core/MemoryPreferences.h"
+#include "platform/StationLog.h"
+#include "setup/SetupModel.h"
 #include "theme/Theme.h"
 #include "tiles/TileRow.h"
 
@@ -130,4 +134,42 @@ TEST_F(BoardTest, EveryTimerStopsWhileTheBoardIsHidden)
 
     board->show();
     EXPECT_GT(clock.pendingTimers(), 0);
+}
+
+namespace {
+
+class NoLoginItem final : public LoginItem
+{
+public:
+    bool isEnabled() const override { return false; }
+    std::optional<std::string> set(bool) override { return std::nullopt; }
+};
+
+class NoChooser final : public FolderChooser
+{
+public:
+    void choose(const std::filesystem::path&, std::function<void(std::filesystem::path)>) override { }
+};
+
+} // namespace
+
+TEST_F(BoardTest, TheBannerFollowsTheSetupModelsConnectedFlag)
+{
+    TempDir home;
+    std::filesystem::create_directories(home / ".ferrovel");
+    MemoryPreferences preferences;
+    StationLog log(home / "ferrovel.log");
+    NoLoginItem login;
+    NoChooser chooser;
+    SetupModel setup(SetupModel::Collaborators {clock, preferences, log, login, chooser, {}, {}, {}, {},
+        false, {QStringLiteral("--no-login-item")}, home.path()});
+    board = std::make_unique<BoardView>(
+        BoardView::Timing {clock, scheduler}, ui, VoiceControls {}, &setup, [this] { ++connects; });
+    board->resize(1180, 780);
+    board->show();
+    EXPECT_TRUE(board->banner()->isVisible()) << "not connected until the model has started";
+
+    setup.start();
+    ASSERT_TRUE(setup.connected());
+    EXPECT_FALSE(board->banner()->isVisible());
 }
