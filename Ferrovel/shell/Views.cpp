@@ -1,5 +1,6 @@
 #include "shell/Views.h"
 
+#include "board/BoardView.h"
 #include "card/MenuCard.h"
 #include "model/AppModel.h"
 #include "platform/SettingsPreferences.h"
@@ -8,12 +9,8 @@
 #include "setup/SetupModel.h"
 #include "setup/WelcomeView.h"
 #include "shell/FloatOnTop.h"
-#include "theme/Theme.h"
 #include "widgets/UiClock.h"
 
-#include <QLabel>
-#include <QPushButton>
-#include <QVBoxLayout>
 #include <QWidget>
 
 namespace ferrovel {
@@ -28,30 +25,14 @@ Preferences& preferences()
     return store;
 }
 
-// A plain stand-in of a view's size, named after the view, used until the real view is part of the build.
-QWidget* standIn(const QString& name, QSize size, QWidget* parent)
-{
-    auto* widget = new QWidget(parent);
-    widget->setObjectName(name);
-    widget->setFixedSize(size);
-    auto* layout = new QVBoxLayout(widget);
-    auto* label = new QLabel(name, widget);
-    label->setAlignment(Qt::AlignCenter);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Theme::soft());
-    label->setPalette(palette);
-    layout->addWidget(label);
-    return widget;
-}
-
 } // namespace
 
 QWidget* makeBoardView(QWidget* parent)
 {
-    QWidget* board = standIn(QStringLiteral("BoardView"), {1000, 560}, parent);
-    board->setMinimumSize(1000, 560);
-    board->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    return board;
+    AppModel& model = AppModel::shared();
+    SetupModel& setup = SetupModel::shared();
+    return new BoardView(
+        model.ui(), model.voice(), &setup, [&setup] { setup.connectFolder(); }, parent);
 }
 
 QWidget* makeMenuCard(const CardActions& actions, FloatOnTop& floatOnTop, QWidget* parent)
