@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <sys/types.h>
 #include <thread>
 
@@ -29,10 +30,13 @@ public:
         // Off leaves only the one-second poll, to show that it alone keeps up (tests and the latency
         // probe); the application always keeps it on.
         bool changeNotifications = true;
+        // Where the watcher says why it left something alone; unset, the station log.
+        std::function<void(const std::string&)> log;
     };
 
     static constexpr Ms pollIntervalMs = 1000;
-    // A file larger than this when watching begins is emptied, since nothing else ever shortens it.
+    // A file larger than this when watching begins is emptied, since nothing else ever shortens it. A
+    // symbolic link at the path is read through but never emptied: its target is not ours.
     static constexpr std::uintmax_t maxStartBytes = 1'000'000;
 
     EventsWatcher(std::filesystem::path url, Handler onEvent, Options options);
@@ -71,6 +75,7 @@ private:
     void closeFile();
     void watchFolder();
     bool drainNotifications();
+    void log(const std::string& message) const;
 
     const std::filesystem::path url_;
     const Handler onEvent_;
