@@ -298,7 +298,8 @@ void EventsWatcher::poll()
         // Deleted: first whatever was appended before it went, then a fresh empty file read from its start.
         readNew();
         // A dangling link stays dangling: its target is not created.
-        const int created = ::open(url_.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW, 0600);
+        const int created
+            = ::open(url_.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (created >= 0)
             ::close(created);
         openFile(false);

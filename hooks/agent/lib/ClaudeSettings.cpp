@@ -39,7 +39,8 @@ constexpr std::array<Gate, 11> gates = {{
 // The program at `path` is ours by its name, wherever it was installed.
 bool namesOurBinary(std::string_view path)
 {
-    return path == binaryName || (path.ends_with(binaryName) && path[path.size() - binaryName.size() - 1] == '/');
+    return path == binaryName
+        || (path.ends_with(binaryName) && path[path.size() - binaryName.size() - 1] == '/');
 }
 
 // Stops reading at the first container nested deeper than maxDepth; every other value passes.

@@ -11,7 +11,8 @@ namespace {
 constexpr std::string_view newlineAdded = " (newline added)";
 constexpr std::string_view fileCreated = " (file created)";
 
-constexpr std::string_view comment = "# Added by Ferrovel's setup script; its --uninstall takes it out again.";
+constexpr std::string_view comment
+    = "# Added by Ferrovel's setup script; its --uninstall takes it out again.";
 
 std::string sourceLine(const std::string& hookFile)
 {

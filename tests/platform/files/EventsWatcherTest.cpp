@@ -146,11 +146,10 @@ TEST(EventsWatcher, ALinkedFileIsReadButNeverEmptiedOrCreated)
     std::mutex logLock;
     Received received;
     EventsWatcher watcher(
-        file, [&](Event e) { received.add(std::move(e)); },
-        {true, [&](const std::string& m) {
-             std::lock_guard lock(logLock);
-             logged.push_back(m);
-         }});
+        file, [&](Event e) { received.add(std::move(e)); }, {true, [&](const std::string& m) {
+                                                                 std::lock_guard lock(logLock);
+                                                                 logged.push_back(m);
+                                                             }});
     watcher.start();
     ASSERT_TRUE(waitUntil([&] { return watcher.isWatching(); }));
     EXPECT_EQ(readFile(target), big);

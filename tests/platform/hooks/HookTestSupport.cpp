@@ -17,8 +17,8 @@
 
 namespace ferrovel::test {
 
-Finished run(const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& input,
-    int timeoutMs)
+Finished run(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+    const std::string& input, int timeoutMs)
 {
     int in[2], out[2], err[2];
     if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC) || ::pipe2(err, O_CLOEXEC))
@@ -58,7 +58,8 @@ Finished run(const std::vector<std::string>& argv, const std::vector<std::string
     while (outOpen || errOpen || toChild >= 0) {
         pollfd fds[3]
             = {{outOpen ? out[0] : -1, POLLIN, 0}, {errOpen ? err[0] : -1, POLLIN, 0}, {toChild, POLLOUT, 0}};
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
+        const auto left
+            = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
         if (left <= 0) {
             // Hung: a failure of the program under test, reported as killed.
             ::kill(pid, SIGKILL);

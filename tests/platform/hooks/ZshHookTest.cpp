@@ -90,7 +90,6 @@ std::ostream& operator<<(std::ostream& os, const CommandRun& r)
     return os << "{" << r.cmd << " → " << r.exit << "}";
 }
 
-
 // One character of a text as the hook reads it: a whole UTF-8 sequence, or one byte that is not part of
 // one (which the hook writes as U+FFFD).
 std::vector<std::string> charactersOf(const std::string& text)
@@ -100,7 +99,11 @@ std::vector<std::string> charactersOf(const std::string& text)
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
     while (i < text.size()) {
         const unsigned char b = byte(i);
-        std::size_t n = b < 0x80 ? 1 : b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
+        std::size_t n = b < 0x80     ? 1
+            : b >= 0xC2 && b <= 0xDF ? 2
+            : b >= 0xE0 && b <= 0xEF ? 3
+            : b >= 0xF0 && b <= 0xF4 ? 4
+                                     : 0;
         bool ok = n > 0 && i + n <= text.size();
         for (std::size_t k = 1; ok && k < n; ++k)
             ok = (byte(i + k) & 0xC0) == 0x80;
@@ -284,8 +287,9 @@ TEST(ZshHook, LongCommandsKeepTheLongestPrefixThatFits)
         {"quotes", {{"\"", "\""}}},
         {"backslashes", {{"\\", "\\"}}},
         {"controls", {{"\x16\x01", "\x01"}, {"\x16\x1b", "\x1b"}, {"\x16\t", "\t"}, {"\x16\x07", "\x07"}}},
-        {"mix", {{"\"", "\""}, {"\\", "\\"}, {"\x16\x02", "\x02"}, {"\xC3\xA9", "\xC3\xA9"}, {"a", "a"},
-                    {"\xE6\x97\xA5", "\xE6\x97\xA5"}}},
+        {"mix",
+            {{"\"", "\""}, {"\\", "\\"}, {"\x16\x02", "\x02"}, {"\xC3\xA9", "\xC3\xA9"}, {"a", "a"},
+                {"\xE6\x97\xA5", "\xE6\x97\xA5"}}},
     };
     std::vector<CommandRun> expected;
     for (const auto& kind : kinds) {
@@ -317,9 +321,10 @@ TEST(ZshHook, EscapingKeepsTheLongestPrefixOfRandomText)
     const std::string base = dir.path().string();
     std::mt19937 random(20240611);
     const auto below = [&](std::uint32_t n) { return static_cast<std::uint32_t>(random() % n); };
-    const std::vector<std::string> pieces = {"\"", "\\", "\n", "\t", "\r", std::string(1, '\0'), "\x01", "\x1f",
-        "\x7f", "\xC3\xA9", "\xE6\x97\xA5", "\xF0\x9F\x9A\x82", "\xC2\x80", "\xEF\xBF\xBF", "\xff", "\x80",
-        "\xbf", "\xC0\xAF", "\xE6\x97", "\xF0\x9F\x9A", "\xC3", "\xED\xA0\x80", "$", "'", "%", "`", "u0041"};
+    const std::vector<std::string> pieces
+        = {"\"", "\\", "\n", "\t", "\r", std::string(1, '\0'), "\x01", "\x1f", "\x7f", "\xC3\xA9",
+            "\xE6\x97\xA5", "\xF0\x9F\x9A\x82", "\xC2\x80", "\xEF\xBF\xBF", "\xff", "\x80", "\xbf",
+            "\xC0\xAF", "\xE6\x97", "\xF0\x9F\x9A", "\xC3", "\xED\xA0\x80", "$", "'", "%", "`", "u0041"};
     constexpr int cases = 300;
     std::vector<std::string> texts;
     std::string budgets;
@@ -342,13 +347,15 @@ TEST(ZshHook, EscapingKeepsTheLongestPrefixOfRandomText)
     }
     writeText(base + "/budgets", budgets);
     const std::string driver = "zmodload zsh/mapfile\n"
-                               "source " + shareDir() + "/setup/ferrovel.zsh\n"
-                               "typeset -a budgets=(${(f)mapfile[$1/budgets]})\n"
-                               "typeset -i i\n"
-                               "for (( i = 1; i <= $#budgets; i++ )); do\n"
-                               "  _ferrovel_json \"$mapfile[$1/in.$i]\" $budgets[i]\n"
-                               "  mapfile[$1/out.$i]=$REPLY\n"
-                               "done\n";
+                               "source "
+        + shareDir()
+        + "/setup/ferrovel.zsh\n"
+          "typeset -a budgets=(${(f)mapfile[$1/budgets]})\n"
+          "typeset -i i\n"
+          "for (( i = 1; i <= $#budgets; i++ )); do\n"
+          "  _ferrovel_json \"$mapfile[$1/in.$i]\" $budgets[i]\n"
+          "  mapfile[$1/out.$i]=$REPLY\n"
+          "done\n";
     writeText(base + "/driver.zsh", driver);
     for (const std::string locale : {"LC_ALL=C.UTF-8", "LC_ALL=C"}) {
         SCOPED_TRACE(locale);

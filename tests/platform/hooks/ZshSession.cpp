@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <fcntl.h>
 #include <csignal>
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <stdexcept>
@@ -119,7 +119,8 @@ bool ZshSession::send(const std::string& keys)
                 return false;
         }
         if (p.revents & POLLOUT) {
-            const ssize_t n = ::write(master, keys.data() + done, std::min<std::size_t>(keys.size() - done, 1024));
+            const ssize_t n
+                = ::write(master, keys.data() + done, std::min<std::size_t>(keys.size() - done, 1024));
             if (n < 0 && (errno == EINTR || errno == EAGAIN))
                 continue;
             if (n <= 0)

@@ -4,6 +4,8 @@
 #include "Payload.h"
 #include "Transcript.h"
 
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 using namespace ferrovel;
@@ -251,8 +253,8 @@ TEST(AgentHook, DeeplyNestedPayloadsGiveTheirLineOrNone)
         const std::string text = head + deep + "}}";
         EXPECT_EQ(AgentHook::eventFor(Payload::parse(text, false), now),
             agent(Event::Name::activity, "Writing data.bin"));
-        EXPECT_EQ(AgentHook::eventFor(Payload::parse(std::string_view(text).substr(0, text.size() / 2), true),
-                      now),
+        EXPECT_EQ(
+            AgentHook::eventFor(Payload::parse(std::string_view(text).substr(0, text.size() / 2), true), now),
             agent(Event::Name::activity, "Writing data.bin"));
         // The whole payload: no event, and the part within the bound is kept.
         const json whole = Payload::parse(deep, false);
@@ -269,4 +271,26 @@ TEST(AgentHook, DeeplyNestedPayloadsGiveTheirLineOrNone)
     // The read limit's worth of openers, cut short.
     EXPECT_TRUE(Payload::parse(std::string(4u << 20, '['), true).is_array());
     EXPECT_TRUE(Payload::parse(std::string(4u << 20, '['), false).is_null());
+}
+
+// Inputs the payload fuzzer keeps (its first byte picks the path, as in the fuzzer): each gives at most
+// one line, which the app accepts.
+TEST(AgentHook, FuzzRegressionsGiveAtMostOneValidLine)
+{
+    int replayed = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(FERROVEL_HOOK_FUZZ_DIR "/regressions")) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(bytes.empty()) << entry.path();
+        ASSERT_EQ(static_cast<unsigned char>(bytes[0]) % 3, 0) << "only payload inputs are kept here";
+        const auto event = AgentHook::eventFor(
+            Payload::parse(std::string_view(bytes).substr(1), static_cast<unsigned char>(bytes[0]) & 0x80),
+            now);
+        if (event) {
+            const std::string line = EventLine::format(*event);
+            EXPECT_TRUE(Event::parse(std::string_view(line).substr(0, line.size() - 1))) << entry.path();
+        }
+        ++replayed;
+    }
+    EXPECT_GE(replayed, 3);
 }
