@@ -159,8 +159,8 @@ void EventsWatcher::startUp()
 
 void EventsWatcher::log(const std::string& message) const
 {
-    if (options_.log)
-        options_.log(message);
+    if (log_)
+        log_(message);
     else
         StationLog::shared().write(message);
 }

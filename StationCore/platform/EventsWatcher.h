@@ -30,8 +30,6 @@ public:
         // Off leaves only the one-second poll, to show that it alone keeps up (tests and the latency
         // probe); the application always keeps it on.
         bool changeNotifications = true;
-        // Where the watcher says why it left something alone; unset, the station log.
-        std::function<void(const std::string&)> log;
     };
 
     static constexpr Ms pollIntervalMs = 1000;
@@ -50,6 +48,8 @@ public:
     EventsWatcher(const EventsWatcher&) = delete;
     EventsWatcher& operator=(const EventsWatcher&) = delete;
 
+    // Where the watcher says why it left something alone; without one, the station log. Set before start().
+    void setLog(std::function<void(const std::string&)> log) { log_ = std::move(log); }
     // Starts the worker and returns at once; the worker creates the folder and the file when missing,
     // empties an oversized file and skips what is there. A watcher starts once.
     void start();
@@ -80,6 +80,7 @@ private:
     const std::filesystem::path url_;
     const Handler onEvent_;
     const Options options_;
+    std::function<void(const std::string&)> log_;
 
     std::thread thread_;
     int wakeFd_ = -1;

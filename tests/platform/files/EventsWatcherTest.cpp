@@ -145,11 +145,11 @@ TEST(EventsWatcher, ALinkedFileIsReadButNeverEmptiedOrCreated)
     std::vector<std::string> logged;
     std::mutex logLock;
     Received received;
-    EventsWatcher watcher(
-        file, [&](Event e) { received.add(std::move(e)); }, {true, [&](const std::string& m) {
-                                                                 std::lock_guard lock(logLock);
-                                                                 logged.push_back(m);
-                                                             }});
+    EventsWatcher watcher(file, [&](Event e) { received.add(std::move(e)); });
+    watcher.setLog([&](const std::string& m) {
+        std::lock_guard lock(logLock);
+        logged.push_back(m);
+    });
     watcher.start();
     ASSERT_TRUE(waitUntil([&] { return watcher.isWatching(); }));
     EXPECT_EQ(readFile(target), big);

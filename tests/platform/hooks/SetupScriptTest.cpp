@@ -129,12 +129,13 @@ TEST(SetupScript, AnEventsFileThatIsNotARegularFileIsReportedAndLeftAlone)
         writeText(bashrc, "export A=1\n");
         const std::string events = home.path().string() + "/.ferrovel/events.ndjson";
         ::mkdir((home.path().string() + "/.ferrovel").c_str(), 0700);
-        if (kind == "link")
+        if (kind == "link") {
             ASSERT_EQ(::symlink(bashrc.c_str(), events.c_str()), 0);
-        else if (kind == "fifo")
+        } else if (kind == "fifo") {
             ASSERT_EQ(::mkfifo(events.c_str(), 0600), 0);
-        else
+        } else {
             ASSERT_EQ(::mkdir(events.c_str(), 0700), 0);
+        }
         const auto result = run({script()}, userEnvironment(home.path().string()), {}, 30000);
         EXPECT_EQ(result.status, 1) << result.err;
         EXPECT_NE(result.err.find("is not a regular file"), std::string::npos) << result.err;
@@ -211,15 +212,17 @@ TEST(HookProgram, NeverWritesThroughALinkNorWaitsOnAFifo)
         writeText(bashrc, "export A=1\n");
         const std::string events = dir + "/.ferrovel/events.ndjson";
         ::mkdir((dir + "/.ferrovel").c_str(), 0700);
-        if (kind == "link")
+        if (kind == "link") {
             ASSERT_EQ(::symlink(bashrc.c_str(), events.c_str()), 0);
-        else if (kind == "fifo")
+        } else if (kind == "fifo") {
             ASSERT_EQ(::mkfifo(events.c_str(), 0600), 0);
-        else if (kind == "folder")
+        } else if (kind == "folder") {
             ASSERT_EQ(::mkdir(events.c_str(), 0700), 0);
+        }
         const std::string transcript = dir + "/transcript.jsonl";
-        if (kind == "transcript-fifo")
+        if (kind == "transcript-fifo") {
             ASSERT_EQ(::mkfifo(transcript.c_str(), 0600), 0);
+        }
         const std::string payload = R"({"session_id":"s1","cwd":"/p","hook_event_name":"UserPromptSubmit",)"
                                     R"("prompt":"go","transcript_path":")"
             + transcript + "\"}";
@@ -270,4 +273,21 @@ TEST(HookProgram, EditsBackUpTheFileRefuseDanglingLinksAndReportForeignLines)
     EXPECT_NE(removed.out.find("held lines Ferrovel did not write"), std::string::npos) << removed.out;
     EXPECT_EQ(readText(rc), original);
     EXPECT_EQ(readText(rc + ".ferrovel-backup"), mine);
+}
+
+TEST(HookProgram, DeeplyNestedSettingsAreRefusedAndLeftAsTheyAre)
+{
+    TempDir home;
+    const std::string dir = home.path().string();
+    const std::string settingsPath = dir + "/.claude/settings.json";
+    for (const std::size_t depth : {std::size_t {4000}, std::size_t {100000}}) {
+        SCOPED_TRACE(depth);
+        const std::string deep = "{\"a\":" + std::string(depth, '[') + std::string(depth, ']') + "}\n";
+        writeText(settingsPath, deep);
+        const auto result = run({hookProgram(), "install-claude"}, userEnvironment(dir));
+        EXPECT_EQ(result.status, 1);
+        EXPECT_NE(result.err.find("levels deep"), std::string::npos) << result.err;
+        EXPECT_EQ(readText(settingsPath), deep);
+        EXPECT_FALSE(exists(settingsPath + ".ferrovel-backup"));
+    }
 }

@@ -277,32 +277,23 @@ TEST(ZshHook, LongCommandsKeepTheLongestPrefixThatFits)
 {
     Home home("");
     ZshSession shell(home.env());
-    // What a unit is typed as (Ctrl-V makes a control character literal) and what the line holds.
-    struct Kind
-    {
-        const char* name;
-        std::vector<std::pair<std::string, std::string>> units;
-    };
-    const std::vector<Kind> kinds = {
-        {"quotes", {{"\"", "\""}}},
-        {"backslashes", {{"\\", "\\"}}},
-        {"controls", {{"\x16\x01", "\x01"}, {"\x16\x1b", "\x1b"}, {"\x16\t", "\t"}, {"\x16\x07", "\x07"}}},
-        {"mix",
-            {{"\"", "\""}, {"\\", "\\"}, {"\x16\x02", "\x02"}, {"\xC3\xA9", "\xC3\xA9"}, {"a", "a"},
-                {"\xE6\x97\xA5", "\xE6\x97\xA5"}}},
+    // Pasted, as a long JSON body usually arrives: the terminal brackets the paste, and zsh takes every
+    // character of it literally (typing 100,000 keys one by one would take zsh minutes to redraw).
+    const std::vector<std::pair<const char*, std::vector<std::string>>> kinds = {
+        {"quotes", {"\""}},
+        {"backslashes", {"\\"}},
+        {"controls", {"\x01", "\x1b", "\t", "\x07"}},
+        {"mix", {"\"", "\\", "\x02", "\xC3\xA9", "a", "\xE6\x97\xA5"}},
     };
     std::vector<CommandRun> expected;
-    for (const auto& kind : kinds) {
+    for (const auto& [name, units] : kinds) {
         for (const std::size_t count : {std::size_t {3000}, std::size_t {100000}}) {
-            SCOPED_TRACE(std::string(kind.name) + " " + std::to_string(count));
-            std::string keys = ": '", line = ": '";
-            for (std::size_t i = 0; i < count; ++i) {
-                keys += kind.units[i % kind.units.size()].first;
-                line += kind.units[i % kind.units.size()].second;
-            }
-            keys += "'";
+            SCOPED_TRACE(std::string(name) + " " + std::to_string(count));
+            std::string line = ": '";
+            for (std::size_t i = 0; i < count; ++i)
+                line += units[i % units.size()];
             line += "'";
-            ASSERT_TRUE(shell.type(keys)) << "the shell died or hung";
+            ASSERT_TRUE(shell.type("\x1b[200~" + line + "\x1b[201~")) << "the shell died or hung";
             expected.push_back({longestPrefix(line, 2800).first, 0});
         }
     }
@@ -381,12 +372,13 @@ TEST(ZshHook, WritesOnlyARegularEventsFileAndSaysNothing)
         const std::string bashrc = home.dir.path().string() + "/.bashrc";
         writeText(bashrc, "export A=1\n");
         std::remove(home.events().c_str());
-        if (kind == "link")
+        if (kind == "link") {
             ASSERT_EQ(::symlink(bashrc.c_str(), home.events().c_str()), 0);
-        else if (kind == "fifo")
+        } else if (kind == "fifo") {
             ASSERT_EQ(::mkfifo(home.events().c_str(), 0600), 0);
-        else
+        } else {
             ASSERT_EQ(::mkdir(home.events().c_str(), 0700), 0);
+        }
         ZshSession shell(home.env());
         ASSERT_TRUE(shell.type("true")) << "the prompt came back";
         ASSERT_TRUE(shell.type("false"));

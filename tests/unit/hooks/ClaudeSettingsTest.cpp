@@ -103,7 +103,7 @@ TEST(ClaudeSettings, OnlyTheExactCommandWeWriteIsOurs)
              "/a b/\\\"x\"/ferrovel-hook", "ferrovel-hook"})
         EXPECT_TRUE(ClaudeSettings::isOurs(handler(ClaudeSettings::hookCommand(path)))) << path;
     const std::string ours = ClaudeSettings::hookCommand("/opt/ferrovel/bin/ferrovel-hook");
-    for (const std::string theirs : {
+    for (const std::string& theirs : std::vector<std::string> {
              "'/x/ferrovel-hook'",
              "ferrovel-hook",
              "/usr/local/bin/ferrovel-hook --log /tmp/x",
