@@ -74,8 +74,10 @@ private:
     bool open(json&& container)
     {
         if (skipped > 0 || path.size() >= maxDepth) {
-            if (skipped++ == 0)
+            // The container too deep stands as null in its parent; what it holds is read past.
+            if (skipped == 0)
                 place(json());
+            ++skipped;
             return true;
         }
         path.push_back(place(std::move(container)));

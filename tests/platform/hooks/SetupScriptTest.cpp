@@ -230,8 +230,9 @@ TEST(HookProgram, NeverWritesThroughALinkNorWaitsOnAFifo)
         EXPECT_EQ(result.status, 0);
         EXPECT_TRUE(result.out.empty() && result.err.empty()) << result.err;
         EXPECT_EQ(readText(bashrc), "export A=1\n");
-        if (kind == "transcript-fifo")
+        if (kind == "transcript-fifo") {
             EXPECT_EQ(linesOf(readText(events)).size(), 1u) << "the line still goes out, without a title";
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include "ZshSession.h"
 #include "core/Event.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -298,8 +299,18 @@ TEST(ZshHook, LongCommandsKeepTheLongestPrefixThatFits)
         }
     }
     ASSERT_TRUE(shell.type("print -r -- alive"));
+    expected.push_back({"print -r -- alive", 0});
     EXPECT_EQ(shell.exit(), 0);
-    EXPECT_EQ(runsOf(home.shellEvents()), expected);
+    // Compared one by one, with the place of the first difference: the texts are long.
+    const auto runs = runsOf(home.shellEvents());
+    ASSERT_EQ(runs.size(), expected.size());
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const auto& [got, want] = std::pair(runs[i].cmd, expected[i].cmd);
+        const auto diff = std::mismatch(got.begin(), got.end(), want.begin(), want.end());
+        EXPECT_EQ(got, want) << "command " << i << ": " << got.size() << " bytes, expected " << want.size()
+                             << ", first difference at " << (diff.first - got.begin());
+        EXPECT_EQ(runs[i].exit, 0);
+    }
     for (const auto& raw : linesOf(readText(home.events())))
         EXPECT_LT(raw.size(), 4096u);
 }
