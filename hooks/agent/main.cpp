@@ -73,7 +73,11 @@ int fail(const std::string& message)
 // exactly as it is.
 int editClaude(bool install, const std::optional<std::string>& agentVersion)
 {
-    const std::string path = HookFiles::resolved(settingsPath());
+    std::string error;
+    const auto target = HookFiles::editTarget(settingsPath(), error);
+    if (!target)
+        return fail(error);
+    const std::string& path = *target;
     bool missing = false;
     const auto text = HookFiles::readFile(path, &missing);
     if (!text && !missing)
@@ -103,10 +107,7 @@ int editClaude(bool install, const std::optional<std::string>& agentVersion)
             path.c_str());
         return 0;
     }
-    std::string error;
-    if (text && !HookFiles::writeAtomically(path + ".ferrovel-backup", *text, 0600, error))
-        return fail(error + "; " + path + " was left unchanged");
-    if (!HookFiles::writeAtomically(path, change.settings->dump(2) + "\n", 0600, error))
+    if (!HookFiles::replaceWithBackup(path, text, change.settings->dump(2) + "\n", 0600, error))
         return fail(error);
     if (install)
         std::printf("Claude Code: hooks added for %zu events in %s\n", events.size(), path.c_str());
@@ -117,7 +118,11 @@ int editClaude(bool install, const std::optional<std::string>& agentVersion)
 
 int editZsh(const std::string& rcPath, const std::optional<std::string>& hookFile)
 {
-    const std::string path = HookFiles::resolved(rcPath);
+    std::string error;
+    const auto target = HookFiles::editTarget(rcPath, error);
+    if (!target)
+        return fail(error);
+    const std::string& path = *target;
     bool missing = false;
     const auto text = HookFiles::readFile(path, &missing);
     if (!text && !missing)
@@ -130,15 +135,13 @@ int editZsh(const std::string& rcPath, const std::optional<std::string>& hookFil
             hookFile ? "zsh: hook already loaded from %s\n" : "zsh: no Ferrovel block in %s\n", path.c_str());
         return 0;
     }
-    if (!edit.contents) {
-        if (::unlink(path.c_str()) != 0)
-            return fail("cannot remove " + path);
-    } else {
-        std::string error;
-        if (!HookFiles::writeAtomically(path, *edit.contents, 0644, error))
-            return fail(error);
-    }
+    if (!HookFiles::replaceWithBackup(path, text, edit.contents, 0644, error))
+        return fail(error);
     std::printf(hookFile ? "zsh: hook loaded from %s\n" : "zsh: hook removed from %s\n", path.c_str());
+    if (edit.foreignLines)
+        std::printf("zsh: Ferrovel's block in %s held lines Ferrovel did not write; they went with it. The "
+                    "file as it was is in %s\n",
+            path.c_str(), HookFiles::backupPath(path).c_str());
     return 0;
 }
 

@@ -17,6 +17,8 @@ struct Edit
     std::optional<std::string> contents;
     bool changed = false;
     std::string error; // set when the file cannot be edited safely; nothing should be written then
+    // The block held lines the setup did not write (the user's own); the edit drops them with it.
+    bool foreignLines = false;
 };
 
 // `rc` is the current file (absent when there is none); `hookFile` the absolute path of the file the
