@@ -56,6 +56,8 @@ _ferrovel_last_first=${_ferrovel_last_first-}
 _ferrovel_status=0 _ferrovel_ready=0 _ferrovel_nil=
 _ferrovel_ps0='${_ferrovel_nil:(_ferrovel_armed=1,_ferrovel_hist=HISTCMD,_ferrovel_us=${EPOCHREALTIME//[![:digit:]]/},0):0}'
 _ferrovel_entry='_ferrovel_prompt "$_" && : "$_"'
+_ferrovel_solo='(( _ferrovel_armed == 0 )) || { _ferrovel_debug; (( ${#FUNCNAME[@]} )) || { builtin trap - DEBUG; _ferrovel_off=1; }; }'
+_ferrovel_off=0
 [[ -v FERROVEL_SKIP ]] || FERROVEL_SKIP=()
 
 # Programs that take over the terminal until the user leaves them: their run says nothing about work
@@ -107,8 +109,9 @@ _ferrovel_quoted=$'\'[^\']*\'|"([^"\\\\]|\\\\.)*"'
 # REPLY = the longest prefix of $1 whose JSON string form (the inside of the quotes) takes at most $2
 # bytes, in that form: cut at a character, never inside an escape. Invalid UTF-8 becomes U+FFFD.
 _ferrovel_json() {
-  # Bytes from here on, whatever the user's locale: lengths, cuts and patterns all count bytes.
-  local LC_ALL=C
+  # Bytes from here on, whatever the user's locale: lengths, cuts and patterns all count bytes. ASCII
+  # text is bytes in every locale, and switching locales costs more than the rest.
+  [[ $1 != *[![:ascii:]]* ]] || local LC_ALL=C
   local s=$1 out= tail
   local -i budget=$2 code cut=0
   # No character takes less than a byte in the result, so nothing past the budget can fit. A character
@@ -158,7 +161,8 @@ _ferrovel_json() {
   return 0
 }
 
-# Appends $1 in a single write. Only a regular file, or none yet, is written: never through a link (it
+# Appends $1 in a single write (the start and the prompt spell the same out: a call costs more than the
+# write). Only a regular file, or none yet, is written: never through a link (it
 # could name any file of the user's), never a FIFO (the prompt would wait for a reader) or a folder.
 # bash cannot open with O_NOFOLLOW or O_NONBLOCK, so a file swapped in between the test and the open
 # would still be opened; only the user's own processes can do that in the private folder. A failure is
@@ -168,18 +172,6 @@ _ferrovel_append() {
     ! -e $_ferrovel_events && -w $_ferrovel_dir ) ]] &&
     { builtin printf '%s' "$1" 2>/dev/null >>"$_ferrovel_events" || :; }
   return 0
-}
-
-# REPLY = the newest history entry, read back through the scratch file; status 1 when there is none.
-_ferrovel_history() {
-  REPLY=
-  [[ ! -L $_ferrovel_scratch && ( -f $_ferrovel_scratch || ! -e $_ferrovel_scratch ) ]] &&
-    builtin fc -ln -1 2>/dev/null >|"$_ferrovel_scratch" || return 1
-  IFS= builtin read -r -d '' REPLY <"$_ferrovel_scratch" || :
-  # fc puts a tab and a space before the entry and a newline after it.
-  REPLY=${REPLY#$'\t '}
-  REPLY=${REPLY%$'\n'}
-  [[ -n $REPLY ]]
 }
 
 # True when words $1... are redirections only (the program before them then runs bare).
@@ -242,58 +234,68 @@ _ferrovel_skipped() {
 }
 
 # The start of the line PS0 armed. $1 is the first simple command it runs here, as bash shows it, or
-# empty when it runs none in this shell.
+# empty when it runs none in this shell. Written as few statements as it can be: each costs bash some
+# microseconds, and this runs on every command line.
 _ferrovel_start() {
   _ferrovel_pending=
   [[ -z ${FERROVEL_HOOK_OFF-} ]] || return 0
   # A prompt tool loaded later may have replaced PROMPT_COMMAND: the stop needs our entry.
   [[ ${PROMPT_COMMAND[*]-} == *_ferrovel_prompt* ]] || _ferrovel_add_prompt
-  local text= cmd= folder id REPLY w
+  local text= cmd=$1 folder=$PWD id w
   # The newest history entry is this line, unless history left it out (ignorespace, HISTIGNORE) or
   # erased an older copy of it (erasedups): in both cases the history number stays. An entry that
   # changed is this line; an unchanged entry is this line again if the line runs the same first command
   # as when that entry was new. Anything else is a line history does not hold, known only by that
-  # first command (as bash shows it, aliases expanded).
-  if [[ -o history ]] && _ferrovel_history; then
-    text=$REPLY
-    if (( _ferrovel_hist != _ferrovel_last_hist )) || [[ $text != "$_ferrovel_last_text" || $1 == "$_ferrovel_last_first" ]]; then
-      cmd=$text
-      _ferrovel_last_first=$1
-    else
-      cmd=$1
-    fi
+  # first command (as bash shows it, aliases expanded). The scratch file is overwritten in place and the
+  # entry ends at a NUL: truncating a file and writing it again makes ext4 flush it to disk, which would
+  # cost more than all the rest.
+  if [[ -o history && ! -L $_ferrovel_scratch && ( -f $_ferrovel_scratch || ! -e $_ferrovel_scratch ) ]] &&
+    { builtin fc -ln -1 && builtin printf '\0'; } 2>/dev/null 1<>"$_ferrovel_scratch"; then
+    IFS= builtin read -r -d '' text <"$_ferrovel_scratch" || :
+    # fc puts a tab and a space before the entry and a newline after it.
+    text=${text#$'\t '}
+    text=${text%$'\n'}
+    (( _ferrovel_hist != _ferrovel_last_hist )) || [[ $text != "$_ferrovel_last_text" || $1 == "$_ferrovel_last_first" ]] &&
+      cmd=$text _ferrovel_last_first=$1
     _ferrovel_last_hist=$_ferrovel_hist _ferrovel_last_text=$text
-  else
-    cmd=$1
   fi
-  # A line that ran nothing here and that history does not hold is no command to show.
-  [[ -n $cmd ]] || return 0
   w=${cmd#"${cmd%%[![:space:]]*}"}
   w=${w%%[[:space:]]*}
-  # Leaving the shell is no work either (and `exit` after a failed command would end with that failure);
-  # nor is a comment, which reaches here only through the prompt since it runs nothing.
-  [[ $w == exit || $w == logout || -z $1 && $w == \#* ]] && return 0
-  _ferrovel_skipped "$cmd" && return 0
+  # A line that ran nothing here and that history does not hold is no command to show; leaving the shell
+  # is no work either (and `exit` after a failed command would end with that failure); nor is a comment,
+  # which reaches here only through the prompt since it runs nothing.
+  [[ -n $cmd && $w != exit && $w != logout && ( -n $1 || $w != \#* ) ]] || return 0
+  # Most lines are one simple command led by a plain word: that word decides. The rest get the full look.
+  if [[ $cmd == *[\;\|\&\(\)\{\}\'\"\\$'\n']* || $w == *=* || $w == -* || -n ${_ferrovel_prefix_set[$w]-} ||
+    -n ${BASH_ALIASES[$w]-} || -n ${_ferrovel_bare_set[${w##*/}]-} || ${#FERROVEL_SKIP[@]} -gt 0 ]]; then
+    _ferrovel_skipped "$cmd" && return 0
+  elif [[ -n ${_ferrovel_skip_set[${w##*/}]-} ]]; then
+    return 0
+  fi
   id=$_ferrovel_session-$(( _ferrovel_seq += 1 ))
-  folder=$PWD
   # Plain printable ASCII without quotes or backslashes is its own JSON text; the rest is escaped. The
   # folder takes at most 1 KiB and the command 2800 bytes, which keeps the line under 4 KiB.
-  if [[ $cmd == *[![:ascii:]]* || $cmd == *[[:cntrl:]\\\"]* ]] || (( ${#cmd} > 2800 )); then
-    _ferrovel_json "$cmd" 2800
-    cmd=$REPLY
+  if [[ $cmd$folder == *[![:ascii:]]* || $cmd$folder == *[[:cntrl:]\\\"]* || ${#cmd} -gt 2800 || ${#folder} -gt 1024 ]]; then
+    local REPLY
+    if [[ $cmd == *[![:ascii:]]* || $cmd == *[[:cntrl:]\\\"]* || ${#cmd} -gt 2800 ]]; then
+      _ferrovel_json "$cmd" 2800
+      cmd=$REPLY
+    fi
+    if [[ $folder == *[![:ascii:]]* || $folder == *[[:cntrl:]\\\"]* || ${#folder} -gt 1024 ]]; then
+      _ferrovel_json "$folder" 1024
+      folder=$REPLY
+    fi
   fi
-  if [[ $folder == *[![:ascii:]]* || $folder == *[[:cntrl:]\\\"]* ]] || (( ${#folder} > 1024 )); then
-    _ferrovel_json "$folder" 1024
-    folder=$REPLY
-  fi
-  _ferrovel_append "{\"v\":1,\"ts\":$(( _ferrovel_us / 1000 )),\"src\":\"shell\",\"id\":\"$id\",\"event\":\"start\",\"cmd\":\"$cmd\",\"folder\":\"$folder\"}"$'\n'
-  _ferrovel_pending=$id
-  [[ $text$1 == *exit* || $text$1 == *logout* ]] && _ferrovel_pending_exits=1 || _ferrovel_pending_exits=0
+  # The write is spelled out here and in the prompt rather than called (see _ferrovel_append).
+  [[ ! -L $_ferrovel_events && ( -f $_ferrovel_events || ! -e $_ferrovel_events && -w $_ferrovel_dir ) ]] &&
+    { builtin printf '%s' "{\"v\":1,\"ts\":$(( _ferrovel_us / 1000 )),\"src\":\"shell\",\"id\":\"$id\",\"event\":\"start\",\"cmd\":\"$cmd\",\"folder\":\"$folder\"}"$'\n' >>"$_ferrovel_events" || :; } 2>/dev/null
+  _ferrovel_pending=$id _ferrovel_pending_exits=0
+  [[ $cmd$1 != *exit* && $cmd$1 != *logout* ]] || _ferrovel_pending_exits=1
   return 0
 }
 
 # The DEBUG trap calls this only while a line is armed (see the trap text): one arithmetic test is all
-# that every other simple command pays.
+# that every other simple command pays while the trap is set.
 _ferrovel_debug() {
   # A subshell (`set -o functrace` passes the trap on) leaves the start to the shell itself.
   (( BASH_SUBSHELL == 0 )) || return 0
@@ -315,13 +317,15 @@ _ferrovel_prompt() {
   _ferrovel_status=$?
   (( _ferrovel_ready )) || _ferrovel_setup
   # A line that ran no simple command here never reached the DEBUG trap: start it now, at its time.
-  if (( _ferrovel_armed )); then
-    _ferrovel_armed=0
-    _ferrovel_start ""
-  fi
+  (( _ferrovel_armed == 0 )) || { _ferrovel_armed=0; _ferrovel_start ""; }
   # An empty line or Ctrl-C at the prompt ran nothing: only a start gets a stop.
-  [[ -z $_ferrovel_pending ]] || _ferrovel_stop "$_ferrovel_status"
+  [[ -z $_ferrovel_pending ]] || {
+    [[ ! -L $_ferrovel_events && ( -f $_ferrovel_events || ! -e $_ferrovel_events && -w $_ferrovel_dir ) ]] &&
+      { builtin printf '%s' "{\"v\":1,\"ts\":$(( ${EPOCHREALTIME//[![:digit:]]/} / 1000 )),\"src\":\"shell\",\"id\":\"$_ferrovel_pending\",\"event\":\"stop\",\"exit\":$_ferrovel_status}"$'\n' >>"$_ferrovel_events" || :; } 2>/dev/null
+    _ferrovel_pending=
+  }
   [[ ${PS0-} == *"$_ferrovel_ps0"* ]] || PS0=$_ferrovel_ps0${PS0-}
+  (( _ferrovel_off == 0 )) || { _ferrovel_off=0; builtin trap "$_ferrovel_solo" DEBUG; }
   return "$_ferrovel_status"
 }
 
@@ -366,10 +370,13 @@ _ferrovel_read_trap() {
 }
 
 # Sets our DEBUG trap; a trap the user set before ($1) runs after ours and sees the status and $_ it
-# would have seen alone.
+# would have seen alone. Alone, our trap takes itself away once the start is written (the prompt puts
+# it back): any DEBUG trap costs every simple command some 20 µs, which a loop typed at the prompt would
+# pay on each turn. Only at the top level: inside a function (a prompt tool that calls our trap text
+# from its own) bash has hidden the trap, and it is the tool's.
 _ferrovel_debug_trap() {
   if [[ -z $1 ]]; then
-    builtin trap '(( _ferrovel_armed == 0 )) || _ferrovel_debug' DEBUG
+    builtin trap "$_ferrovel_solo" DEBUG
   elif [[ $1 != *_ferrovel_debug* ]]; then
     builtin trap '_ferrovel_trap_status=$? _ferrovel_trap_arg=$_
 (( _ferrovel_armed == 0 )) || _ferrovel_debug
@@ -382,7 +389,8 @@ _ferrovel_restore "$_ferrovel_trap_status" "$_ferrovel_trap_arg" && : "$_ferrove
 # Sets our EXIT trap, with the user's after it.
 _ferrovel_exit_trap() {
   _ferrovel_text=
-  [[ ! -L $_ferrovel_scratch ]] && builtin trap -p EXIT 2>/dev/null >|"$_ferrovel_scratch" && _ferrovel_read_trap EXIT
+  [[ ! -L $_ferrovel_scratch ]] && { builtin trap -p EXIT && builtin printf '\0'; } 2>/dev/null 1<>"$_ferrovel_scratch" &&
+    _ferrovel_read_trap EXIT
   [[ $_ferrovel_text == *_ferrovel_exit* ]] ||
     builtin trap "_ferrovel_exit && :${_ferrovel_text:+$'\n'$_ferrovel_text}" EXIT
   return 0
@@ -398,7 +406,8 @@ _ferrovel_setup() {
 
 # The DEBUG trap is read here, outside any function.
 _ferrovel_text=
-[[ ! -L $_ferrovel_scratch ]] && builtin trap -p DEBUG 2>/dev/null >|"$_ferrovel_scratch" && _ferrovel_read_trap DEBUG
+[[ ! -L $_ferrovel_scratch ]] && { builtin trap -p DEBUG && builtin printf '\0'; } 2>/dev/null 1<>"$_ferrovel_scratch" &&
+  _ferrovel_read_trap DEBUG
 _ferrovel_debug_trap "$_ferrovel_text"
 _ferrovel_exit_trap
 [[ ${PROMPT_COMMAND[*]-} == *_ferrovel_prompt* ]] || _ferrovel_add_prompt
