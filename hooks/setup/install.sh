@@ -1,6 +1,6 @@
 #!/bin/sh
-# Ferrovel's setup: installs the zsh hook and the Claude Code hook that feed the departure board, and
-# records what it installed in ~/.ferrovel/setup.json. With --uninstall it takes both out again.
+# Ferrovel's setup: installs the zsh and bash hooks and the Claude Code hook that feed the departure
+# board, and records what it installed in ~/.ferrovel/setup.json. With --uninstall it takes them out again.
 # Running it again is harmless: it leaves one of everything.
 
 set -u
@@ -46,7 +46,8 @@ if [ "$mode" = uninstall ]; then
   echo "Removing Ferrovel's hooks"
   "$hook" uninstall-claude || fail "the Claude Code hooks could not be removed (see above)"
   "$hook" uninstall-zsh "$(zsh_rc)" || fail "the zsh hook could not be removed (see above)"
-  rm -f -- "$shared/ferrovel.zsh" "$shared/setup.json" || fail "cannot remove files in $shared"
+  "$hook" uninstall-bash "$HOME/.bashrc" || fail "the bash hook could not be removed (see above)"
+  rm -f -- "$shared/ferrovel.zsh" "$shared/ferrovel.bash" "$shared/setup.json" || fail "cannot remove files in $shared"
   echo "Done. Ferrovel's hooks are gone; open terminals drop theirs when they close."
   exit 0
 fi
@@ -78,6 +79,20 @@ else
   echo "zsh: not installed, so no shell hook"
 fi
 
+# The bash hook, the same way: our file in the shared folder, sourced from one marked block in .bashrc.
+bash=false
+if command -v bash >/dev/null 2>&1; then
+  tmp=$(mktemp "$shared/.ferrovel.bash.XXXXXX") || fail "cannot write in $shared"
+  if ! cp -- "$here/ferrovel.bash" "$tmp" || ! chmod 600 -- "$tmp" || ! mv -f -- "$tmp" "$shared/ferrovel.bash"; then
+    rm -f -- "$tmp"
+    fail "cannot copy the bash hook into $shared"
+  fi
+  "$hook" install-bash "$HOME/.bashrc" "$shared/ferrovel.bash" || fail "the bash hook could not be added (see above)"
+  bash=true
+else
+  echo "bash: not installed, so no bash hook"
+fi
+
 # The events file exists from now on, private to the user.
 [ -e "$shared/events.ndjson" ] || : >>"$shared/events.ndjson" || fail "cannot create $shared/events.ndjson"
 
@@ -87,7 +102,7 @@ case $at in
 esac
 
 tmp=$(mktemp "$shared/.setup.json.XXXXXX") || fail "cannot write in $shared"
-if ! printf '{"setupVersion":2,"claude":%s,"zsh":%s,"at":%s}\n' "$claude" "$zsh" "$at" >"$tmp" ||
+if ! printf '{"setupVersion":2,"claude":%s,"zsh":%s,"bash":%s,"at":%s}\n' "$claude" "$zsh" "$bash" "$at" >"$tmp" ||
   ! mv -f -- "$tmp" "$shared/setup.json"; then
   rm -f -- "$tmp"
   fail "cannot write $shared/setup.json"
@@ -103,8 +118,9 @@ printf '%s\n' \
   "{\"v\":1,\"ts\":$at,\"src\":\"claude\",\"id\":\"$id\",\"event\":\"stop\",\"kind\":\"agent\",\"label\":\"Setup complete\"}" \
   >>"$shared/events.ndjson" || fail "cannot append to $shared/events.ndjson"
 
-if [ "$zsh" = true ]; then
-  echo "Done. Ferrovel's board hears from Claude Code now, and from zsh in every new terminal."
-else
-  echo "Done. Ferrovel's board hears from Claude Code now."
-fi
+case $zsh$bash in
+  truetrue) echo "Done. Ferrovel's board hears from Claude Code now, and from zsh and bash in every new terminal." ;;
+  truefalse) echo "Done. Ferrovel's board hears from Claude Code now, and from zsh in every new terminal." ;;
+  falsetrue) echo "Done. Ferrovel's board hears from Claude Code now, and from bash in every new terminal." ;;
+  *) echo "Done. Ferrovel's board hears from Claude Code now." ;;
+esac

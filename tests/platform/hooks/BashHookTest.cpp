@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -30,18 +31,13 @@ struct Home
         return userEnvironment(dir.path().string(), extra);
     }
 
-    // `before` goes above the block that loads the hook, `after` below it.
+    // `before` goes above the block the setup script adds, `after` below it.
     explicit Home(const std::string& before, const std::string& after = {})
     {
-        ::mkdir(path(".ferrovel").c_str(), 0700);
-        writeText(path(".ferrovel/ferrovel.bash"), readText(shareDir() + "/setup/ferrovel.bash"));
-        writeText(events(), "");
-        ::chmod(events().c_str(), 0600);
-        writeText(rc(),
-            std::string("PS1='") + ZshSession::prompt + "'\nPS2='<fv-more>'\n" + before
-                + "\n# >>> ferrovel >>>\n[[ -r ~/.ferrovel/ferrovel.bash ]] && builtin source "
-                  "~/.ferrovel/ferrovel.bash\n# <<< ferrovel <<<\n"
-                + after);
+        writeText(rc(), std::string("PS1='") + ZshSession::prompt + "'\nPS2='<fv-more>'\n" + before);
+        const auto setup = run({shareDir() + "/setup/install.sh"}, env());
+        EXPECT_EQ(setup.status, 0) << setup.err;
+        writeText(rc(), readText(rc()) + after);
     }
 
     std::vector<Event> shellEvents() const
@@ -327,7 +323,11 @@ TEST(BashHook, ClosingTheTerminalStopsTheRunningCommandAsSignalled)
     Home leaving("");
     ZshSession second(leaving.env(), {}, bash);
     ASSERT_TRUE(second.send("(exit 5); exit\r"));
-    for (int i = 0; i < 4000 && readText(leaving.events()).find("\"stop\"") == std::string::npos; ++i)
+    const auto stopped = [&] {
+        const auto text = readText(leaving.events());
+        return text.find("\"src\":\"shell\"") != text.rfind("\"src\":\"shell\"");
+    };
+    for (int i = 0; i < 4000 && !stopped(); ++i)
         ::usleep(5000);
     second.hangUp();
     EXPECT_EQ(runsOf(leaving.shellEvents()), (std::vector<CommandRun> {{"(exit 5); exit", 5}}));
@@ -454,6 +454,36 @@ TEST(BashHook, EscapesAndCutsTextToTheLongestPrefixThatFits)
             EXPECT_LE(outputs[i].size(), budget);
             EXPECT_TRUE(nlohmann::json::accept("\"" + outputs[i] + "\"")) << locale << ", case " << i;
         }
+    }
+}
+
+TEST(BashHook, SetupAddsOneBlockToBashrcAndUninstallTakesItOutExactly)
+{
+    const std::vector<std::optional<std::string>> originals
+        = {std::nullopt, "", "export EDITOR=vi\nalias ll='ls -l'", "# >>> not ours\nHISTSIZE=5000\n"};
+    for (const auto& original : originals) {
+        TempDir dir;
+        const std::string home = dir.path().string();
+        if (original)
+            writeText(home + "/.bashrc", *original);
+        const auto env = userEnvironment(home);
+        for (int i = 0; i < 2; ++i) {
+            const auto installed = run({shareDir() + "/setup/install.sh"}, env);
+            ASSERT_EQ(installed.status, 0) << installed.err;
+        }
+        const std::string bashrc = readText(home + "/.bashrc");
+        EXPECT_NE(bashrc.find("# >>> ferrovel"), std::string::npos);
+        EXPECT_EQ(bashrc.find("# >>> ferrovel"), bashrc.rfind("# >>> ferrovel"))
+            << "one block after two runs";
+        EXPECT_EQ(modeOf(home + "/.ferrovel/ferrovel.bash"), 0600u);
+        EXPECT_EQ(nlohmann::json::parse(readText(home + "/.ferrovel/setup.json"))["bash"], true);
+        const auto removed = run({shareDir() + "/setup/install.sh", "--uninstall"}, env);
+        ASSERT_EQ(removed.status, 0) << removed.err;
+        EXPECT_EQ(exists(home + "/.bashrc"), original.has_value());
+        if (original) {
+            EXPECT_EQ(readText(home + "/.bashrc"), *original) << "byte for byte";
+        }
+        EXPECT_FALSE(exists(home + "/.ferrovel/ferrovel.bash"));
     }
 }
 
