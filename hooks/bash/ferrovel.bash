@@ -300,7 +300,13 @@ _ferrovel_debug() {
   # A subshell (`set -o functrace` passes the trap on) leaves the start to the shell itself.
   (( BASH_SUBSHELL == 0 )) || return 0
   _ferrovel_armed=0
-  _ferrovel_start "$BASH_COMMAND"
+  # A line that runs nothing here (`(exit 3)`) meets the trap first at our own prompt entry, which is
+  # not its command.
+  if [[ $BASH_COMMAND == _ferrovel_prompt* ]]; then
+    _ferrovel_start ""
+  else
+    _ferrovel_start "$BASH_COMMAND"
+  fi
   return 0
 }
 
@@ -316,7 +322,8 @@ _ferrovel_prompt() {
   # $? must be read first: any statement before this would replace it.
   _ferrovel_status=$?
   (( _ferrovel_ready )) || _ferrovel_setup
-  # A line that ran no simple command here never reached the DEBUG trap: start it now, at its time.
+  # A line that ran no simple command here never reached the DEBUG trap (or it is not ours now): start
+  # it now, at its time.
   (( _ferrovel_armed == 0 )) || { _ferrovel_armed=0; _ferrovel_start ""; }
   # An empty line or Ctrl-C at the prompt ran nothing: only a start gets a stop.
   [[ -z $_ferrovel_pending ]] || {

@@ -155,7 +155,8 @@ PROMPT_COMMAND+=$'\n_sp_prior=$(trap -p DEBUG)\n_sp_install'
 
 TEST(BashHook, EachCommandGivesOneStartAndOneStop)
 {
-    Home home("", "FERROVEL_SKIP+=(mytool)\nmytool() { :; }\n");
+    // A PROMPT_COMMAND string entry after ours is handed the command's status.
+    Home home("", "FERROVEL_SKIP+=(mytool)\nmytool() { :; }\nPROMPT_COMMAND+=$'\\nhanded=$?'\n");
     const std::string fake = R"({"v":1,"ts":1,"src":"shell","id":"fake","event":"stop","exit":0})";
     const std::string sub = home.path("sub dir \xC3\xA9");
     ::mkdir(sub.c_str(), 0700);
@@ -166,7 +167,8 @@ TEST(BashHook, EachCommandGivesOneStartAndOneStop)
         {"false", {"false", 1}},
         {"sleep 0.2", {"sleep 0.2", 0}},
         {"(exit 42)", {"(exit 42)", 42}},
-        {"echo \"status:$?:\"", {"echo \"status:$?:\"", 0}},
+        {"echo \"status:$?:$handed:\"", {"echo \"status:$?:$handed:\"", 0}},
+        {" (exit 4)", {" (exit 4)", 4}},
         {R"(echo "say \"hi\", it's a \\ back\\slash")", {R"(echo "say \"hi\", it's a \\ back\\slash")", 0}},
         {"echo \"a\x16\tb\"", {"echo \"a\tb\"", 0}},
         {"echo 'first\rsecond'", {"echo 'first\nsecond'", 0}},
@@ -201,7 +203,7 @@ TEST(BashHook, EachCommandGivesOneStartAndOneStop)
     const auto expected = typeAll(shell, typed);
     ASSERT_TRUE(other.type("true"));
     ASSERT_TRUE(other.type("false"));
-    for (const char* shown : {"status:42:", "_=y", "ps=0 1 0"})
+    for (const char* shown : {"status:42:42:", "_=y", "ps=0 1 0"})
         EXPECT_NE(shell.screen().find(shown), std::string::npos) << "the hook left " << shown << " alone";
     EXPECT_EQ(shell.exit(), 0);
     EXPECT_EQ(other.exit(), 1) << "exit after false; leaving is not recorded";
