@@ -6,6 +6,8 @@
 //   ferrovel-hook uninstall-claude     add or remove our entries in the agent's settings.json
 //   ferrovel-hook install-zsh RC HOOKFILE
 //   ferrovel-hook uninstall-zsh RC     add or remove the block in .zshrc that sources HOOKFILE
+//   ferrovel-hook install-bash RC HOOKFILE
+//   ferrovel-hook uninstall-bash RC    the same for .bashrc
 
 #include "AgentHook.h"
 #include "ClaudeSettings.h"
@@ -116,7 +118,8 @@ int editClaude(bool install, const std::optional<std::string>& agentVersion)
     return 0;
 }
 
-int editZsh(const std::string& rcPath, const std::optional<std::string>& hookFile)
+// The block is the same for both shells; `shell` names the one in the messages.
+int editZsh(const std::string& rcPath, const std::optional<std::string>& hookFile, const char* shell = "zsh")
 {
     std::string error;
     const auto target = HookFiles::editTarget(rcPath, error);
@@ -131,17 +134,17 @@ int editZsh(const std::string& rcPath, const std::optional<std::string>& hookFil
     if (!edit.error.empty())
         return fail(path + " was left unchanged: " + edit.error);
     if (!edit.changed) {
-        std::printf(
-            hookFile ? "zsh: hook already loaded from %s\n" : "zsh: no Ferrovel block in %s\n", path.c_str());
+        std::printf(hookFile ? "%s: hook already loaded from %s\n" : "%s: no Ferrovel block in %s\n", shell,
+            path.c_str());
         return 0;
     }
     if (!HookFiles::replaceWithBackup(path, text, edit.contents, 0644, error))
         return fail(error);
-    std::printf(hookFile ? "zsh: hook loaded from %s\n" : "zsh: hook removed from %s\n", path.c_str());
+    std::printf(hookFile ? "%s: hook loaded from %s\n" : "%s: hook removed from %s\n", shell, path.c_str());
     if (edit.foreignLines)
-        std::printf("zsh: Ferrovel's block in %s held lines Ferrovel did not write; they went with it. The "
+        std::printf("%s: Ferrovel's block in %s held lines Ferrovel did not write; they went with it. The "
                     "file as it was is in %s\n",
-            path.c_str(), HookFiles::backupPath(path).c_str());
+            shell, path.c_str(), HookFiles::backupPath(path).c_str());
     return 0;
 }
 
@@ -152,7 +155,9 @@ int usage()
         "       ferrovel-hook install-claude [--agent-version TEXT]\n"
         "       ferrovel-hook uninstall-claude\n"
         "       ferrovel-hook install-zsh RC HOOKFILE\n"
-        "       ferrovel-hook uninstall-zsh RC\n");
+        "       ferrovel-hook uninstall-zsh RC\n"
+        "       ferrovel-hook install-bash RC HOOKFILE\n"
+        "       ferrovel-hook uninstall-bash RC\n");
     return 2;
 }
 
@@ -173,6 +178,10 @@ int main(int argc, char** argv)
             return editZsh(args[1], args[2]);
         if (args[0] == "uninstall-zsh" && args.size() == 2)
             return editZsh(args[1], std::nullopt);
+        if (args[0] == "install-bash" && args.size() == 3)
+            return editZsh(args[1], args[2], "bash");
+        if (args[0] == "uninstall-bash" && args.size() == 2)
+            return editZsh(args[1], std::nullopt, "bash");
     } catch (const std::exception& e) {
         return fail(e.what());
     }

@@ -1,6 +1,6 @@
 #!/bin/sh
-# Ferrovel's setup: installs the zsh hook and the Claude Code hook that feed the departure board, and
-# records what it installed in ~/.ferrovel/setup.json. With --uninstall it takes both out again.
+# Ferrovel's setup: installs the zsh and bash hooks and the Claude Code hook that feed the departure
+# board, and records what it installed in ~/.ferrovel/setup.json. With --uninstall it takes them out again.
 # Running it again is harmless: it leaves one of everything.
 
 set -u
@@ -66,7 +66,8 @@ if [ "$mode" = uninstall ]; then
   echo "Removing Ferrovel's hooks"
   "$hook" uninstall-claude || problem "the Claude Code hooks could not be removed (see above)"
   "$hook" uninstall-zsh "$(zsh_rc)" || problem "the zsh hook could not be removed (see above)"
-  rm -f -- "$shared/ferrovel.zsh" "$shared/setup.json" || problem "cannot remove files in $shared"
+  "$hook" uninstall-bash "$HOME/.bashrc" || problem "the bash hook could not be removed (see above)"
+  rm -f -- "$shared/ferrovel.zsh" "$shared/ferrovel.bash" "$shared/setup.json" || problem "cannot remove files in $shared"
   if [ "$failed" = true ]; then
     echo "Some of Ferrovel's hooks could not be removed (see above)." >&2
     exit 1
@@ -114,6 +115,26 @@ else
   problem "the zsh hook could not be added (see above)"
 fi
 
+# The bash hook, the same way: our file in the shared folder, sourced from one marked block in .bashrc.
+install_bash() {
+  tmp=$(mktemp "$shared/.ferrovel.bash.XXXXXX") || return 1
+  if ! cp -- "$here/ferrovel.bash" "$tmp" || ! chmod 600 -- "$tmp" || ! mv -f -- "$tmp" "$shared/ferrovel.bash"; then
+    rm -f -- "$tmp"
+    echo "cannot copy the bash hook into $shared" >&2
+    return 1
+  fi
+  "$hook" install-bash "$HOME/.bashrc" "$shared/ferrovel.bash"
+}
+
+bash=false
+if ! command -v bash >/dev/null 2>&1; then
+  echo "bash: not installed, so no bash hook"
+elif install_bash; then
+  bash=true
+else
+  problem "the bash hook could not be added (see above)"
+fi
+
 # The events file exists from now on, private to the user.
 events_ok=false
 if events_writable; then
@@ -131,7 +152,7 @@ esac
 
 # What went in, including a partial setup.
 tmp=$(mktemp "$shared/.setup.json.XXXXXX") || fail "cannot write in $shared"
-if ! printf '{"setupVersion":2,"claude":%s,"zsh":%s,"at":%s}\n' "$claude" "$zsh" "$at" >"$tmp" ||
+if ! printf '{"setupVersion":2,"claude":%s,"zsh":%s,"bash":%s,"at":%s}\n' "$claude" "$zsh" "$bash" "$at" >"$tmp" ||
   ! mv -f -- "$tmp" "$shared/setup.json"; then
   rm -f -- "$tmp"
   fail "cannot write $shared/setup.json"
@@ -154,8 +175,9 @@ if [ "$failed" = true ]; then
   echo "Ferrovel's setup did not finish (see above); what did go in is recorded in $shared/setup.json." >&2
   exit 1
 fi
-if [ "$zsh" = true ]; then
-  echo "Done. Ferrovel's board hears from Claude Code now, and from zsh in every new terminal."
-else
-  echo "Done. Ferrovel's board hears from Claude Code now."
-fi
+case $zsh$bash in
+  truetrue) echo "Done. Ferrovel's board hears from Claude Code now, and from zsh and bash in every new terminal." ;;
+  truefalse) echo "Done. Ferrovel's board hears from Claude Code now, and from zsh in every new terminal." ;;
+  falsetrue) echo "Done. Ferrovel's board hears from Claude Code now, and from bash in every new terminal." ;;
+  *) echo "Done. Ferrovel's board hears from Claude Code now." ;;
+esac

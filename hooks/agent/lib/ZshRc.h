@@ -5,7 +5,8 @@
 
 namespace ferrovel::ZshRc {
 
-// The marked block that loads the hook from .zshrc. Its first line records what installing changed
+// The marked block that loads the hook from .zshrc (or .bashrc: the block reads the same in both
+// shells). Its first line records what installing changed
 // beyond the block (a newline added after an unterminated last line, or a file created), so that
 // removing it restores the file byte for byte.
 constexpr const char* beginMarker = "# >>> ferrovel >>>";

@@ -56,7 +56,8 @@ TEST(SetupScript, InstallsRecordsAndUninstallsExactly)
     // setup.json: the flags and the time of the latest run.
     const std::string shared = home.path().string() + "/.ferrovel";
     const json setup = json::parse(readText(shared + "/setup.json"));
-    EXPECT_EQ(setup.size(), 4u);
+    EXPECT_EQ(setup.size(), 5u);
+    EXPECT_EQ(setup["bash"], true);
     EXPECT_EQ(setup["setupVersion"], 2);
     EXPECT_EQ(setup["claude"], true);
     EXPECT_EQ(setup["zsh"], true);
@@ -125,12 +126,13 @@ TEST(SetupScript, AnEventsFileThatIsNotARegularFileIsReportedAndLeftAlone)
     for (const std::string kind : {"link", "fifo", "folder"}) {
         SCOPED_TRACE(kind);
         TempDir home;
-        const std::string bashrc = home.path().string() + "/.bashrc";
-        writeText(bashrc, "export A=1\n");
+        // A file of the user's that a link could aim the events at.
+        const std::string notes = home.path().string() + "/notes.txt";
+        writeText(notes, "export A=1\n");
         const std::string events = home.path().string() + "/.ferrovel/events.ndjson";
         ::mkdir((home.path().string() + "/.ferrovel").c_str(), 0700);
         if (kind == "link") {
-            ASSERT_EQ(::symlink(bashrc.c_str(), events.c_str()), 0);
+            ASSERT_EQ(::symlink(notes.c_str(), events.c_str()), 0);
         } else if (kind == "fifo") {
             ASSERT_EQ(::mkfifo(events.c_str(), 0600), 0);
         } else {
@@ -139,12 +141,13 @@ TEST(SetupScript, AnEventsFileThatIsNotARegularFileIsReportedAndLeftAlone)
         const auto result = run({script()}, userEnvironment(home.path().string()), {}, 30000);
         EXPECT_EQ(result.status, 1) << result.err;
         EXPECT_NE(result.err.find("is not a regular file"), std::string::npos) << result.err;
-        EXPECT_EQ(readText(bashrc), "export A=1\n");
+        EXPECT_EQ(readText(notes), "export A=1\n");
         const json setup = json::parse(readText(home.path().string() + "/.ferrovel/setup.json"));
         EXPECT_EQ(setup["claude"], true);
         EXPECT_EQ(setup["zsh"], true);
     }
 }
+
 TEST(HookProgram, WritesOneLinePrintsNothingAndAlwaysSucceeds)
 {
     TempDir home;

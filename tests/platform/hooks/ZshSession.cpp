@@ -17,7 +17,8 @@ namespace {
 constexpr int stuckMs = 20000;
 } // namespace
 
-ZshSession::ZshSession(const std::vector<std::string>& env, const std::vector<std::string>& wrapper)
+ZshSession::ZshSession(const std::vector<std::string>& env, const std::vector<std::string>& wrapper,
+    const std::vector<std::string>& shell)
 {
     winsize size {};
     size.ws_row = 40;
@@ -39,8 +40,8 @@ ZshSession::ZshSession(const std::vector<std::string>& env, const std::vector<st
         std::vector<char*> argv;
         for (const auto& w : wrapper)
             argv.push_back(const_cast<char*>(w.c_str()));
-        argv.push_back(const_cast<char*>("/usr/bin/zsh"));
-        argv.push_back(const_cast<char*>("-i"));
+        for (const auto& w : shell)
+            argv.push_back(const_cast<char*>(w.c_str()));
         argv.push_back(nullptr);
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
