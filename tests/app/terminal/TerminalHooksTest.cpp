@@ -44,6 +44,15 @@ struct User
         writeText(home.path().string() + "/.bashrc", "PS1='$ '\n");
         const auto setup = run({shareDir() + "/setup/install.sh"}, env);
         EXPECT_EQ(setup.status, 0) << setup.err;
+        // Each shell says when it has read its start-up file, hooks and all, so typing waits for it.
+        for (const char* rc : {"/.zshrc", "/.bashrc"})
+            writeText(home.path().string() + rc,
+                readText(home.path().string() + rc) + ": >\"$HOME/ready-${0##*/}-$$\"\n");
+    }
+    // Whether a shell of that name has read its start-up file.
+    bool ready(const std::string& shellName) const
+    {
+        return shell("ls '" + home.path().string() + "' | grep -c '^ready-" + shellName + "-'") != "0\n";
     }
 
     std::vector<Event> starts() const
@@ -98,8 +107,9 @@ struct Xterm
     // Types a line into the terminal as a user would: the window in front, then the keys.
     void typeLine(const std::string& text) const
     {
-        shell("xdotool windowactivate --sync " + std::to_string(window) + " type --delay 15 '" + text
-            + "' && xdotool key Return");
+        shell("xdotool windowactivate --sync " + std::to_string(window));
+        EXPECT_TRUE(runUntil([&] { return activeWindow() == window; }));
+        shell("xdotool type --delay 15 '" + text + "' && xdotool key Return");
     }
 };
 
@@ -124,7 +134,7 @@ TEST_F(TerminalHooksTest, AStartTypedInZshOrBashLeadsBackToItsXterm)
     Xterm zsh(user, "ferrovel-zsh", {QStringLiteral("zsh"), QStringLiteral("-i")});
     Xterm bash(user, "ferrovel-bash", {QStringLiteral("bash"), QStringLiteral("-i")});
     ASSERT_TRUE(zsh.window && bash.window);
-    // Keys typed before a shell reaches its prompt wait in the terminal, as they would for a user.
+    ASSERT_TRUE(runUntil([&] { return user.ready("zsh") && user.ready("bash"); }));
 
     zsh.typeLine("true from-zsh");
     bash.typeLine("true from-bash");
@@ -152,6 +162,7 @@ TEST_F(TerminalHooksTest, AStartInsideTmuxLeadsBackToItsPaneAndXterm)
     const auto tmux
         = [&](const std::string& args) { return shell("tmux -S '" + socket + "' " + args + " 2>/dev/null"); };
     Xterm other(user, "ferrovel-other", {QStringLiteral("zsh"), QStringLiteral("-i")});
+    ASSERT_TRUE(runUntil([&] { return user.ready("zsh"); }));
     Xterm term(user, "ferrovel-tmux",
         {QStringLiteral("tmux"), QStringLiteral("-f"), QStringLiteral("/dev/null"), QStringLiteral("-S"),
             QString::fromStdString(socket), QStringLiteral("new-session"), QStringLiteral("-s"),
