@@ -6,9 +6,8 @@ QString plainToolTip(const QString& text)
 {
     if (text.isEmpty())
         return {};
-    QString escaped = text.toHtmlEscaped();
-    escaped.replace(QLatin1Char('\n'), QStringLiteral("<br>"));
-    return QStringLiteral("<qt>") + escaped + QStringLiteral("</qt>");
+    // Rich text, so Qt takes the escaped text as written; unwrapped, as a plain tooltip would be.
+    return QStringLiteral("<p style=\"white-space:pre\">") + text.toHtmlEscaped() + QStringLiteral("</p>");
 }
 
 } // namespace ferrovel
