@@ -1,6 +1,7 @@
 #pragma once
 
-// Real xterm windows on the test desktop, and what the window manager says about them.
+// Real xterm windows on the test desktop, and what the window manager says about them, for the board's
+// own tests there.
 
 #include "QtEventLoop.h"
 
