@@ -15,9 +15,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
+# CPack puts the summary above this as the synopsis line.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "departure board for your commands and coding agents
-Ferrovel shows every command run in an interactive zsh and every session of
+  "Ferrovel shows every command run in an interactive zsh and every session of
 the coding agent Claude Code as a train on a split-flap departure board, with
 a tray icon, a popup card and a station voice made of recorded clips.
 .
