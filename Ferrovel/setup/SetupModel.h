@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ferrovel {
 
@@ -26,6 +27,9 @@ public:
     virtual bool isEnabled() const = 0;
     // Registers (on) or unregisters (off); the system's description of the failure, if any.
     virtual std::optional<std::string> set(bool on) = 0;
+    // Whether any entry is there, even one the user switched off by hand. The first-launch default leaves
+    // such an entry alone: only the user's own switch replaces it.
+    virtual bool isPresent() const { return isEnabled(); }
 };
 
 // Asks the user for the shared folder. The answer arrives later (or never, on cancel), on the main thread.
@@ -107,6 +111,12 @@ signals:
     void folderErrorChanged();
 
 private:
+    void setState(const SetupState& value);
+    void setLoginEnabled(bool value);
+    void setLoginError(const std::optional<std::string>& value);
+    void setCopied(bool value);
+    void setConnected(bool value);
+    void setFolderError(const std::optional<std::string>& value);
     void didConnect();
     void applyLoginDefault();
 
@@ -119,6 +129,8 @@ private:
     std::optional<std::string> folderError_;
     std::unique_ptr<FolderWatcher> watcher_;
     bool needsMove_ = false;
+    // One timer per copy, so each copy clears the flag two seconds after it; the first to end wins.
+    std::vector<std::unique_ptr<Timer>> copyTimers_;
 };
 
 } // namespace ferrovel

@@ -35,7 +35,9 @@ std::optional<SetupInfo> decode(std::string_view bytes)
     const auto at = integerField(doc, "at");
     if (!version || !claude || !zsh || !at)
         return std::nullopt;
-    return SetupInfo {*version, *claude, *zsh, *at};
+    // bash came later and is optional: a file without it, or with a value that is no boolean, still
+    // tells what it knows about the other hooks.
+    return SetupInfo {*version, *claude, *zsh, *at, boolField(doc, "bash")};
 }
 
 SetupState state(std::optional<std::string_view> bytes, std::int64_t required)

@@ -3,6 +3,7 @@
 #include "core/Time.h"
 
 #include <cstdint>
+#include <optional>
 
 namespace ferrovel {
 
@@ -13,6 +14,8 @@ struct SetupInfo
     bool claude = false;
     bool zsh = false;
     Ms at = 0;
+    // Whether the bash hook is installed; absent in files written before the script knew bash.
+    std::optional<bool> bash;
 
     bool operator==(const SetupInfo&) const = default;
 };

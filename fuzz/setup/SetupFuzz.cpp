@@ -24,8 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (info) {
         if (state.isOK() != (info->setupVersion >= Setup::requiredVersion))
             std::abort();
-        const nlohmann::json again = {{"setupVersion", info->setupVersion}, {"claude", info->claude},
+        nlohmann::json again = {{"setupVersion", info->setupVersion}, {"claude", info->claude},
             {"zsh", info->zsh}, {"at", info->at}};
+        if (info->bash)
+            again["bash"] = *info->bash;
         if (Setup::decode(again.dump()) != info)
             std::abort();
     }
