@@ -15,6 +15,7 @@ namespace {
 
 std::mutex overrideLock;
 std::optional<fs::path> sharedOverride;
+std::optional<fs::path> homeOverride;
 
 std::optional<fs::path> databaseHome()
 {
@@ -52,9 +53,20 @@ bool isDirectory(const fs::path& path)
 
 fs::path realHome()
 {
+    {
+        std::lock_guard lock(overrideLock);
+        if (homeOverride)
+            return *homeOverride;
+    }
     if (auto home = databaseHome())
         return *home;
     return processHome();
+}
+
+void setRealHome(const fs::path& home)
+{
+    std::lock_guard lock(overrideLock);
+    homeOverride = home;
 }
 
 fs::path defaultSharedDir()

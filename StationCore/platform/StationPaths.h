@@ -12,6 +12,9 @@ namespace ferrovel::StationPaths {
 // The home folder recorded for the user in the user database; the process's $HOME when there is none. A
 // sandbox may give the process a private $HOME, while the hooks write into the real one.
 std::filesystem::path realHome();
+// Points realHome, and with it the default shared folder, at another folder for the rest of the process's
+// life: a demonstration runs on a temporary home and must not see the user's.
+void setRealHome(const std::filesystem::path& home);
 
 // ~/.ferrovel in the real home, whatever the override says.
 std::filesystem::path defaultSharedDir();

@@ -1,0 +1,18 @@
+#include "shell/AboutText.h"
+
+namespace ferrovel {
+
+QString AboutText::html(const QString& version, const std::optional<QString>& build)
+{
+    QString text = QStringLiteral("<p align=\"center\"><b style=\"font-size:15pt\">Ferrovel</b><br>");
+    text += QStringLiteral("Version ") + version.toHtmlEscaped();
+    if (build)
+        text += QStringLiteral("<br>build ") + build->toHtmlEscaped();
+    text += QStringLiteral("</p><p align=\"center\" style=\"font-size:9pt\">")
+        + QString::fromUtf8(credit).toHtmlEscaped()
+        + QStringLiteral("<br><br><span style=\"font-weight:500\">")
+        + QString::fromUtf8(privacy).toHtmlEscaped() + QStringLiteral("</span></p>");
+    return text;
+}
+
+} // namespace ferrovel

@@ -1,0 +1,331 @@
+#include "shell/AppShell.h"
+
+#include "core/Announcer.h"
+#include "core/BuildInfo.h"
+#include "core/MenuIconState.h"
+#include "core/VoiceSettings.h"
+#include "model/AppModel.h"
+#include "notify/Notifier.h"
+#include "platform/EventsWatcher.h"
+#include "platform/QtText.h"
+#include "platform/StationLog.h"
+#include "shell/AboutText.h"
+#include "shell/BoardWindow.h"
+#include "shell/CardPopup.h"
+#include "shell/SetupLink.h"
+#include "shell/TrayHostWait.h"
+#include "shell/TrayIcon.h"
+#include "shell/Views.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QMessageBox>
+#include <QScreen>
+#include <QVBoxLayout>
+
+namespace ferrovel {
+
+namespace {
+
+void log(const QString& line)
+{
+    StationLog::shared().write(toStdString(line));
+}
+
+void centre(QWidget* window)
+{
+    QScreen* screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    QRect frame(QPoint(), window->size());
+    frame.moveCenter(screen->availableGeometry().center());
+    window->move(frame.topLeft());
+}
+
+void bringToFront(QWidget* window)
+{
+    if (window->isMinimized())
+        window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+// Where the pointer is can be asked on X11 (and XWayland); a native Wayland session answers nonsense.
+bool pointerIsKnown()
+{
+    return !QGuiApplication::platformName().startsWith(QStringLiteral("wayland"));
+}
+
+void playTestVoice()
+{
+    if (Announcer* announcer = AppModel::shared().announcer())
+        announcer->playTest();
+}
+
+} // namespace
+
+AppShell::AppShell(LaunchOptions options, QObject* parent)
+    : QObject(parent)
+    , options_(options)
+    , floatOnTop_(preferences_)
+{
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &AppShell::shutdown);
+}
+
+AppShell::~AppShell()
+{
+    shutdown();
+}
+
+void AppShell::launch()
+{
+    AppModel::launchedAtLogin = options_.background;
+    AppModel::shared().start();
+
+    QStringList arguments = QCoreApplication::arguments();
+    if (options_.demo && !arguments.contains(QStringLiteral("--no-login-item")))
+        arguments << QStringLiteral("--no-login-item");
+    SetupLink::start(arguments);
+
+    QPointer<AppShell> self(this);
+    Notifier::shared().onOpen = [self] {
+        if (self)
+            self->openBoard();
+    };
+    if (VoiceSettings::load(preferences_).notifyWhenMicBusy)
+        Notifier::shared().requestPermission();
+
+    board_ = std::make_unique<BoardWindow>(BoardWindowActions {
+                                               .openSettings = [this] { showSettings(); },
+                                               .showAbout = [this] { showAbout(); },
+                                               .quit = [this] { quit(QStringLiteral("quit")); },
+                                           },
+        floatOnTop_);
+    connect(board_.get(), &BoardWindow::activeChanged, this, &AppShell::onBoardActive);
+    // A launch at login starts with the board hidden, once per process.
+    if (AppModel::launchedAtLogin && !AppModel::loginLaunchHandled)
+        AppModel::loginLaunchHandled = true;
+    else
+        openBoard();
+
+    if (!SetupLink::isComplete() && !AppModel::launchedAtLogin)
+        showWelcome();
+
+    listenToModel();
+
+    hostWait_ = new TrayHostWait(clock_, QDBusConnection::sessionBus(), this);
+    connect(hostWait_, &TrayHostWait::done, this, &AppShell::createTray);
+    hostWait_->start();
+}
+
+// The model's two hooks into the shell, together, so that following its signals instead is one place.
+void AppShell::listenToModel()
+{
+    QPointer<AppShell> self(this);
+    AppModel::shared().onIconChange = [self] {
+        if (self)
+            self->refreshIcon();
+    };
+    AppModel::shared().openWindow = [self] {
+        if (self)
+            self->openBoard();
+    };
+}
+
+void AppShell::createTray(bool hostFound)
+{
+    if (!hostFound && !TrayIcon::isAvailable()) {
+        log(QStringLiteral("no tray: no StatusNotifier host and no system tray; the board stays open"));
+        openBoard();
+        emit trayReady(false);
+        return;
+    }
+    if (!hostFound)
+        log(QStringLiteral("tray: no StatusNotifier host, using the X11 system tray"));
+    tray_ = std::make_unique<TrayIcon>(TrayMenuActions {
+        .openBoard = [this] { openBoard(); },
+        .toggleMute = [this] { toggleMute(); },
+        .openSettings = [this] { showSettings(); },
+        .quit = [this] { quit(QStringLiteral("quit")); },
+    });
+    connect(tray_.get(), &TrayIcon::clicked, this, &AppShell::toggleCard);
+    refreshIcon();
+    tray_->show();
+    emit trayReady(true);
+}
+
+void AppShell::refreshIcon()
+{
+    if (!tray_)
+        return;
+    AppModel& model = AppModel::shared();
+    tray_->showState(MenuIconState::resolve(model.ui().rows(), model.seenCancelled()));
+    tray_->setMuted(model.announcer() && model.announcer()->isUserMuted());
+}
+
+void AppShell::openBoard()
+{
+    if (board_)
+        board_->bringToFront();
+}
+
+void AppShell::onBoardActive(bool active)
+{
+    AppModel::shared().setBoardIsKey(active);
+    if (active)
+        AppModel::shared().markCancelledSeen();
+}
+
+void AppShell::toggleCard()
+{
+    if (card_) {
+        card_->close();
+        return;
+    }
+    // The press on the tray icon that closed the card as a click elsewhere must not open it again.
+    if (outsideCloseAt_ && clock_.monotonicMs() - *outsideCloseAt_ < sameClickMs)
+        return;
+    showCard();
+}
+
+void AppShell::showCard()
+{
+    AppModel::shared().markCancelledSeen();
+    auto* card = new CardPopup(CardActions {
+                                   .openBoard = [this] { openBoard(); },
+                                   .toggleMute = [this] { toggleMute(); },
+                                   .openSettings = [this] { showSettings(); },
+                                   .quit = [this] { quit(QStringLiteral("quit")); },
+                               },
+        floatOnTop_);
+    card->setPalette(darkPalette());
+    connect(card, &CardPopup::closedByUser, this, [this](bool outsideClick) {
+        if (outsideClick)
+            outsideCloseAt_ = clock_.monotonicMs();
+    });
+    card_ = card;
+    std::optional<QRect> anchor = tray_ ? tray_->geometry() : std::nullopt;
+    if (!anchor && pointerIsKnown())
+        anchor = QRect(QCursor::pos(), QSize(1, 1));
+    outsideCloseAt_.reset();
+    card->popUp(anchor);
+}
+
+void AppShell::toggleMute()
+{
+    Announcer* announcer = AppModel::shared().announcer();
+    if (!announcer)
+        return;
+    if (announcer->isUserMuted())
+        announcer->unmute();
+    else
+        announcer->mute(muteMs);
+    refreshIcon();
+}
+
+QWidget* AppShell::makeFixedWindow(const QString& title, QWidget* content)
+{
+    auto* window = new QWidget(nullptr,
+        Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
+            | Qt::CustomizeWindowHint);
+    window->setWindowTitle(title);
+    window->setPalette(darkPalette());
+    window->setAutoFillBackground(true);
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+    content->setParent(window);
+    layout->addWidget(content);
+    window->adjustSize();
+    centre(window);
+    return window;
+}
+
+void AppShell::showWelcome()
+{
+    if (!welcome_) {
+        QWidget* content = makeWelcomeView(
+            playTestVoice,
+            [this] {
+                if (welcome_)
+                    welcome_->close();
+            },
+            nullptr);
+        welcome_.reset(makeFixedWindow(QStringLiteral("Set up Ferrovel"), content));
+        welcome_->setObjectName(QStringLiteral("WelcomeWindow"));
+    }
+    bringToFront(welcome_.get());
+}
+
+void AppShell::showSettings()
+{
+    if (settings_) {
+        bringToFront(settings_.get());
+        return;
+    }
+    settings_.reset(
+        makeFixedWindow(QStringLiteral("Ferrovel Settings"), makeSettingsView(playTestVoice, nullptr)));
+    settings_->setObjectName(QStringLiteral("SettingsWindow"));
+    bringToFront(settings_.get());
+    // No control starts focused: the window takes the focus itself once it is up.
+    QPointer<QWidget> window = settings_.get();
+    QMetaObject::invokeMethod(
+        this,
+        [window] {
+            if (!window)
+                return;
+            if (QWidget* focused = window->focusWidget())
+                focused->clearFocus();
+            window->setFocus(Qt::OtherFocusReason);
+        },
+        Qt::QueuedConnection);
+}
+
+void AppShell::showAbout()
+{
+    if (!about_) {
+        const BuildInfo::Dictionary& info = BuildInfo::mainInfo();
+        std::optional<QString> build;
+        if (const auto text = BuildInfo::buildText(BuildInfo::commit(info)))
+            build = toQString(*text);
+        about_ = std::make_unique<QMessageBox>();
+        about_->setWindowTitle(QStringLiteral("About Ferrovel"));
+        about_->setTextFormat(Qt::RichText);
+        about_->setText(AboutText::html(toQString(BuildInfo::version(info)), build));
+        about_->setStandardButtons(QMessageBox::Close);
+        about_->setPalette(darkPalette());
+        about_->setWindowModality(Qt::NonModal);
+        const QIcon icon = QApplication::windowIcon();
+        if (!icon.isNull())
+            about_->setIconPixmap(icon.pixmap(64, 64));
+    }
+    bringToFront(about_.get());
+}
+
+void AppShell::quit(const QString& why)
+{
+    if (quitReason_.isEmpty())
+        quitReason_ = why;
+    if (card_)
+        card_->close();
+    QCoreApplication::quit();
+}
+
+void AppShell::shutdown()
+{
+    if (shutDown_)
+        return;
+    shutDown_ = true;
+    AppModel& model = AppModel::shared();
+    model.onIconChange = nullptr;
+    model.openWindow = nullptr;
+    Notifier::shared().onOpen = nullptr;
+    // The watcher's thread stops before the process tears down what it posts to.
+    if (EventsWatcher* watcher = model.watcher())
+        watcher->stop();
+    log(QStringLiteral("Ferrovel stopped (%1)")
+            .arg(quitReason_.isEmpty() ? QStringLiteral("quit") : quitReason_));
+}
+
+} // namespace ferrovel

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "platform/QtClock.h"
+#include "platform/SettingsPreferences.h"
+#include "shell/CommandLine.h"
+#include "shell/FloatOnTop.h"
+
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+#include <optional>
+
+class QWidget;
+class QMessageBox;
+
+namespace ferrovel {
+
+class BoardWindow;
+class CardPopup;
+class TrayHostWait;
+class TrayIcon;
+
+// Where the desktop meets the station: the tray item and its card, the board, welcome and settings
+// windows, and the way out. It shows what the models hold and holds no display logic itself. Main thread.
+class AppShell final : public QObject
+{
+    Q_OBJECT
+
+public:
+    // How long after a click elsewhere closed the card a tray click counts as that same click.
+    static constexpr Ms sameClickMs = 400;
+    static constexpr Ms muteMs = 3'600'000;
+
+    explicit AppShell(LaunchOptions options, QObject* parent = nullptr);
+    ~AppShell() override;
+
+    // The launch steps, once the application object exists: models, notifications, welcome, board, tray.
+    void launch();
+
+    void openBoard();
+    void showWelcome();
+    void showSettings();
+    void showAbout();
+    void toggleCard();
+    void toggleMute();
+    // Ends the process cleanly; why goes into the log line.
+    void quit(const QString& why);
+
+signals:
+    // The tray item is up (true) or there is none and the board stays open instead (false).
+    void trayReady(bool shown);
+
+private:
+    void showCard();
+    void createTray(bool hostFound);
+    void listenToModel();
+    void refreshIcon();
+    void onBoardActive(bool active);
+    void shutdown();
+    QWidget* makeFixedWindow(const QString& title, QWidget* content);
+
+    LaunchOptions options_;
+    QtClock clock_;
+    SettingsPreferences preferences_;
+    FloatOnTop floatOnTop_;
+    std::unique_ptr<BoardWindow> board_;
+    std::unique_ptr<QWidget> welcome_;
+    std::unique_ptr<QWidget> settings_;
+    std::unique_ptr<QMessageBox> about_;
+    std::unique_ptr<TrayIcon> tray_;
+    TrayHostWait* hostWait_ = nullptr;
+    QPointer<CardPopup> card_;
+    std::optional<Ms> outsideCloseAt_;
+    QString quitReason_;
+    bool shutDown_ = false;
+};
+
+} // namespace ferrovel

@@ -1,0 +1,208 @@
+#include "shell/BoardWindow.h"
+
+#include "shell/FloatOnTop.h"
+#include "shell/Views.h"
+#include "theme/Theme.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QIcon>
+#include <QMenu>
+#include <QPainter>
+#include <QPainterPath>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace ferrovel {
+
+namespace {
+
+// Tool bar icons are drawn on a 16-unit grid in the text colour; the theme's own icons win where it has them.
+QIcon drawnIcon(const std::function<void(QPainter&)>& draw)
+{
+    QIcon icon;
+    for (const int side : {16, 32, 48}) {
+        QPixmap pixmap(side, side);
+        pixmap.fill(Qt::transparent);
+        QPainter painter(&pixmap);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(side / 16.0, side / 16.0);
+        painter.setPen(QPen(Theme::text(), 1.4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+        painter.setBrush(Qt::NoBrush);
+        draw(painter);
+        painter.end();
+        icon.addPixmap(pixmap);
+    }
+    return icon;
+}
+
+QIcon pinIcon()
+{
+    return QIcon::fromTheme(QStringLiteral("pin"), drawnIcon([](QPainter& p) {
+        // A push pin leaning right: head, body, collar and needle.
+        p.translate(8, 8);
+        p.rotate(40);
+        p.translate(-8, -8);
+        p.drawRoundedRect(QRectF(5.5, 1.5, 5, 2), 0.8, 0.8);
+        p.drawLine(QPointF(6.5, 3.5), QPointF(6.5, 8));
+        p.drawLine(QPointF(9.5, 3.5), QPointF(9.5, 8));
+        p.drawLine(QPointF(4, 8.5), QPointF(12, 8.5));
+        p.drawLine(QPointF(8, 8.5), QPointF(8, 14.5));
+    }));
+}
+
+QIcon gearIcon()
+{
+    return QIcon::fromTheme(QStringLiteral("configure"),
+        QIcon::fromTheme(QStringLiteral("preferences-system"), drawnIcon([](QPainter& p) {
+            for (int i = 0; i < 8; ++i) {
+                p.save();
+                p.translate(8, 8);
+                p.rotate(i * 45.0);
+                p.drawLine(QPointF(0, -5.2), QPointF(0, -7));
+                p.restore();
+            }
+            p.drawEllipse(QPointF(8, 8), 5, 5);
+            p.drawEllipse(QPointF(8, 8), 2, 2);
+        })));
+}
+
+QIcon menuIcon()
+{
+    return QIcon::fromTheme(QStringLiteral("open-menu"), drawnIcon([](QPainter& p) {
+        for (const double y : {4.0, 8.0, 12.0})
+            p.drawLine(QPointF(3, y), QPointF(13, y));
+    }));
+}
+
+} // namespace
+
+QPalette darkPalette()
+{
+    QPalette palette;
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Window, Theme::page());
+        palette.setColor(group, QPalette::WindowText, Theme::text());
+        palette.setColor(group, QPalette::Base, Theme::panel());
+        palette.setColor(group, QPalette::AlternateBase, Theme::chip());
+        palette.setColor(group, QPalette::Text, Theme::text());
+        palette.setColor(group, QPalette::Button, Theme::chip());
+        palette.setColor(group, QPalette::ButtonText, Theme::text());
+        palette.setColor(group, QPalette::ToolTipBase, Theme::chip());
+        palette.setColor(group, QPalette::ToolTipText, Theme::text());
+        palette.setColor(group, QPalette::PlaceholderText, Theme::muted());
+        palette.setColor(group, QPalette::Highlight, Theme::emberDk());
+        palette.setColor(group, QPalette::HighlightedText, Theme::text());
+        palette.setColor(group, QPalette::Light, Theme::lineHi());
+        palette.setColor(group, QPalette::Midlight, Theme::line());
+        palette.setColor(group, QPalette::Mid, Theme::line());
+        palette.setColor(group, QPalette::Dark, Theme::page());
+        palette.setColor(group, QPalette::Shadow, Qt::black);
+    }
+    palette.setColor(QPalette::Disabled, QPalette::Window, Theme::page());
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, Theme::muted());
+    palette.setColor(QPalette::Disabled, QPalette::Text, Theme::muted());
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, Theme::muted());
+    palette.setColor(QPalette::Disabled, QPalette::Button, Theme::panel());
+    palette.setColor(QPalette::Disabled, QPalette::Base, Theme::page());
+    return palette;
+}
+
+BoardWindow::BoardWindow(BoardWindowActions actions, FloatOnTop& floatOnTop)
+{
+    setObjectName(QStringLiteral("BoardWindow"));
+    setWindowTitle(QStringLiteral("Ferrovel"));
+    setPalette(darkPalette());
+    setAutoFillBackground(true);
+    setMinimumSize(minimumBoardSize);
+    resize(defaultSize);
+
+    auto* bar = new QToolBar(this);
+    bar->setObjectName(QStringLiteral("BoardToolBar"));
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    bar->toggleViewAction()->setEnabled(false);
+    bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    bar->setContextMenuPolicy(Qt::PreventContextMenu);
+    addToolBar(Qt::TopToolBarArea, bar);
+
+    QAction* pin = bar->addAction(pinIcon(), QStringLiteral("Float on top"));
+    pin->setObjectName(QStringLiteral("floatOnTop"));
+    pin->setToolTip(QStringLiteral("Float on top"));
+    pin->setCheckable(true);
+    pin->setChecked(floatOnTop.isOn());
+    connect(pin, &QAction::toggled, &floatOnTop, &FloatOnTop::set);
+    connect(&floatOnTop, &FloatOnTop::changed, this, [this, pin](bool on) {
+        pin->setChecked(on);
+        applyFloatOnTop(on);
+    });
+
+    QAction* gear = bar->addAction(gearIcon(), QStringLiteral("Settings"));
+    gear->setObjectName(QStringLiteral("settingsButton"));
+    gear->setToolTip(QStringLiteral("Settings"));
+    connect(gear, &QAction::triggered, this, [open = actions.openSettings] { open(); });
+
+    auto* spacer = new QWidget(bar);
+    spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    bar->addWidget(spacer);
+
+    auto* menu = new QMenu(this);
+    menu->setPalette(darkPalette());
+    QAction* settings = menu->addAction(QStringLiteral("Settings…"));
+    settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    connect(settings, &QAction::triggered, this, [open = actions.openSettings] { open(); });
+    QAction* about = menu->addAction(QStringLiteral("About Ferrovel"));
+    connect(about, &QAction::triggered, this, [show = actions.showAbout] { show(); });
+    menu->addSeparator();
+    QAction* quit = menu->addAction(QStringLiteral("Quit"));
+    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
+    connect(quit, &QAction::triggered, this, [stop = actions.quit] { stop(); });
+    // The shortcuts work with the menu closed too.
+    addActions({settings, quit});
+
+    auto* menuButton = new QToolButton(bar);
+    menuButton->setObjectName(QStringLiteral("menuButton"));
+    menuButton->setIcon(menuIcon());
+    menuButton->setToolTip(QStringLiteral("Menu"));
+    menuButton->setAccessibleName(QStringLiteral("Menu"));
+    menuButton->setMenu(menu);
+    menuButton->setPopupMode(QToolButton::InstantPopup);
+    bar->addWidget(menuButton);
+
+    setCentralWidget(makeBoardView(this));
+    applyFloatOnTop(floatOnTop.isOn());
+}
+
+void BoardWindow::bringToFront()
+{
+    if (isMinimized())
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+}
+
+void BoardWindow::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+    if (event->type() != QEvent::ActivationChange)
+        return;
+    const bool active = isActiveWindow();
+    if (active == wasActive_)
+        return;
+    wasActive_ = active;
+    emit activeChanged(active);
+}
+
+void BoardWindow::applyFloatOnTop(bool on)
+{
+    if (windowFlags().testFlag(Qt::WindowStaysOnTopHint) == on)
+        return;
+    // Changing a window's flags hides it; a visible board comes straight back.
+    const bool visible = isVisible();
+    setWindowFlag(Qt::WindowStaysOnTopHint, on);
+    if (visible)
+        show();
+}
+
+} // namespace ferrovel

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QMainWindow>
+
+#include <functional>
+
+namespace ferrovel {
+
+class FloatOnTop;
+
+// What the board window's tool bar and menu ask the shell for.
+struct BoardWindowActions
+{
+    std::function<void()> openSettings;
+    std::function<void()> showAbout;
+    std::function<void()> quit;
+};
+
+// The departure board's window: dark whatever the desktop theme, with the "Float on top" switch, a settings
+// button and a menu button (Settings…, About Ferrovel, Quit) in its tool bar.
+class BoardWindow final : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    static constexpr QSize defaultSize {1180, 780};
+    static constexpr QSize minimumBoardSize {1000, 560};
+
+    BoardWindow(BoardWindowActions actions, FloatOnTop& floatOnTop);
+
+    // Shows it, raised and focused, wherever it was.
+    void bringToFront();
+
+signals:
+    // The window became (true) or stopped being (false) the active window.
+    void activeChanged(bool active);
+
+protected:
+    void changeEvent(QEvent* event) override;
+
+private:
+    void applyFloatOnTop(bool on);
+
+    bool wasActive_ = false;
+};
+
+// The dark palette of every Ferrovel window.
+QPalette darkPalette();
+
+} // namespace ferrovel

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "core/MenuIconState.h"
+
+#include <QObject>
+#include <QRect>
+
+#include <functional>
+#include <optional>
+
+class QAction;
+class QMenu;
+class QSystemTrayIcon;
+
+namespace ferrovel {
+
+// What the tray's menu offers, so every action is in reach on hosts that only show menus.
+struct TrayMenuActions
+{
+    std::function<void()> openBoard;
+    std::function<void()> toggleMute;
+    std::function<void()> openSettings;
+    std::function<void()> quit;
+};
+
+// The tray item: the ticket icon of the board's state, its accessible text as tool tip, a left click and
+// the menu. Main thread only.
+class TrayIcon final : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TrayIcon(TrayMenuActions actions, QObject* parent = nullptr);
+    ~TrayIcon() override;
+
+    // Whether some tray (a StatusNotifier host or an XEmbed tray) can show an icon now.
+    static bool isAvailable();
+
+    void show();
+    // Shows state; draws only when it differs from the state shown last. True when it drew.
+    bool showState(const MenuIconState& state);
+    // The mute line says what choosing it would do.
+    void setMuted(bool muted);
+    // The icon's place on screen, when the tray tells it (XEmbed does, StatusNotifier hosts do not).
+    std::optional<QRect> geometry() const;
+
+    const std::optional<MenuIconState>& lastState() const { return last_; }
+
+signals:
+    // A left click (an Activate from a StatusNotifier host).
+    void clicked();
+
+private:
+    QSystemTrayIcon* tray_;
+    QMenu* menu_;
+    QAction* muteAction_ = nullptr;
+    std::optional<MenuIconState> last_;
+};
+
+} // namespace ferrovel

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <functional>
+
+class QWidget;
+
+namespace ferrovel {
+
+class FloatOnTop;
+
+// What the card's buttons do; the shell decides, the card only calls.
+struct CardActions
+{
+    std::function<void()> openBoard;
+    std::function<void()> toggleMute;
+    std::function<void()> openSettings;
+    std::function<void()> quit;
+};
+
+// The four views the shell hosts, each made in one place so the shell never depends on their constructors.
+QWidget* makeBoardView(QWidget* parent);
+QWidget* makeMenuCard(const CardActions& actions, FloatOnTop& floatOnTop, QWidget* parent);
+QWidget* makeWelcomeView(std::function<void()> testVoice, std::function<void()> done, QWidget* parent);
+QWidget* makeSettingsView(std::function<void()> testVoice, QWidget* parent);
+
+} // namespace ferrovel

@@ -1,0 +1,197 @@
+#pragma once
+
+#include "QtEventLoop.h"
+#include "TempDir.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusReply>
+#include <QDBusVariant>
+#include <QProcess>
+#include <QStringList>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+namespace ferrovel::testing {
+
+// The real Ferrovel binary on the test desktop, on a home of its own (settings, support folder and shared
+// folder all inside a temporary folder), with its tray item found through the tray host.
+class AppProcess
+{
+public:
+    AppProcess()
+    {
+        for (const char* folder : {"home/.ferrovel", "config", "data"})
+            std::filesystem::create_directories(dir_.path() / folder);
+    }
+    ~AppProcess() { stop(); }
+
+    std::filesystem::path home() const { return dir_.path() / "home"; }
+    std::filesystem::path sharedDir() const { return home() / ".ferrovel"; }
+    std::filesystem::path supportDir() const { return dir_.path() / "data" / "Ferrovel"; }
+
+    QProcessEnvironment environment() const
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("HOME"), QString::fromStdString(home().string()));
+        env.insert(QStringLiteral("FERROVEL_HOME"), QString::fromStdString(home().string()));
+        env.insert(
+            QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString((dir_.path() / "config").string()));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString((dir_.path() / "data").string()));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.remove(QStringLiteral("QT_QPA_PLATFORMTHEME"));
+        return env;
+    }
+
+    // Starts the binary; arguments follow the program name.
+    void start(const QStringList& arguments = {})
+    {
+        process_.setProcessEnvironment(environment());
+        process_.setProgram(QStringLiteral(FERROVEL_BINARY));
+        process_.setArguments(arguments);
+        process_.start();
+        process_.waitForStarted(5000);
+    }
+
+    // Runs the binary to its end; its exit status (-1 when it did not end in time).
+    int run(const QStringList& arguments, int limitMs = 20000)
+    {
+        start(arguments);
+        if (!process_.waitForFinished(limitMs))
+            return -1;
+        return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+    }
+
+    QProcess& process() { return process_; }
+    qint64 pid() const { return process_.processId(); }
+
+    // Sends SIGTERM and waits for the end; the exit status, -1 when it crashed or hung.
+    int terminate(int limitMs = 10000)
+    {
+        if (process_.state() == QProcess::NotRunning)
+            return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+        process_.terminate();
+        if (!process_.waitForFinished(limitMs))
+            return -1;
+        return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+    }
+
+    void stop()
+    {
+        if (process_.state() == QProcess::NotRunning)
+            return;
+        process_.terminate();
+        if (!process_.waitForFinished(10000))
+            process_.kill();
+        process_.waitForFinished(2000);
+    }
+
+    std::string log() const { return readFile(supportDir() / "ferrovel.log"); }
+
+    void writeSetup(std::int64_t version, std::int64_t at)
+    {
+        std::ofstream(sharedDir() / "setup.json")
+            << "{\"setupVersion\":" << version << ",\"claude\":true,\"zsh\":true,\"at\":" << at << "}";
+    }
+    void appendEvent(const std::string& line)
+    {
+        std::ofstream(sharedDir() / "events.ndjson", std::ios::app) << line << "\n";
+    }
+
+    // The bus name of this process's tray item, once the tray host lists it.
+    std::optional<QString> trayItem() const
+    {
+        QDBusMessage get = QDBusMessage::createMethodCall(QStringLiteral("org.kde.StatusNotifierWatcher"),
+            QStringLiteral("/StatusNotifierWatcher"), QStringLiteral("org.freedesktop.DBus.Properties"),
+            QStringLiteral("Get"));
+        get << QStringLiteral("org.kde.StatusNotifierWatcher")
+            << QStringLiteral("RegisteredStatusNotifierItems");
+        const QDBusReply<QDBusVariant> reply = QDBusConnection::sessionBus().call(get);
+        if (!reply.isValid())
+            return std::nullopt;
+        for (const QString& item : reply.value().variant().toStringList()) {
+            const QString name = item.section(QLatin1Char('/'), 0, 0);
+            const QDBusReply<uint> owner = QDBusConnection::sessionBus().interface()->servicePid(name);
+            if (owner.isValid() && static_cast<qint64>(owner.value()) == pid())
+                return name;
+        }
+        return std::nullopt;
+    }
+
+    bool waitForTrayItem(int limitMs = 10000)
+    {
+        return runUntil([this] { return trayItem().has_value(); }, limitMs);
+    }
+
+    QVariant itemProperty(const QString& property) const
+    {
+        const auto item = trayItem();
+        if (!item)
+            return {};
+        QDBusMessage get = QDBusMessage::createMethodCall(*item, QStringLiteral("/StatusNotifierItem"),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        get << QStringLiteral("org.kde.StatusNotifierItem") << property;
+        const QDBusReply<QDBusVariant> reply = QDBusConnection::sessionBus().call(get);
+        return reply.isValid() ? reply.value().variant() : QVariant();
+    }
+
+    // The tool tip's title, which carries the icon's accessible text.
+    QString toolTip() const
+    {
+        const auto item = trayItem();
+        if (!item)
+            return {};
+        QDBusMessage get = QDBusMessage::createMethodCall(*item, QStringLiteral("/StatusNotifierItem"),
+            QStringLiteral("org.freedesktop.DBus.Properties"), QStringLiteral("Get"));
+        get << QStringLiteral("org.kde.StatusNotifierItem") << QStringLiteral("ToolTip");
+        const QDBusMessage reply = QDBusConnection::sessionBus().call(get);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+            return {};
+        // (s icon name, a(iiay) pixmaps, s title, s text)
+        const QDBusArgument tip
+            = reply.arguments().first().value<QDBusVariant>().variant().value<QDBusArgument>();
+        QString iconName, title, text;
+        tip.beginStructure();
+        tip >> iconName;
+        tip.beginArray();
+        while (!tip.atEnd()) {
+            tip.beginStructure();
+            int w = 0, h = 0;
+            QByteArray bytes;
+            tip >> w >> h >> bytes;
+            tip.endStructure();
+        }
+        tip.endArray();
+        tip >> title >> text;
+        tip.endStructure();
+        return title;
+    }
+
+    bool callItem(const QString& method)
+    {
+        const auto item = trayItem();
+        if (!item)
+            return false;
+        QDBusMessage call = QDBusMessage::createMethodCall(*item, QStringLiteral("/StatusNotifierItem"),
+            QStringLiteral("org.kde.StatusNotifierItem"), method);
+        call << 10 << 10;
+        return QDBusConnection::sessionBus().call(call).type() == QDBusMessage::ReplyMessage;
+    }
+
+    static std::string readFile(const std::filesystem::path& file)
+    {
+        std::ifstream in(file);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }
+
+private:
+    TempDir dir_;
+    QProcess process_;
+};
+
+} // namespace ferrovel::testing
