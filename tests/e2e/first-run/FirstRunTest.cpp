@@ -5,14 +5,22 @@
 
 #include "DesktopGuard.h"
 #include "HookTestSupport.h"
+#include "ManualClock.h"
+#include "RecordingLog.h"
 #include "ZshSession.h"
 #include "core/Event.h"
 #include "core/Setup.h"
+#include "platform/ClipDecoder.h"
+#include "platform/ClipLibrary.h"
+#include "platform/ClipPlayer.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -178,9 +186,160 @@ std::vector<Event> eventsOf(const std::string& text)
     return out;
 }
 
+struct Burst
+{
+    double start = 0; // seconds from the beginning
+    double end = 0;
+};
+
+// The stretches of sound louder than -46 dBFS, with gaps of less than half a second inside one stretch:
+// what is heard of a recording, whatever silence the recorder or the clips add around it.
+std::vector<Burst> bursts(const std::vector<float>& interleaved, int rate, int channels)
+{
+    constexpr float threshold = 0.005f;
+    const std::size_t width = static_cast<std::size_t>(channels);
+    const std::size_t frames = interleaved.size() / width;
+    std::vector<Burst> out;
+    for (std::size_t f = 0; f < frames; ++f) {
+        bool loud = false;
+        for (std::size_t c = 0; c < width; ++c)
+            loud = loud || std::fabs(interleaved[f * width + c]) > threshold;
+        if (!loud)
+            continue;
+        const double at = static_cast<double>(f) / rate;
+        if (out.empty() || at - out.back().end > 0.5)
+            out.push_back({at, at});
+        out.back().end = at + 1.0 / rate;
+    }
+    return out;
+}
+
+double heardSeconds(const std::vector<float>& interleaved, int rate, int channels)
+{
+    const auto found = bursts(interleaved, rate, channels);
+    return found.empty() ? 0.0 : found.back().end - found.front().start;
+}
+
+std::string describe(const std::vector<Burst>& found)
+{
+    std::string out;
+    char text[64];
+    for (const Burst& b : found) {
+        std::snprintf(text, sizeof text, "%s%.2f-%.2f s", out.empty() ? "" : ", ", b.start, b.end);
+        out += text;
+    }
+    return out.empty() ? "silence" : out;
+}
+
+// What the test desktop's null sink played while it was recording: parecord on the sink's monitor.
+class SinkRecording
+{
+public:
+    explicit SinkRecording(const std::vector<std::string>& env)
+        : file_((dir_ / "sink.wav").string())
+        , recorder_({"/usr/bin/parecord", "--device=test_sink.monitor", "--file-format=wav", "--format=s16le",
+                        "--rate=48000", "--channels=2", file_},
+              env)
+    {
+    }
+
+    // Stops the recorder and reads what it wrote as interleaved floats, 48 kHz, two channels.
+    std::vector<float> stop()
+    {
+        recorder_.stop();
+        const std::string raw = (dir_ / "sink.f32").string();
+        shell(
+            "sox " + Setup::shellQuote(file_) + " -t f32 -r 48000 -c 2 " + Setup::shellQuote(raw) + " 2>&1");
+        std::ifstream in(raw, std::ios::binary);
+        std::vector<float> samples;
+        float sample = 0;
+        while (in.read(reinterpret_cast<char*>(&sample), sizeof sample))
+            samples.push_back(sample);
+        return samples;
+    }
+
+private:
+    TempDir dir_;
+    std::string file_;
+    Background recorder_;
+};
+
+// The microphone in use, as a voice call holds it: a recording from the test desktop's null source.
+class BusyMicrophone
+{
+public:
+    explicit BusyMicrophone(const std::vector<std::string>& env)
+        : recorder_({"/usr/bin/parecord", "--device=test_source", "--raw", "/dev/null"}, env)
+    {
+    }
+
+private:
+    Background recorder_;
+};
+
+// The lines of the log that start with `prefix`.
+std::vector<std::string> logLines(const std::string& log, const std::string& prefix)
+{
+    std::vector<std::string> out;
+    for (const auto& line : linesOf(log)) {
+        // Each line is "<ISO time> <message>".
+        const auto space = line.find(' ');
+        if (space != std::string::npos && line.compare(space + 1, prefix.size(), prefix) == 0)
+            out.push_back(line.substr(space + 1));
+    }
+    return out;
+}
+
+// The clips of a "SPEAK: a b c" line, joined as the player joins them: the length the voice should take.
+double composedHeardSeconds(const std::string& speakLine, const fs::path& clipsDir)
+{
+    std::vector<std::string> clips;
+    std::string rest = speakLine.substr(std::string("SPEAK: ").size());
+    for (std::size_t at = 0; at < rest.size();) {
+        const std::size_t end = std::min(rest.find(' ', at), rest.size());
+        clips.push_back(rest.substr(at, end - at));
+        at = end + 1;
+    }
+    ferrovel::testing::RecordingLog log;
+    ferrovel::testing::ManualClock clock;
+    ClipPlayer player(ClipLibrary {{clipsDir}}, log, clock);
+    const ClipPlayer::Composition script = player.compose(clips);
+    return heardSeconds(script.samples, PcmFormat::rate, PcmFormat::channels);
+}
+
+std::string trayToolTip(pid_t pid)
+{
+    std::string out = shell(std::string(FERROVEL_TEST_SOURCE_DIR) + "/tray-tooltip " + std::to_string(pid));
+    while (!out.empty() && out.back() == '\n')
+        out.pop_back();
+    return out;
+}
+
+bool windowShown(const std::string& title)
+{
+    return !shell(
+        "xdotool search --onlyvisible --name " + Setup::shellQuote("^" + title + "$") + " 2>/dev/null")
+                .empty();
+}
+
+int notificationsShown()
+{
+    return std::atoi(shell("dunstctl count displayed").c_str());
+}
+
+// The summary and body of the newest notification in dunst's history.
+std::string newestNotification()
+{
+    const auto history = nlohmann::json::parse(shell("dunstctl history"), nullptr, false);
+    if (!history.is_object() || history["data"].empty() || history["data"][0].empty())
+        return {};
+    const auto& newest = history["data"][0][0];
+    return newest["summary"]["data"].get<std::string>() + " / " + newest["body"]["data"].get<std::string>();
+}
+
 } // namespace
 
-TEST(FirstRun, ANewUserSetsUpSeesACancelledCommandAndUninstalls)
+TEST(FirstRun, ANewUserSetsUpHearsACancelledCommandAndUninstalls)
 {
     Installation installed;
     ASSERT_TRUE(installed.ok) << installed.log;
@@ -190,15 +349,29 @@ TEST(FirstRun, ANewUserSetsUpSeesACancelledCommandAndUninstalls)
     step("a new user at " + user.home.path().string());
 
     std::unique_ptr<Background> app;
+    const fs::path autostart = user.path(".config/autostart/ferrovel.desktop");
     if (installed.hasApp()) {
         REQUIRE_DESKTOP_PART(std::getenv("DISPLAY") != nullptr, "a display");
+        REQUIRE_SOUND_SERVER();
+        REQUIRE_NOTIFICATION_DAEMON();
         app = std::make_unique<Background>(
             std::vector<std::string> {installed.bin("ferrovel").string()}, env);
         ASSERT_TRUE(app->running());
         step("started " + installed.bin("ferrovel").string());
+        ASSERT_TRUE(waitFor([] { return windowShown("Set up Ferrovel"); }, 20)) << user.log();
+        step("the welcome window \"Set up Ferrovel\" is shown");
+        ASSERT_TRUE(waitFor([&] { return fs::exists(autostart); }, 5)) << user.log();
+        const std::string entry = readText(autostart.string());
+        // The temporary prefix has no characters that need quoting in an Exec line.
+        EXPECT_NE(
+            entry.find("Exec=" + installed.bin("ferrovel").string() + " --background\n"), std::string::npos)
+            << entry;
+        step("the autostart entry was created: " + autostart.string());
     } else {
         step("no ferrovel program in this build: the steps of the application are left out");
     }
+
+    std::chrono::steady_clock::time_point firstCallOver;
 
     // The command the welcome window puts on the clipboard for this installation.
     const std::string command = Setup::installCommand(installed.resources().string());
@@ -213,17 +386,79 @@ TEST(FirstRun, ANewUserSetsUpSeesACancelledCommandAndUninstalls)
     EXPECT_NE(readText(user.path(".claude/settings.json")), user.agentSettings);
     EXPECT_EQ(first.exit(), 0);
     step("setup.json: " + setup.dump() + "; .zshrc and the agent's settings.json now load the hooks");
+    if (app) {
+        // The setup's own "Setup complete" train departs after a run of over two minutes: a spoken call.
+        ASSERT_TRUE(waitFor([&] { return logLines(user.log(), "SPEAK: ").size() == 1; }, 15)) << user.log();
+        const std::string call = logLines(user.log(), "SPEAK: ")[0];
+        step("the voice called the setup's departure: " + call);
+        const double seconds = composedHeardSeconds(call, installed.resources() / "Clips");
+        firstCallOver
+            = std::chrono::steady_clock::now() + std::chrono::milliseconds(int(seconds * 1000) + 1500);
+    }
 
     // A terminal opened after the setup reports its commands.
     ZshSession terminal(env);
     const std::size_t before = eventsOf(user.events()).size();
     ASSERT_TRUE(terminal.type("false"));
     ASSERT_TRUE(waitFor([&] { return eventsOf(user.events()).size() >= before + 2; }, 5)) << user.events();
-    const auto events = eventsOf(user.events());
-    const Event& stop = events.back();
+    const Event stop = eventsOf(user.events()).back();
     EXPECT_EQ(stop.event, Event::Name::stop);
     EXPECT_EQ(stop.exit, 1);
     step("`false` in a new terminal: a start and a stop with exit 1 in events.ndjson");
+    if (app) {
+        // A failure within ten seconds is a quick failure: shown, never spoken.
+        ASSERT_TRUE(waitFor([&] { return trayToolTip(app->pid()).ends_with("cancelled"); }, 10))
+            << trayToolTip(app->pid());
+        step("the tray says \"" + trayToolTip(app->pid()) + "\": a CANCELLED row");
+        ASSERT_TRUE(waitFor([&] { return !logLines(user.log(), "SILENT (quick fail): ").empty(); }, 10))
+            << user.log();
+        step("the voice kept it silent: " + logLines(user.log(), "SILENT (quick fail): ")[0]);
+
+        // A failure after ten seconds is called, once the minute since the last call has passed. The
+        // recording starts once the setup's call has played out, so that it hears this call alone.
+        std::this_thread::sleep_until(firstCallOver);
+        SinkRecording sound(env);
+        ASSERT_TRUE(terminal.type("sleep 10; false"));
+        ASSERT_TRUE(waitFor([&] { return logLines(user.log(), "SPEAK: ").size() == 2; }, 90)) << user.log();
+        const std::string call = logLines(user.log(), "SPEAK: ")[1];
+        const double expected = composedHeardSeconds(call, installed.resources() / "Clips");
+        // The recording runs on until the call has certainly played to its end.
+        std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(expected * 1000) + 1500));
+        const auto recorded = bursts(sound.stop(), 48000, 2);
+        step("`sleep 10; false`: " + call);
+        step("recorded from the null sink: " + describe(recorded)
+            + "; the clips joined: " + std::to_string(expected) + " s");
+        // The call is one stretch (the pause after the chime is shorter than a gap). A monitor that starts
+        // recording may first hand over a few milliseconds left in the sink's buffer; nothing else sounds.
+        const auto longest = std::max_element(recorded.begin(), recorded.end(),
+            [](const Burst& a, const Burst& b) { return a.end - a.start < b.end - b.start; });
+        ASSERT_NE(longest, recorded.end());
+        EXPECT_GT(expected, 1.0);
+        EXPECT_NEAR(longest->end - longest->start, expected, 0.1);
+        for (const Burst& other : recorded) {
+            if (&other != &*longest) {
+                EXPECT_LT(other.end - other.start, 0.05) << describe(recorded);
+            }
+        }
+
+        // With the microphone in use, the next call becomes a silent notification.
+        BusyMicrophone microphone(env);
+        shell("dunstctl close-all");
+        SinkRecording quiet(env);
+        ASSERT_TRUE(terminal.type("sleep 10; false"));
+        ASSERT_TRUE(waitFor([&] { return !logLines(user.log(), "SILENT (mic in use): ").empty(); }, 90))
+            << user.log();
+        ASSERT_TRUE(waitFor([] { return notificationsShown() > 0; }, 10));
+        shell("dunstctl close-all");
+        ASSERT_TRUE(waitFor([] { return notificationsShown() == 0; }, 5));
+        step("with the microphone busy: " + logLines(user.log(), "SILENT (mic in use): ")[0]);
+        step("notification: " + newestNotification());
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        const auto played = bursts(quiet.stop(), 48000, 2);
+        EXPECT_TRUE(played.empty()) << describe(played);
+        EXPECT_EQ(logLines(user.log(), "SPEAK: ").size(), 2u);
+        step("the null sink meanwhile: " + describe(played));
+    }
 
     ASSERT_TRUE(terminal.type(Setup::uninstallCommand(installed.resources().string())));
     EXPECT_EQ(readText(user.path(".zshrc")), user.zshrc) << "restored byte for byte";
@@ -234,5 +469,12 @@ TEST(FirstRun, ANewUserSetsUpSeesACancelledCommandAndUninstalls)
 
     if (app) {
         EXPECT_EQ(app->stop(), 0);
+        // The start-at-login default is applied once: a user who switched it off keeps it off.
+        fs::remove(autostart);
+        Background again({installed.bin("ferrovel").string(), "--background"}, env);
+        ASSERT_TRUE(waitFor([&] { return !trayToolTip(again.pid()).empty(); }, 20)) << user.log();
+        EXPECT_FALSE(fs::exists(autostart));
+        EXPECT_EQ(again.stop(), 0);
+        step("started again after the user removed the autostart entry: it stays removed");
     }
 }
