@@ -6,19 +6,10 @@
 #include "core/Preferences.h"
 #include "core/SetupReplay.h"
 #include "core/VoiceSettings.h"
-#include "model/LocaleDate.h"
-#include "notify/Notifier.h"
-#include "platform/ClipLibrary.h"
-#include "platform/ClipPlayer.h"
 #include "platform/EventsWatcher.h"
-#include "platform/Microphone.h"
 #include "platform/MicrophoneMonitor.h"
-#include "platform/QtClock.h"
-#include "platform/SettingsPreferences.h"
 #include "platform/StationLog.h"
-#include "platform/StationPaths.h"
 
-#include <QDateTime>
 #include <QPointer>
 
 #include <algorithm>
@@ -36,11 +27,6 @@ constexpr Ms deadlineLagMs = 20;
 constexpr Ms deadlineFloorMs = 50;
 constexpr Ms replayWindowMs = 600'000;
 
-std::int64_t localOffsetSeconds(Ms instant)
-{
-    return QDateTime::fromMSecsSinceEpoch(instant).offsetFromUtc();
-}
-
 } // namespace
 
 AppModel::AppModel(Collaborators collaborators, QObject* parent)
@@ -51,10 +37,7 @@ AppModel::AppModel(Collaborators collaborators, QObject* parent)
     , clockTask_(c_.clock.makeTimer())
     , muteTask_(c_.clock.makeTimer())
 {
-    if (!c_.utcOffsetSeconds)
-        c_.utcOffsetSeconds = localOffsetSeconds;
-    if (!c_.dateText)
-        c_.dateText = [](Ms instant) { return localeDateText(instant); };
+    engine_.utcOffset = c_.utcOffsetSeconds;
 }
 
 AppModel::~AppModel()
@@ -64,45 +47,19 @@ AppModel::~AppModel()
         watcher_->stop();
 }
 
-AppModel& AppModel::shared()
-{
-    // Created on first use and kept for the life of the process, like the collaborators it is wired to.
-    static QtClock clock;
-    static SettingsPreferences preferences;
-    static ClipPlayer player(ClipLibrary::standard(), StationLogSink::shared(), clock);
-    static AppModel* model = [] {
-        player.volume = [] { return static_cast<float>(VoiceSettings::load(preferences).volume); };
-        Collaborators c {
-            .clock = clock,
-            .preferences = preferences,
-            .log = StationLog::shared(),
-            .player = player,
-            .micInUse = [] { return Microphone::isInUse(); },
-            .watchMicrophone =
-                [](std::function<void()> handler) {
-                    auto monitor = std::make_unique<MicrophoneMonitor>(std::move(handler));
-                    monitor->start();
-                    return monitor;
-                },
-            .postNotification = [](const std::vector<Candidate>& batch) { Notifier::shared().post(batch); },
-            .eventsFile = StationPaths::eventsFile(),
-            .userClipsDir = StationPaths::userClipsDir(),
-            .utcOffsetSeconds = {},
-            .dateText = {},
-        };
-        return new AppModel(std::move(c));
-    }();
-    return *model;
-}
-
 void AppModel::writeLog(const std::string& message)
 {
     c_.log.write(message);
 }
 
+std::int64_t AppModel::offsetAt(Ms instant) const
+{
+    return c_.utcOffsetSeconds ? c_.utcOffsetSeconds(instant) : 0;
+}
+
 std::string AppModel::todayKey(Ms now) const
 {
-    return DayStats::dayKey(now);
+    return DayStats::dayKey(now, offsetAt(now));
 }
 
 void AppModel::start()
@@ -161,7 +118,8 @@ void AppModel::connectEvents()
             },
             Qt::QueuedConnection);
     };
-    watcher_ = std::make_unique<EventsWatcher>(c_.eventsFile, onEvent);
+    watcher_
+        = std::make_unique<EventsWatcher>(c_.eventsFile ? c_.eventsFile() : std::filesystem::path(), onEvent);
     watcher_->start();
 }
 
@@ -177,7 +135,7 @@ void AppModel::handle(const Event& event)
     std::vector<Candidate> candidates = engine_.apply(event, now);
     countIfFinished(event.id);
 
-    const std::int64_t minute = VoiceSettings::minuteOfDay(now, c_.utcOffsetSeconds(now));
+    const std::int64_t minute = VoiceSettings::minuteOfDay(now, offsetAt(now));
     for (Candidate& candidate : candidates) {
         if (!candidate.silence)
             candidate.silence = settings.silence(candidate, minute);
@@ -237,8 +195,7 @@ void AppModel::markCancelledSeen()
         if (row.status == "CANCELLED")
             seenCancelled_.insert(row.id);
     }
-    if (onIconChange)
-        onIconChange();
+    emit stateChanged();
 }
 
 void AppModel::replaySetupRowIfNeeded(std::optional<Ms> setupAt)
@@ -272,12 +229,17 @@ VoiceControls AppModel::voice()
     };
 }
 
+void AppModel::requestOpenBoard()
+{
+    emit openBoardRequested();
+}
+
 void AppModel::pushState()
 {
     const Ms now = c_.clock.nowMs();
     ui_.setRows(engine_.rows(now));
-    ui_.setClock(TrainEngine::hhmm(now));
-    ui_.setDateText(c_.dateText(now));
+    ui_.setClock(TrainEngine::hhmm(now, offsetAt(now)));
+    ui_.setDateText(c_.dateText ? c_.dateText(now) : std::string());
 
     const std::string day = todayKey(now);
     if (day != ui_.today().day) {
@@ -296,8 +258,7 @@ void AppModel::pushState()
         }
     }
 
-    if (onIconChange)
-        onIconChange();
+    emit stateChanged();
 }
 
 void AppModel::syncVoiceState()
@@ -312,7 +273,7 @@ void AppModel::syncVoiceState()
                                           : std::nullopt);
 
     if (const std::optional<Ms> lastAt = announcer_->lastSpokenAtMs()) {
-        ui_.setLastTime(TrainEngine::hhmm(*lastAt));
+        ui_.setLastTime(TrainEngine::hhmm(*lastAt, offsetAt(*lastAt)));
         ui_.setLastParts(AnnouncementBuilder::transcript(announcer_->lastClips()));
         const std::optional<Silence> silence = announcer_->lastSilence();
         ui_.setLastSilence(
@@ -325,8 +286,7 @@ void AppModel::syncVoiceState()
         muteTask_->start(left, [this] { syncVoiceState(); });
     }
 
-    if (onIconChange)
-        onIconChange();
+    emit stateChanged();
 }
 
 void AppModel::scheduleClock()

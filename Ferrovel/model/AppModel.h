@@ -3,6 +3,7 @@
 #include "core/Candidate.h"
 #include "core/Clock.h"
 #include "core/Event.h"
+#include "core/LocalTime.h"
 #include "core/TrainEngine.h"
 #include "model/UIModel.h"
 #include "platform/StationLogSink.h"
@@ -36,14 +37,15 @@ struct VoiceControls
 
 // The one object that ties the station together: it owns the display state, the train engine, the voice,
 // the events watcher and the microphone monitor, moves every event from the file through the engine to the
-// voice and the display, and keeps the display current between events with three timers. Main thread only.
+// voice and the display, and keeps the display current between events with three timers. Views follow it
+// through its signals and the display state; any number of them may listen. Main thread only.
 class AppModel : public QObject
 {
     Q_OBJECT
 
 public:
     // Everything the model talks to, so tests can hand it a manual clock, an in-memory store and
-    // recording stand-ins, and the application the real ones.
+    // recording stand-ins, and the application the real ones (made in one place, shell/RealStation).
     struct Collaborators
     {
         Clock& clock;
@@ -57,11 +59,13 @@ public:
         std::function<std::unique_ptr<MicrophoneMonitor>(std::function<void()> handler)> watchMicrophone;
         // Posts a held call as a desktop notification.
         std::function<void(const std::vector<Candidate>&)> postNotification;
-        std::filesystem::path eventsFile;
+        // The events file to tail, asked at each (re)connection: the user may have moved the shared folder.
+        std::function<std::filesystem::path()> eventsFile;
         std::filesystem::path userClipsDir;
-        // The UTC offset of the user's time zone at an instant, in seconds; the local zone when absent.
-        std::function<std::int64_t(Ms)> utcOffsetSeconds;
-        // The board's date line for an instant; the user's locale when absent.
+        // The user's time zone, the one source of every local time: the clock, the rows, the day's
+        // counters and quiet hours. UTC when absent.
+        UtcOffset utcOffsetSeconds;
+        // The board's date line for an instant; none when absent.
         std::function<std::string(Ms)> dateText;
     };
 
@@ -69,6 +73,7 @@ public:
     ~AppModel() override;
 
     // The process's model, wired to the real clock, store, log, player, microphone and notifications.
+    // Defined with that wiring in shell/RealStation.cpp.
     static AppModel& shared();
 
     // Starts the log, the voice, the microphone watch and the minute clock. Runs once.
@@ -80,32 +85,40 @@ public:
     // Replays the "Setup complete" row for a fresh setup that has not been shown yet.
     void replaySetupRowIfNeeded(std::optional<Ms> setupAt);
     VoiceControls voice();
+    // Asks whoever shows the board to open it (a notification's action, the card, the tray).
+    void requestOpenBoard();
 
+    // One event from the events file (the watcher's jobs arrive here) or from a replay.
     void handle(const Event& event);
-    void countIfFinished(const std::string& id);
-    void pushState();
-    void syncVoiceState();
-    void scheduleClock();
-    void scheduleDeadline();
 
     UIModel& ui() { return ui_; }
     const TrainEngine& engine() const { return engine_; }
     Announcer* announcer() { return announcer_.get(); }
     EventsWatcher* watcher() { return watcher_.get(); }
     const std::set<std::string>& seenCancelled() const { return seenCancelled_; }
-    bool isStarted() const { return started_; }
 
     // Set by the shell while the board window is the key window.
     void setBoardIsKey(bool isKey) { boardIsKey_ = isKey; }
-    std::function<void()> onIconChange;
-    std::function<void()> openWindow;
 
     // Set by the shell before launching finishes; read only by the shell.
     static inline bool launchedAtLogin = false;
     static inline bool loginLaunchHandled = false;
 
+signals:
+    // After every push of the display state, every sync of the voice's part of it, and every change of
+    // the seen cancellations: what the tray icon and the open windows redraw from.
+    void stateChanged();
+    // Someone asked for the board window.
+    void openBoardRequested();
+
 private:
+    void countIfFinished(const std::string& id);
+    void pushState();
+    void syncVoiceState();
+    void scheduleClock();
+    void scheduleDeadline();
     void onSpoken(const std::vector<Candidate>& batch);
+    std::int64_t offsetAt(Ms instant) const;
     std::string todayKey(Ms now) const;
     void writeLog(const std::string& message);
 

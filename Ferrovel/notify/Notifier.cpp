@@ -42,7 +42,18 @@ void Notifier::post(const std::vector<Candidate>& batch)
     const auto content = CallNotification::content(batch);
     if (!content)
         return;
-    postContent(toQString(content->title), toQString(content->body));
+    // The train the call is about: the first that waits for the user, else the first of the batch.
+    const Candidate* about = &batch.front();
+    for (const Candidate& c : batch) {
+        if (c.outcome == Outcome::wait) {
+            about = &c;
+            break;
+        }
+    }
+    std::optional<std::string> terminal;
+    if (hasTerminal && hasTerminal(about->trainID))
+        terminal = about->trainID;
+    postContent(toQString(content->title), toQString(content->body), terminal);
 }
 
 void Notifier::requestPermission()
@@ -60,26 +71,31 @@ void Notifier::requestPermission()
     });
 }
 
-void Notifier::postContent(const QString& title, const QString& body)
+void Notifier::postContent(
+    const QString& title, const QString& body, std::optional<std::string> terminalTrain)
 {
+    Post post {title, body, std::move(terminalTrain)};
     if (inFlight_)
-        queued_ = std::make_pair(title, body);
+        queued_ = std::move(post);
     else
-        send(title, body);
+        send(std::move(post));
     log_.write("NOTIFY: " + toStdString(title));
 }
 
-void Notifier::send(const QString& title, const QString& body)
+void Notifier::send(Post post)
 {
     QDBusMessage notify = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Notify"));
     QVariantMap hints;
     hints.insert(QStringLiteral("suppress-sound"), true);
     hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("ferrovel"));
     hints.insert(QStringLiteral("urgency"), QVariant::fromValue(static_cast<uchar>(1)));
-    const QStringList actions {QStringLiteral("default"), QStringLiteral("Open")};
-    notify << QStringLiteral("Ferrovel") << static_cast<uint>(current_) << QString() << title << body
-           << actions << hints << static_cast<int>(-1);
+    QStringList actions {QStringLiteral("default"), QStringLiteral("Open")};
+    if (post.terminalTrain)
+        actions << QStringLiteral("terminal") << QStringLiteral("Go to terminal");
+    notify << QStringLiteral("Ferrovel") << static_cast<uint>(current_) << QString() << post.title
+           << post.body << actions << hints << static_cast<int>(-1);
     inFlight_ = true;
+    sendingTrain_ = std::move(post.terminalTrain);
     auto* call = new QDBusPendingCallWatcher(bus_.asyncCall(notify), this);
     connect(call, &QDBusPendingCallWatcher::finished, this,
         [this](QDBusPendingCallWatcher* done) { onSent(done); });
@@ -94,18 +110,22 @@ void Notifier::onSent(QDBusPendingCallWatcher* call)
         log_.write("notification failed: " + toStdString(reply.error().message()));
     } else {
         current_ = reply.value();
+        currentTrain_ = std::move(sendingTrain_);
         ours_.insert(current_);
     }
-    if (queued_) {
-        auto [title, body] = *std::exchange(queued_, std::nullopt);
-        send(title, body);
-    }
+    if (queued_)
+        send(*std::exchange(queued_, std::nullopt));
 }
 
 void Notifier::onActionInvoked(uint id, const QString& actionKey)
 {
-    if (actionKey == QLatin1String("default") && ours_.count(id) != 0 && onOpen)
+    if (ours_.count(id) == 0)
+        return;
+    if (actionKey == QLatin1String("default") && onOpen)
         onOpen();
+    // Only the notification on screen knows its train; an older one's button no longer leads anywhere.
+    else if (actionKey == QLatin1String("terminal") && id == current_ && currentTrain_ && onGoToTerminal)
+        onGoToTerminal(*currentTrain_);
 }
 
 void Notifier::onNotificationClosed(uint id, uint)

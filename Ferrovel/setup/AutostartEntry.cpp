@@ -2,7 +2,8 @@
 
 #include "platform/FileUtil.h"
 
-#include <QStringDecoder>
+#include <QByteArray>
+#include <QString>
 
 #include <cerrno>
 #include <cstdlib>
@@ -33,9 +34,9 @@ std::string failureAt(const fs::path& path, int error)
 
 bool isUtf8(std::string_view bytes)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)decoder.decode(QByteArrayView(bytes.data(), static_cast<qsizetype>(bytes.size())));
-    return !decoder.hasError();
+    // Invalid sequences decode to U+FFFD, so only valid text comes back byte for byte.
+    const QByteArray raw(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    return QString::fromUtf8(raw).toUtf8() == raw;
 }
 
 std::string_view trimmed(std::string_view text)

@@ -63,7 +63,7 @@ public:
         // AppModel::connectEvents and AppModel::replaySetupRowIfNeeded.
         std::function<void()> connectEvents;
         std::function<void(std::optional<Ms> setupAt)> replaySetupRowIfNeeded;
-        // The running executable's absolute path, written to the application-path file.
+        // The running executable's absolute path; written to the application-path file when installed.
         std::filesystem::path appPath;
         // Whether this is an installed Ferrovel (the resources folder holds the installed marker).
         bool installed = false;

@@ -119,18 +119,12 @@ void AppShell::launch()
     hostWait_->start();
 }
 
-// The model's two hooks into the shell, together, so that following its signals instead is one place.
+// The model tells every view what changed; the shell follows it for the tray icon and the board.
 void AppShell::listenToModel()
 {
-    QPointer<AppShell> self(this);
-    AppModel::shared().onIconChange = [self] {
-        if (self)
-            self->refreshIcon();
-    };
-    AppModel::shared().openWindow = [self] {
-        if (self)
-            self->openBoard();
-    };
+    AppModel& model = AppModel::shared();
+    connect(&model, &AppModel::stateChanged, this, &AppShell::refreshIcon);
+    connect(&model, &AppModel::openBoardRequested, this, &AppShell::openBoard);
 }
 
 void AppShell::createTray(bool hostFound)
@@ -318,8 +312,7 @@ void AppShell::shutdown()
         return;
     shutDown_ = true;
     AppModel& model = AppModel::shared();
-    model.onIconChange = nullptr;
-    model.openWindow = nullptr;
+    disconnect(&model, nullptr, this, nullptr);
     Notifier::shared().onOpen = nullptr;
     // The watcher's thread stops before the process tears down what it posts to.
     if (EventsWatcher* watcher = model.watcher())

@@ -1,35 +1,37 @@
 #include "theme/Theme.h"
 
+#include "drawing/Palette.h"
+
 namespace ferrovel::Theme {
 
-#define FERROVEL_THEME_COLOUR(name, r, g, b)                                                                 \
+#define FERROVEL_THEME_COLOUR(name)                                                                          \
     const QColor& name()                                                                                     \
     {                                                                                                        \
-        static const QColor colour(r, g, b);                                                                 \
+        static const QColor colour = Palette::name.colour();                                                 \
         return colour;                                                                                       \
     }
 
-FERROVEL_THEME_COLOUR(page, 15, 16, 18)
-FERROVEL_THEME_COLOUR(panel, 20, 21, 23)
-FERROVEL_THEME_COLOUR(chip, 23, 24, 27)
-FERROVEL_THEME_COLOUR(line, 32, 34, 38)
-FERROVEL_THEME_COLOUR(lineHi, 42, 44, 49)
-FERROVEL_THEME_COLOUR(text, 236, 232, 223)
-FERROVEL_THEME_COLOUR(soft, 189, 184, 170)
-FERROVEL_THEME_COLOUR(muted, 154, 149, 136)
-FERROVEL_THEME_COLOUR(label, 139, 134, 121)
-FERROVEL_THEME_COLOUR(ember, 255, 122, 61)
-FERROVEL_THEME_COLOUR(emberHi, 255, 154, 102)
-FERROVEL_THEME_COLOUR(emberBg, 42, 26, 18)
-FERROVEL_THEME_COLOUR(emberLn, 122, 67, 38)
-FERROVEL_THEME_COLOUR(emberDk, 26, 13, 6)
-FERROVEL_THEME_COLOUR(redBg, 36, 20, 19)
-FERROVEL_THEME_COLOUR(redLn, 77, 37, 35)
-FERROVEL_THEME_COLOUR(redTile, 58, 29, 27)
-FERROVEL_THEME_COLOUR(redFg, 255, 154, 141)
-FERROVEL_THEME_COLOUR(greenFg, 127, 217, 160)
-FERROVEL_THEME_COLOUR(tile, 31, 33, 37)
-FERROVEL_THEME_COLOUR(amber, 232, 196, 90)
+FERROVEL_THEME_COLOUR(page)
+FERROVEL_THEME_COLOUR(panel)
+FERROVEL_THEME_COLOUR(chip)
+FERROVEL_THEME_COLOUR(line)
+FERROVEL_THEME_COLOUR(lineHi)
+FERROVEL_THEME_COLOUR(text)
+FERROVEL_THEME_COLOUR(soft)
+FERROVEL_THEME_COLOUR(muted)
+FERROVEL_THEME_COLOUR(label)
+FERROVEL_THEME_COLOUR(ember)
+FERROVEL_THEME_COLOUR(emberHi)
+FERROVEL_THEME_COLOUR(emberBg)
+FERROVEL_THEME_COLOUR(emberLn)
+FERROVEL_THEME_COLOUR(emberDk)
+FERROVEL_THEME_COLOUR(redBg)
+FERROVEL_THEME_COLOUR(redLn)
+FERROVEL_THEME_COLOUR(redTile)
+FERROVEL_THEME_COLOUR(redFg)
+FERROVEL_THEME_COLOUR(greenFg)
+FERROVEL_THEME_COLOUR(tile)
+FERROVEL_THEME_COLOUR(amber)
 
 #undef FERROVEL_THEME_COLOUR
 

@@ -1,34 +1,45 @@
 #include "tiles/TileStyle.h"
 
+#include "drawing/Palette.h"
+
 namespace ferrovel {
+
+namespace {
+
+TileStyle make(Palette::Rgb top, Palette::Rgb bottom, Palette::Rgb fg)
+{
+    return TileStyle {top.colour(), bottom.colour(), fg.colour()};
+}
+
+} // namespace
 
 const TileStyle& TileStyle::dark()
 {
-    static const TileStyle style {QColor(35, 35, 38), QColor(28, 28, 31), QColor(216, 211, 198)};
+    static const TileStyle style = make(Palette::flapTop, Palette::flapBottom, Palette::flapInk);
     return style;
 }
 
 const TileStyle& TileStyle::clock()
 {
-    static const TileStyle style {QColor(35, 35, 38), QColor(28, 28, 31), QColor(243, 234, 210)};
+    static const TileStyle style = make(Palette::flapTop, Palette::flapBottom, Palette::clockInk);
     return style;
 }
 
 const TileStyle& TileStyle::orange()
 {
-    static const TileStyle style {QColor(255, 138, 74), QColor(242, 118, 58), QColor(26, 13, 6)};
+    static const TileStyle style = make(Palette::orangeTop, Palette::orangeBottom, Palette::emberDk);
     return style;
 }
 
 const TileStyle& TileStyle::red()
 {
-    static const TileStyle style {QColor(201, 58, 47), QColor(180, 50, 42), QColor(255, 244, 238)};
+    static const TileStyle style = make(Palette::redTop, Palette::redBottom, Palette::redInk);
     return style;
 }
 
 const TileStyle& TileStyle::quiet()
 {
-    static const TileStyle style {QColor(35, 35, 38), QColor(28, 28, 31), QColor(127, 217, 160)};
+    static const TileStyle style = make(Palette::flapTop, Palette::flapBottom, Palette::greenFg);
     return style;
 }
 

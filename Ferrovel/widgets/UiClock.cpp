@@ -1,13 +1,20 @@
 #include "widgets/UiClock.h"
 
+#include "core/FrameClock.h"
 #include "platform/QtClock.h"
 
 namespace ferrovel {
 
+FrameClock& uiFrameClock()
+{
+    static QtClock base;
+    static FrameClock frames(base);
+    return frames;
+}
+
 Clock& uiClock()
 {
-    static QtClock clock;
-    return clock;
+    return uiFrameClock();
 }
 
 } // namespace ferrovel

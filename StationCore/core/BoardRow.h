@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/TerminalInfo.h"
 #include "core/Time.h"
 
 #include <optional>
@@ -20,6 +21,8 @@ struct BoardRow
     Ms startedAt = 0;
     std::optional<Ms> waitingSince;
     std::optional<std::string> disambiguator;
+    // Where the train runs, for bringing its terminal to the front.
+    std::optional<TerminalInfo> term;
 
     bool operator==(const BoardRow&) const = default;
 };

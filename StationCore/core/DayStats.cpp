@@ -1,9 +1,9 @@
 #include "core/DayStats.h"
 
 #include "core/JsonIntegers.h"
+#include "core/LocalTime.h"
 
 #include <cstdio>
-#include <ctime>
 #include <nlohmann/json.hpp>
 
 namespace ferrovel {
@@ -19,24 +19,12 @@ std::int64_t plusOne(std::int64_t n)
 
 } // namespace
 
-std::string DayStats::dayKey(Ms instant)
+std::string DayStats::dayKey(Ms instant, std::int64_t utcOffsetSeconds)
 {
-    Ms seconds = instant / 1000;
-    if (instant % 1000 < 0)
-        --seconds;
-    const auto t = static_cast<std::time_t>(seconds);
-    std::tm local {};
-    int year = 0;
-    int month = 0;
-    int mday = 0;
-    tzset();
-    if (localtime_r(&t, &local)) {
-        year = local.tm_year + 1900;
-        month = local.tm_mon + 1;
-        mday = local.tm_mday;
-    }
+    const LocalTime local = LocalTime::at(instant, utcOffsetSeconds);
     char text[48];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", year, month, mday);
+    std::snprintf(
+        text, sizeof text, "%04lld-%02d-%02d", static_cast<long long>(local.year), local.month, local.day);
     return text;
 }
 

@@ -29,8 +29,8 @@ struct DayStats
     {
     }
 
-    // "YYYY-MM-DD" of an instant in the user's time zone.
-    static std::string dayKey(Ms instant);
+    // "YYYY-MM-DD" of an instant at the user's UTC offset.
+    static std::string dayKey(Ms instant, std::int64_t utcOffsetSeconds);
 
     // The stored record when it is readable and belongs to day; a fresh record for day otherwise.
     static DayStats load(const std::string& day, const Preferences& from);

@@ -50,6 +50,10 @@ public:
     bool boolean(bool) override { return set(Slot::other); }
     bool number_integer(number_integer_t value) override
     {
+        if (TermSlot* t = termTarget()) {
+            t->kind = Slot::integer;
+            t->number = value;
+        }
         if (Slot* s = target()) {
             s->kind = Slot::integer;
             s->number = value;
@@ -67,6 +71,15 @@ public:
     bool number_float(number_float_t, const string_t&) override { return set(Slot::other); }
     bool string(string_t& value) override
     {
+        if (TermSlot* t = termTarget()) {
+            if (value.size() <= TerminalInfo::maxText) {
+                t->kind = Slot::text;
+                t->string = std::move(value);
+            } else {
+                t->kind = Slot::other;
+            }
+            return true;
+        }
         if (Slot* s = target()) {
             s->kind = Slot::text;
             s->string = std::move(value);
@@ -74,7 +87,15 @@ public:
         return true;
     }
     bool binary(binary_t&) override { return set(Slot::other); }
-    bool start_object(std::size_t) override { return open(); }
+    bool start_object(std::size_t) override
+    {
+        if (depth_ == 1 && current_ == termKey) {
+            // A new "term" replaces an earlier one, as a repeated key does.
+            term = {};
+            inTerm_ = true;
+        }
+        return open();
+    }
     bool end_object() override { return close(); }
     bool start_array(std::size_t) override
     {
@@ -85,10 +106,20 @@ public:
     bool key(string_t& name) override
     {
         if (depth_ == 1) {
-            current_ = fieldCount;
+            current_ = name == "term" ? termKey : std::size_t {fieldCount};
             for (std::size_t i = 0; i < keys.size(); ++i) {
                 if (keys[i] == name) {
                     current_ = i;
+                    break;
+                }
+            }
+            if (current_ == termKey)
+                term = {}; // until an object shows up, a "term" of another type counts as none
+        } else if (depth_ == 2 && inTerm_) {
+            termCurrent_ = termKeys.size();
+            for (std::size_t i = 0; i < termKeys.size(); ++i) {
+                if (termKeys[i] == name) {
+                    termCurrent_ = i;
                     break;
                 }
             }
@@ -102,12 +133,33 @@ public:
 
     bool sawObject() const { return sawObject_; }
 
+    // The "term" object's known keys, each read like a top-level field; unknown keys inside it are skipped.
+    static constexpr std::array<std::string_view, 5> termKeys {"pid", "window", "tmux", "pane", "program"};
+    using TermSlot = Slot;
+    struct Term
+    {
+        std::array<TermSlot, termKeys.size()> slots;
+        bool nested = false; // a known key holding an object or array: the whole object is refused
+        bool seen = false;
+    };
+    Term term;
+
 private:
+    static constexpr std::size_t termKey = fieldCount + 1;
+
+    TermSlot* termTarget()
+    {
+        if (!(inTerm_ && depth_ == 2 && termCurrent_ < termKeys.size()))
+            return nullptr;
+        return &term.slots[termCurrent_];
+    }
     // The slot a value at the current position goes to: a known key directly inside the line's object.
     // (A scalar at the top level goes nowhere, and the missing object then rejects the line.)
     Slot* target() { return depth_ == 1 && current_ < fieldCount ? &slots[current_] : nullptr; }
     bool set(Slot::Kind kind)
     {
+        if (TermSlot* t = termTarget())
+            t->kind = kind;
         if (Slot* s = target())
             s->kind = kind;
         return true;
@@ -118,16 +170,24 @@ private:
             sawObject_ = true;
         else if (Slot* s = target())
             s->kind = Slot::other; // an object or array where a known key wants a scalar
+        else if (termTarget())
+            term.nested = true;
         ++depth_;
         return true;
     }
     bool close()
     {
         --depth_;
+        if (inTerm_ && depth_ == 1) {
+            inTerm_ = false;
+            term.seen = true;
+        }
         return true;
     }
 
     int depth_ = 0;
+    bool inTerm_ = false;
+    std::size_t termCurrent_ = termKeys.size();
     std::size_t current_ = fieldCount;
     bool sawObject_ = false;
 };
@@ -177,6 +237,45 @@ struct Decoder
     }
 };
 
+// The "term" object as a TerminalInfo, or nothing when any known key has the wrong type or lies out of
+// bounds: a half-believed place is worse than none.
+std::optional<TerminalInfo> decodeTerm(LineReader::Term& term)
+{
+    if (!term.seen || term.nested)
+        return std::nullopt;
+    bool ok = true;
+    auto integer = [&](std::size_t i, std::int64_t max) -> std::optional<std::int64_t> {
+        const Slot& s = term.slots[i];
+        if (s.kind == Slot::missing || s.kind == Slot::null)
+            return std::nullopt;
+        if (s.kind != Slot::integer || s.number < 1 || s.number > max)
+            ok = false;
+        return s.number;
+    };
+    auto text = [&](std::size_t i) -> std::optional<std::string> {
+        Slot& s = term.slots[i];
+        if (s.kind == Slot::missing || s.kind == Slot::null)
+            return std::nullopt;
+        if (s.kind != Slot::text || s.string.empty())
+            ok = false;
+        return std::move(s.string);
+    };
+    TerminalInfo info;
+    info.pid = integer(0, TerminalInfo::maxPid);
+    info.window = integer(1, TerminalInfo::maxWindow);
+    info.tmux = text(2);
+    info.pane = text(3);
+    info.program = text(4);
+    if (info.pane) {
+        const std::string& p = *info.pane;
+        ok = ok && p.size() >= 2 && p.size() <= 12 && p[0] == '%'
+            && p.find_first_not_of("0123456789", 1) == std::string::npos;
+    }
+    if (!ok || info.isEmpty())
+        return std::nullopt;
+    return info;
+}
+
 } // namespace
 
 std::optional<Event> Event::parse(std::string_view line)
@@ -209,6 +308,7 @@ std::optional<Event> Event::parse(std::string_view line)
     if (!parsedName || e.v != 1)
         return std::nullopt;
     e.event = *parsedName;
+    e.term = decodeTerm(reader.term);
     return e;
 }
 

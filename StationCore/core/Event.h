@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/TerminalInfo.h"
 #include "core/Time.h"
 
 #include <cstdint>
@@ -27,6 +28,8 @@ struct Event
     std::optional<std::string> note;
     std::optional<std::string> title;
     std::optional<std::string> cause;
+    // Where the train runs; a malformed or out-of-bounds "term" object is left out, the line kept.
+    std::optional<TerminalInfo> term;
 
     // The bytes of one line, without its newline; nothing when the line is not an acceptable event.
     static std::optional<Event> parse(std::string_view line);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/CommandKind.h"
+#include "core/TerminalInfo.h"
 #include "core/Time.h"
 #include "core/TrainStatus.h"
 
@@ -35,6 +36,8 @@ struct Train
     TrainStatus status = TrainStatus::boarding;
     bool visible = false;
     std::optional<Ms> finishedAt;
+    // The latest place a hook reported for this train.
+    std::optional<TerminalInfo> term;
 
     bool operator==(const Train&) const = default;
 };

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <ctime>
 
 namespace ferrovel {
 
@@ -49,15 +48,6 @@ std::optional<std::string> firstWord(std::string_view cmd)
         return std::nullopt;
     const auto end = cmd.find(' ', start);
     return std::string(cmd.substr(start, end == std::string_view::npos ? end : end - start));
-}
-
-// Floor division, so instants before 1970 fall in the right second.
-std::time_t toSeconds(Ms ms)
-{
-    Ms s = ms / 1000;
-    if (ms % 1000 < 0)
-        --s;
-    return static_cast<std::time_t>(s);
 }
 
 } // namespace
@@ -168,6 +158,10 @@ Candidate TrainEngine::waitCall(Train& train, Ms ts) const
 std::vector<Candidate> TrainEngine::apply(const Event& event, Ms now)
 {
     lastNow_ = now;
+    std::optional<TerminalInfo> term = event.term;
+    if (!term)
+        if (auto it = trains_.find(event.id); it != trains_.end())
+            term = it->second.term;
     std::vector<Candidate> out;
     switch (event.event) {
     case Event::Name::start:
@@ -190,8 +184,10 @@ std::vector<Candidate> TrainEngine::apply(const Event& event, Ms now)
         applyActivity(event);
         break;
     }
-    if (auto it = trains_.find(event.id); it != trains_.end())
+    if (auto it = trains_.find(event.id); it != trains_.end()) {
         it->second.lastEvent = now;
+        it->second.term = std::move(term);
+    }
     return out;
 }
 
@@ -494,11 +490,12 @@ std::vector<BoardRow> TrainEngine::rows(std::optional<Ms> now) const
     for (const Train* t : shown) {
         BoardRow row;
         row.id = t->id;
-        row.time = hhmm(t->runStart);
+        row.time = hhmm(t->runStart, utcOffset ? utcOffset(t->runStart) : 0);
         row.destination = t->label;
         row.title = t->title;
         row.startedAt = t->runStart;
         row.waitingSince = t->waitingSince;
+        row.term = t->term;
         if (t->platform)
             row.platform = std::to_string(*t->platform);
         row.status = std::string(rawValue(t->status));
@@ -514,20 +511,11 @@ std::vector<BoardRow> TrainEngine::rows(std::optional<Ms> now) const
     return out;
 }
 
-std::string TrainEngine::hhmm(Ms ms)
+std::string TrainEngine::hhmm(Ms ms, std::int64_t utcOffsetSeconds)
 {
-    const std::time_t seconds = toSeconds(ms);
-    std::tm local {};
-    int hour = 0;
-    int minute = 0;
-    // The zone is looked up afresh, so the board follows a change of the user's time zone.
-    tzset();
-    if (localtime_r(&seconds, &local)) {
-        hour = local.tm_hour;
-        minute = local.tm_min;
-    }
+    const LocalTime local = LocalTime::at(ms, utcOffsetSeconds);
     char text[8];
-    std::snprintf(text, sizeof text, "%02d:%02d", hour, minute);
+    std::snprintf(text, sizeof text, "%02d:%02d", local.hour, local.minute);
     return text;
 }
 

@@ -3,6 +3,7 @@
 #include "core/BoardRow.h"
 #include "core/Candidate.h"
 #include "core/Event.h"
+#include "core/LocalTime.h"
 #include "core/Time.h"
 #include "core/Train.h"
 
@@ -36,6 +37,8 @@ public:
     // A finished run at least this long earns a departure call; the caller sets it from the voice
     // settings before each event.
     Ms departedSpeakMs = defaultDepartedSpeakMs;
+    // The user's time zone, for the departure times of the rows; UTC while the caller has set none.
+    UtcOffset utcOffset;
 
     using TrainMap = std::map<std::string, Train, std::less<>>;
 
@@ -54,8 +57,8 @@ public:
     const TrainMap& trains() const { return trains_; }
     Ms lastNow() const { return lastNow_; }
 
-    // Local hours and minutes of an instant, "HH:MM", in the user's time zone.
-    static std::string hhmm(Ms ms);
+    // Hours and minutes of an instant at a UTC offset, "HH:MM".
+    static std::string hhmm(Ms ms, std::int64_t utcOffsetSeconds);
     // Shortens text to at most max characters, at a word boundary where there is one, ending in "…".
     static std::string cut(std::string_view text, std::size_t max);
     // What a waiting agent's row says about its note.

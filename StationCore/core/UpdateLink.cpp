@@ -40,6 +40,8 @@ std::string url(std::string_view version)
 
 std::string url(std::string_view baseURL, std::string_view version)
 {
+    if (baseURL.empty())
+        return {};
     std::string_view fragment;
     if (const std::size_t hash = baseURL.find('#'); hash != std::string_view::npos) {
         fragment = baseURL.substr(hash);

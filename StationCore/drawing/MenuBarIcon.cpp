@@ -1,6 +1,7 @@
 #include "drawing/MenuBarIcon.h"
 
 #include "drawing/CondensedFont.h"
+#include "drawing/Palette.h"
 #include "drawing/TrainGlyph.h"
 
 #include <QIconEngine>
@@ -19,22 +20,22 @@ namespace ferrovel::MenuBarIcon {
 
 QColor orange()
 {
-    return QColor::fromRgbF(1.0f, 0.541f, 0.239f);
+    return Palette::ticketOrange.colour();
 }
 
 QColor orangeInk()
 {
-    return QColor::fromRgbF(0.102f, 0.051f, 0.024f);
+    return Palette::emberDk.colour();
 }
 
 QColor red()
 {
-    return QColor::fromRgbF(0.851f, 0.267f, 0.227f);
+    return Palette::ticketRed.colour();
 }
 
 QColor redInk()
 {
-    return QColor::fromRgbF(1.0f, 0.957f, 0.933f);
+    return Palette::redInk.colour();
 }
 
 namespace {

@@ -6,8 +6,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <mutex>
 #include <pulse/pulseaudio.h>
+#include <thread>
 
 namespace ferrovel {
 
@@ -21,9 +25,8 @@ double ClipPlayer::Composition::seconds() const
 class ClipPlayer::Playback : public std::enable_shared_from_this<ClipPlayer::Playback>
 {
 public:
-    Playback(ClipPlayer& owner, Composition composition, float gain, std::function<void()> done)
+    Playback(ClipPlayer& owner, float gain, std::function<void()> done)
         : owner_(owner)
-        , composition_(std::move(composition))
         , gain_(gain)
         , done_(std::move(done))
     {
@@ -31,8 +34,10 @@ public:
 
     ~Playback() { stop(); }
 
-    void start()
+    // Plays the decoded script. Main thread, once.
+    void start(Composition composition)
     {
+        composition_ = std::move(composition);
         loop_ = pa_threaded_mainloop_new();
         if (!loop_) {
             fail("cannot create the audio loop");
@@ -229,6 +234,59 @@ private:
     bool finished_ = false;
 };
 
+// The decoding thread: takes jobs in order and runs them one at a time, so two scripts asked for in a row
+// are decoded in that order. Jobs carry only their own data and post their results to the main thread.
+class ClipPlayer::Worker
+{
+public:
+    Worker()
+        : thread_([this] { run(); })
+    {
+    }
+
+    ~Worker()
+    {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_one();
+        thread_.join();
+    }
+
+    void post(std::function<void()> job)
+    {
+        {
+            std::lock_guard lock(mutex_);
+            jobs_.push_back(std::move(job));
+        }
+        wake_.notify_one();
+    }
+
+private:
+    void run()
+    {
+        for (;;) {
+            std::function<void()> job;
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [this] { return stopping_ || !jobs_.empty(); });
+                if (stopping_)
+                    return; // a script not yet decoded is dropped with its player
+                job = std::move(jobs_.front());
+                jobs_.pop_front();
+            }
+            job();
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::deque<std::function<void()>> jobs_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
+
 ClipPlayer::ClipPlayer(ClipLibrary library, LogSink& log, Clock& clock)
     : library_(std::move(library))
     , log_(log)
@@ -238,38 +296,61 @@ ClipPlayer::ClipPlayer(ClipLibrary library, LogSink& log, Clock& clock)
 
 ClipPlayer::~ClipPlayer()
 {
-    // Stop every loop thread before the receiver of their callbacks goes away.
+    // No decoding may post to the receiver once it is gone, and neither may a loop thread.
+    worker_.reset();
     for (auto& playback : running_)
         playback->stop();
     running_.clear();
     player_.reset();
 }
 
-ClipPlayer::Composition ClipPlayer::compose(const std::vector<std::string>& clips)
+std::vector<ClipPlayer::Clip> ClipPlayer::lookUp(const std::vector<std::string>& clips) const
+{
+    std::vector<Clip> out;
+    out.reserve(clips.size());
+    for (const auto& name : clips)
+        out.push_back(Clip {name, library_.url(name), NoAudio {}});
+    return out;
+}
+
+void ClipPlayer::decode(std::vector<Clip>& clips)
+{
+    for (Clip& clip : clips) {
+        if (clip.file)
+            clip.decoded = decodeClip(*clip.file);
+    }
+}
+
+ClipPlayer::Composition ClipPlayer::join(const std::vector<Clip>& clips)
 {
     Composition out;
-    for (const auto& name : clips) {
-        const auto file = library_.url(name);
-        if (!file) {
-            log_.write("clip missing: " + name);
+    for (const Clip& clip : clips) {
+        if (!clip.file) {
+            log_.write("clip missing: " + clip.name);
             continue;
         }
-        DecodeResult decoded = decodeClip(*file);
-        if (auto* error = std::get_if<DecodeError>(&decoded)) {
-            log_.write("clip failed: " + name + ": " + error->description);
+        if (const auto* error = std::get_if<DecodeError>(&clip.decoded)) {
+            log_.write("clip failed: " + clip.name + ": " + error->description);
             continue;
         }
-        auto* clip = std::get_if<PcmClip>(&decoded);
-        if (!clip)
+        const auto* pcm = std::get_if<PcmClip>(&clip.decoded);
+        if (!pcm)
             continue; // no audio stream: nothing to say about it
-        const int pause = name.rfind("chime", 0) == 0 ? chimePause : wordsPause;
+        const int pause = clip.name.rfind("chime", 0) == 0 ? chimePause : wordsPause;
         const std::int64_t pauseFrames = static_cast<std::int64_t>(pause) * PcmFormat::rate / pauseScale;
         out.samples.resize(static_cast<std::size_t>(out.frames) * PcmFormat::channels);
-        out.samples.insert(out.samples.end(), clip->samples.begin(), clip->samples.end());
-        out.frames += clip->frames() + pauseFrames;
+        out.samples.insert(out.samples.end(), pcm->samples.begin(), pcm->samples.end());
+        out.frames += pcm->frames() + pauseFrames;
     }
     out.samples.resize(static_cast<std::size_t>(out.frames) * PcmFormat::channels, 0.0f);
     return out;
+}
+
+ClipPlayer::Composition ClipPlayer::compose(const std::vector<std::string>& clips)
+{
+    std::vector<Clip> found = lookUp(clips);
+    decode(found);
+    return join(found);
 }
 
 void ClipPlayer::play(const std::vector<std::string>& clips)
@@ -279,18 +360,42 @@ void ClipPlayer::play(const std::vector<std::string>& clips)
 
 void ClipPlayer::play(const std::vector<std::string>& clips, std::function<void()> done)
 {
-    Composition composition = compose(clips);
-    if (composition.frames == 0) {
+    std::vector<Clip> found = lookUp(clips);
+    // Nothing to decode: the answer is known at once.
+    if (std::none_of(found.begin(), found.end(), [](const Clip& c) { return c.file.has_value(); })) {
+        join(found);
         if (done)
             done();
         return;
     }
     const float gain = std::clamp(volume ? volume() : 1.0f, 0.0f, 1.0f);
-    auto playback = std::make_shared<Playback>(*this, std::move(composition), gain, std::move(done));
+    auto playback = std::make_shared<Playback>(*this, gain, std::move(done));
     // An earlier playback keeps sounding to its own end; only the remembered one changes.
     player_ = playback;
     running_.push_back(playback);
-    playback->start();
+
+    if (!worker_)
+        worker_ = std::make_unique<Worker>();
+    worker_->post([this, weak = std::weak_ptr<Playback>(playback), found = std::move(found)]() mutable {
+        decode(found);
+        QMetaObject::invokeMethod(
+            &mainThread_,
+            [this, weak, found = std::move(found)]() mutable {
+                if (auto self = weak.lock())
+                    decoded(self, std::move(found));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void ClipPlayer::decoded(const std::shared_ptr<Playback>& playback, std::vector<Clip> clips)
+{
+    Composition composition = join(clips);
+    if (composition.frames == 0) {
+        finish(playback, false);
+        return;
+    }
+    playback->start(std::move(composition));
 }
 
 void ClipPlayer::finish(const std::shared_ptr<Playback>& playback, bool played)

@@ -3,13 +3,16 @@
 #include "core/Clock.h"
 #include "core/LogSink.h"
 #include "core/ScriptPlayer.h"
+#include "platform/ClipDecoder.h"
 #include "platform/ClipLibrary.h"
 
 #include <QObject>
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,9 @@ namespace ferrovel {
 
 // Joins the clips of a script into one piece of audio with short pauses and plays it on the sound server
 // at the voice volume. Lives on the main thread; the sound server's callbacks come back to it there.
+// Decoding a script takes tens of milliseconds, so play() only looks the clips up and hands the decoding to
+// a worker thread of its own; the decoded script comes back to the main thread, which joins and plays it.
+// A call therefore never holds up a frame of the board.
 class ClipPlayer final : public ScriptPlayer
 {
 public:
@@ -49,18 +55,32 @@ public:
     const ClipLibrary& library() const { return library_; }
 
     void play(const std::vector<std::string>& clips) override;
-    // done is called on the main thread once the playback is over, or at once when nothing could play.
+    // done is called on the main thread once the playback is over, or once it is clear that nothing can
+    // play: at once when no clip of the script exists, after decoding when none can be read.
     void play(const std::vector<std::string>& clips, std::function<void()> done);
 
-    // Decodes and joins the clips, logging every clip that is missing or cannot be read.
+    // Decodes and joins the clips on the calling thread, logging every clip that is missing or cannot be
+    // read.
     Composition compose(const std::vector<std::string>& clips);
 
-    // True while the most recently started playback is still running.
+    // True from play() until the most recently started playback is over, decoding included.
     bool isPlaying() const { return static_cast<bool>(player_); }
 
 private:
     class Playback;
+    class Worker;
     friend class Playback;
+    // One clip of a script: where the library found it, and what decoding it gave.
+    struct Clip
+    {
+        std::string name;
+        std::optional<std::filesystem::path> file;
+        DecodeResult decoded;
+    };
+    std::vector<Clip> lookUp(const std::vector<std::string>& clips) const;
+    static void decode(std::vector<Clip>& clips);
+    Composition join(const std::vector<Clip>& clips);
+    void decoded(const std::shared_ptr<Playback>& playback, std::vector<Clip> clips);
     void finish(const std::shared_ptr<Playback>& playback, bool played);
 
     ClipLibrary library_;
@@ -68,6 +88,7 @@ private:
     Clock& clock_;
     std::shared_ptr<Playback> player_;
     std::vector<std::shared_ptr<Playback>> running_;
+    std::unique_ptr<Worker> worker_;
     // Receives the sound server's callbacks on the main thread; they are dropped once the player is gone.
     QObject mainThread_;
 };

@@ -9,8 +9,11 @@ namespace ferrovel::StationPaths {
 // users of each location do that. Derived locations are computed on every call, so a change of the shared
 // folder takes effect for the next caller on any thread.
 
-// The home folder recorded for the user in the user database; the process's $HOME when there is none. A
-// sandbox may give the process a private $HOME, while the hooks write into the real one.
+// The home folder recorded for the user in the user database; the process's $HOME only when there is none.
+// This is the one rule that places the shared folder, and ferrovel-hook and the setup script follow it
+// too: the folder belongs to the account, not to the environment a process happens to run in. A sandbox,
+// `sudo -E` or a script may point $HOME elsewhere, and a writer that followed it would write where the app
+// never looks, or leave files of another account in the user's folder.
 std::filesystem::path realHome();
 // Points realHome, and with it the default shared folder, at another folder for the rest of the process's
 // life: a demonstration runs on a temporary home and must not see the user's.

@@ -1,6 +1,8 @@
+#include "core/FrameClock.h"
 #include "core/StillClock.h"
 #include "drawing/MenuBarIcon.h"
 #include "tiles/FlapTile.h"
+#include "tiles/TileRow.h"
 #include "tiles/TileScheduler.h"
 
 #include <QApplication>
@@ -8,8 +10,10 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QVBoxLayout>
 
 #include <benchmark/benchmark.h>
+#include <functional>
 
 using namespace ferrovel;
 
@@ -52,6 +56,103 @@ void reserveBurst(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * burst);
 }
 BENCHMARK(reserveBurst)->Arg(48)->Arg(200)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// A clock whose one timer the benchmark fires by hand: the base of the shared frame source, so a frame
+// is exactly what the frame source does when it wakes, without the wait for the next one.
+class HandClock final : public Clock
+{
+public:
+    Ms nowMs() const override { return now; }
+    Ms monotonicMs() const override { return now; }
+    std::unique_ptr<Timer> makeTimer() override { return std::make_unique<HandTimer>(*this); }
+
+    // Moves to the armed instant and fires; false when nothing is armed.
+    bool wake()
+    {
+        if (!armed)
+            return false;
+        armed = false;
+        now = std::max(now, due);
+        auto call = std::move(fire);
+        fire = nullptr;
+        call();
+        return true;
+    }
+
+    Ms now = 1'000'000;
+    bool armed = false;
+    Ms due = 0;
+    std::function<void()> fire;
+
+private:
+    class HandTimer final : public Timer
+    {
+    public:
+        explicit HandTimer(HandClock& clock)
+            : clock_(clock)
+        {
+        }
+        void start(Ms delayMs, std::function<void()> fire) override
+        {
+            clock_.armed = true;
+            clock_.due = clock_.now + std::max<Ms>(0, delayMs);
+            clock_.fire = std::move(fire);
+        }
+        void cancel() override
+        {
+            clock_.armed = false;
+            clock_.fire = nullptr;
+        }
+        bool isActive() const override { return clock_.armed; }
+
+    private:
+        HandClock& clock_;
+    };
+};
+
+// One frame of a full board: 180 tiles in rows of 30, all flipping, on the shared frame source. Each
+// iteration is one wake-up of the frame source (the tiles' due timers fire and ask for repaints) and the
+// repaint of the window that follows. Flips are started again whenever they have all ended.
+void flippingBoardFrame(benchmark::State& state)
+{
+    HandClock base;
+    FrameClock frames(base);
+    TileScheduler scheduler(frames);
+    QWidget board;
+    auto* layout = new QVBoxLayout(&board);
+    std::vector<TileRow*> rows;
+    for (int r = 0; r < 6; ++r) {
+        auto* row = new TileRow(scheduler);
+        row->setCount(30);
+        row->setSize(TileSize::small);
+        layout->addWidget(row);
+        rows.push_back(row);
+    }
+    std::int64_t pulse = 0;
+    const auto flipAll = [&] {
+        ++pulse;
+        for (TileRow* row : rows) {
+            row->setText(QStringLiteral("DEPARTURES PLATFORM 9 ON TIME 0%1").arg(pulse % 10));
+            row->setPulse(pulse);
+        }
+    };
+    flipAll();
+    board.show();
+    QCoreApplication::processEvents();
+
+    std::int64_t frameCount = 0;
+    for (auto _ : state) {
+        if (!base.wake()) {
+            flipAll();
+            base.wake();
+        }
+        QCoreApplication::processEvents();
+        ++frameCount;
+    }
+    state.counters["wakeUps"] = static_cast<double>(frames.wakeUps());
+    state.SetItemsProcessed(frameCount);
+}
+BENCHMARK(flippingBoardFrame)->Unit(benchmark::kMicrosecond);
 
 void drawIcon(benchmark::State& state)
 {

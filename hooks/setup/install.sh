@@ -31,7 +31,9 @@ hook=$here/../../../bin/ferrovel-hook
 hook=$(CDPATH= cd -- "$(dirname -- "$hook")" && pwd -P)/ferrovel-hook
 
 [ -n "${HOME:-}" ] || fail "HOME is not set"
-shared=$HOME/.ferrovel
+# The shared folder is in the home the user database records, as the app and ferrovel-hook place it.
+home=$(getent passwd "$(id -u)" 2>/dev/null | cut -d: -f6)
+shared=${home:-$HOME}/.ferrovel
 
 # The folder that holds .zshrc: ZDOTDIR when set, from the environment or from the user's .zshenv.
 zsh_rc() {

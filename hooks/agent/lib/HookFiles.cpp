@@ -25,23 +25,31 @@ std::string parentOf(const std::string& path)
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
+// The home folder the user database records for this user; empty without one.
+std::string databaseHome()
+{
+    std::vector<char> buffer(16384);
+    passwd pw {};
+    passwd* found = nullptr;
+    if (::getpwuid_r(::getuid(), &pw, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir)
+        return found->pw_dir;
+    return {};
+}
+
 } // namespace
 
 std::string homeDir()
 {
     if (const char* home = std::getenv("HOME"); home && *home)
         return home;
-    std::vector<char> buffer(16384);
-    passwd pw {};
-    passwd* found = nullptr;
-    if (::getpwuid_r(::getuid(), &pw, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir)
-        return found->pw_dir;
-    return "/";
+    const std::string recorded = databaseHome();
+    return recorded.empty() ? "/" : recorded;
 }
 
 std::string sharedDir()
 {
-    return homeDir() + "/.ferrovel";
+    const std::string recorded = databaseHome();
+    return (recorded.empty() ? homeDir() : recorded) + "/.ferrovel";
 }
 
 bool makeDirs(const std::string& path)

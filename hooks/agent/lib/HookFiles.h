@@ -8,10 +8,12 @@
 
 namespace ferrovel::HookFiles {
 
-// $HOME, or the home folder in the user database when HOME is unset or empty.
+// $HOME, or the home folder in the user database when HOME is unset or empty: where the agent looks for
+// its own settings.
 std::string homeDir();
 
-// The folder the hooks write into: ".ferrovel" in the home folder.
+// The folder the hooks write into: ".ferrovel" in the home the user database records, $HOME only without
+// one; the app's rule (StationPaths::realHome says why), so the hook writes where the app reads.
 std::string sharedDir();
 
 // Appends `line` to `file` with one write(2) on an O_APPEND descriptor, creating the file (0600) and,

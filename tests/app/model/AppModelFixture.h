@@ -1,9 +1,11 @@
 #pragma once
 
+#include "BerlinZone.h"
 #include "ManualClock.h"
 #include "core/MemoryPreferences.h"
 #include "core/ScriptPlayer.h"
 #include "model/AppModel.h"
+#include "model/LocaleDate.h"
 #include "platform/MicrophoneMonitor.h"
 #include "platform/StationLog.h"
 
@@ -17,7 +19,7 @@
 
 namespace ferrovel::testing {
 
-// 2026-12-17 10:15:42.500 in Europe/Berlin, the zone every test runs in.
+// 2026-12-17 10:15:42.500 in Europe/Berlin, the zone the model is given.
 inline constexpr Ms morning = 1'797'498'942'500;
 // 2026-12-17 23:59:00.000 in Europe/Berlin.
 inline constexpr Ms beforeMidnight = 1'797'548'340'000;
@@ -51,10 +53,10 @@ public:
                     return std::unique_ptr<MicrophoneMonitor>();
                 },
             .postNotification = [this](const std::vector<Candidate>& batch) { posted.push_back(batch); },
-            .eventsFile = sharedDir() / "events.ndjson",
+            .eventsFile = [this] { return sharedDir() / "events.ndjson"; },
             .userClipsDir = std::filesystem::path(dir.path().toStdString()) / "support" / "Clips",
-            .utcOffsetSeconds = {},
-            .dateText = {},
+            .utcOffsetSeconds = berlinOffsetSeconds,
+            .dateText = [](Ms instant) { return localeDateText(instant); },
         });
     }
 

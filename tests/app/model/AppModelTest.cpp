@@ -1,10 +1,12 @@
 #include "AppModelFixture.h"
 #include "core/Announcer.h"
 #include "core/DayStats.h"
+#include "shell/RealStation.h"
 
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 using namespace ferrovel;
@@ -315,7 +317,7 @@ TEST(AppModel, MuteEndClearsTheDisplayWithoutAnEvent)
 {
     AppModelFixture f;
     int iconChanges = 0;
-    f.model->onIconChange = [&] { ++iconChanges; };
+    QObject::connect(f.model.get(), &AppModel::stateChanged, [&] { ++iconChanges; });
     f.model->start();
     f.model->announcer()->mute(90'000);
     ASSERT_TRUE(f.model->ui().mutedUntil());
@@ -353,4 +355,39 @@ TEST(AppModel, CancelledRowsCountAsSeenWhileTheBoardIsInFront)
     f.model->handle(ev("end", "c", f.clock.nowMs()));
     EXPECT_EQ(f.model->seenCancelled(), std::set<std::string> {"d"})
         << "rows that left the board are forgotten";
+}
+
+TEST(AppModel, EveryListenerHearsEachStatePushAndBoardRequest)
+{
+    AppModelFixture f;
+    f.model->start();
+    int icon = 0;
+    int board = 0;
+    int opens = 0;
+    QObject::connect(f.model.get(), &AppModel::stateChanged, [&] { ++icon; });
+    QObject::connect(f.model.get(), &AppModel::stateChanged, [&] { ++board; });
+    QObject::connect(f.model.get(), &AppModel::openBoardRequested, [&] { ++opens; });
+
+    f.model->handle(ev("start", "s", f.clock.nowMs(), R"(,"cmd":"sleep 60")"));
+    EXPECT_EQ(icon, 1);
+    EXPECT_EQ(board, 1);
+    f.clock.advance(60'000); // the minute clock and the deadline that shows the row push again
+    EXPECT_GE(icon, 2);
+    EXPECT_EQ(board, icon);
+    EXPECT_EQ(opens, 0);
+    f.model->requestOpenBoard();
+    EXPECT_EQ(opens, 1);
+}
+
+// The real zone is the process's, looked up at each call, so a change of zone shows without a restart.
+TEST(RealStation, LocalOffsetFollowsTheProcesssZoneAsItChanges)
+{
+    const std::string saved = std::getenv("TZ") ? std::getenv("TZ") : "";
+    ::setenv("TZ", "Europe/Berlin", 1);
+    EXPECT_EQ(RealStation::localUtcOffsetSeconds(morning), 3600);
+    EXPECT_EQ(RealStation::localUtcOffsetSeconds(1'720'000'000'000), 7200); // July
+    EXPECT_EQ(RealStation::localUtcOffsetSeconds(-1), 3600);
+    ::setenv("TZ", "Asia/Kolkata", 1);
+    EXPECT_EQ(RealStation::localUtcOffsetSeconds(morning), 19'800);
+    ::setenv("TZ", saved.c_str(), 1);
 }

@@ -120,6 +120,50 @@ TEST_F(NotifierTest, clickingOurNotificationCallsOnOpen)
     EXPECT_EQ(opened, 1);
 }
 
+TEST_F(NotifierTest, goToTerminalIsOfferedForATrainWithAPlaceAndLeadsToIt)
+{
+    REQUIRE_NOTIFICATION_DAEMON();
+    RecordingLog log;
+    Notifier notifier(log);
+    std::vector<std::string> wentTo;
+    notifier.hasTerminal = [](const std::string& id) { return id == "agent-1"; };
+    notifier.onGoToTerminal = [&](const std::string& id) { wentTo.push_back(id); };
+    auto invoke = [&](const char* action) {
+        shell("dbus-send --session --type=signal /org/freedesktop/Notifications "
+              "org.freedesktop.Notifications.ActionInvoked uint32:"
+            + std::to_string(notifier.currentId()) + " string:" + action);
+    };
+
+    Candidate failed;
+    failed.trainID = "cmd-1";
+    failed.outcome = Outcome::cancelled;
+    failed.platform = 1;
+    Candidate waits;
+    waits.trainID = "agent-1";
+    waits.outcome = Outcome::wait;
+    waits.platform = 2;
+    waits.isAgent = true;
+
+    // The batch is about the agent that waits, wherever it stands in the batch.
+    notifier.post({failed, waits});
+    ASSERT_TRUE(runUntil([&] { return !notifier.isPosting(); }));
+    invoke("terminal");
+    ASSERT_TRUE(runUntil([&] { return !wentTo.empty(); }));
+    EXPECT_EQ(wentTo, std::vector<std::string> {"agent-1"});
+
+    // A train without a place gets no such button, and a stray "terminal" leads nowhere.
+    notifier.post({failed});
+    ASSERT_TRUE(runUntil([&] { return !notifier.isPosting(); }));
+    invoke("terminal");
+    invoke("default");
+    int opened = 0;
+    notifier.onOpen = [&] { ++opened; };
+    invoke("default");
+    ASSERT_TRUE(runUntil([&] { return opened > 0; }));
+    EXPECT_EQ(wentTo.size(), 1u);
+    shell("dunstctl close-all");
+}
+
 namespace {
 
 // A session bus of its own with no services at all: no notification server answers there.

@@ -1,6 +1,8 @@
 #include "theme/Theme.h"
 
 #include "QtPrinters.h"
+#include "drawing/MenuBarIcon.h"
+#include "tiles/TileStyle.h"
 
 #include <gtest/gtest.h>
 
@@ -51,4 +53,32 @@ TEST(Theme, EveryColourIsOpaqueAndExactlyItsWholeComponents)
     }
     // Made once: the same object every time.
     EXPECT_EQ(&Theme::page(), &Theme::page());
+}
+
+// The tiles and the tray icon take their colours from the same table as the theme, so the colours they
+// share are one and the same, and the icon's tickets keep the fractions they were drawn with.
+TEST(Theme, TilesAndTrayIconShareThePalette)
+{
+    EXPECT_EQ(TileStyle::orange().fg, Theme::emberDk());
+    EXPECT_EQ(MenuBarIcon::orangeInk(), Theme::emberDk());
+    EXPECT_EQ(TileStyle::quiet().fg, Theme::greenFg());
+    EXPECT_EQ(MenuBarIcon::redInk(), TileStyle::red().fg);
+    for (const TileStyle* style : {&TileStyle::dark(), &TileStyle::clock(), &TileStyle::quiet()}) {
+        EXPECT_EQ(style->top, TileStyle::dark().top);
+        EXPECT_EQ(style->bottom, TileStyle::dark().bottom);
+    }
+    struct Fractions
+    {
+        QColor colour;
+        float r, g, b;
+    };
+    for (const Fractions& f : {Fractions {MenuBarIcon::orange(), 1.0f, 0.541f, 0.239f},
+             Fractions {MenuBarIcon::orangeInk(), 0.102f, 0.051f, 0.024f},
+             Fractions {MenuBarIcon::red(), 0.851f, 0.267f, 0.227f},
+             Fractions {MenuBarIcon::redInk(), 1.0f, 0.957f, 0.933f}}) {
+        SCOPED_TRACE(f.colour.name().toStdString());
+        EXPECT_NEAR(f.colour.redF(), f.r, 0.5 / 255);
+        EXPECT_NEAR(f.colour.greenF(), f.g, 0.5 / 255);
+        EXPECT_NEAR(f.colour.blueF(), f.b, 0.5 / 255);
+    }
 }

@@ -1,6 +1,7 @@
 // A separate program the file tests start as a real writer or as a fresh process with its own
 // executable location.
 //   files-helper paths                      prints the executable-relative locations
+//   files-helper events                     prints the events file the app reads
 //   files-helper append FILE WRITER COUNT   appends COUNT event lines, one write(2) each, as the hooks do
 #include "platform/StationPaths.h"
 
@@ -48,8 +49,12 @@ int main(int argc, char** argv)
     const std::string command = argc > 1 ? argv[1] : "";
     if (command == "paths")
         return printPaths();
+    if (command == "events") {
+        std::printf("%s\n", StationPaths::eventsFile().c_str());
+        return 0;
+    }
     if (command == "append" && argc == 5)
         return append(argv[2], argv[3], std::strtol(argv[4], nullptr, 10));
-    std::fprintf(stderr, "usage: files-helper paths | append FILE WRITER COUNT\n");
+    std::fprintf(stderr, "usage: files-helper paths | events | append FILE WRITER COUNT\n");
     return 64;
 }

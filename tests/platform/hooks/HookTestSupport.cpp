@@ -5,6 +5,8 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <poll.h>
 #include <spawn.h>
 #include <sstream>
@@ -84,10 +86,46 @@ Finished run(
     return f;
 }
 
+namespace {
+
+// A user database of one entry, this process's user with the given home, for nss_wrapper. The files live
+// as long as the test program: every environment made for that home shares them.
+std::string userDatabaseFor(const std::string& accountHome)
+{
+    static std::vector<std::unique_ptr<TempDir>> databases;
+    static std::map<std::string, std::string> byHome;
+    if (const auto it = byHome.find(accountHome); it != byHome.end())
+        return it->second;
+    if (!std::filesystem::exists("/usr/lib/x86_64-linux-gnu/libnss_wrapper.so")
+        && !std::filesystem::exists("/usr/lib/libnss_wrapper.so"))
+        throw std::runtime_error("libnss-wrapper is missing (scripts/deps installs it)");
+    auto& dir = databases.emplace_back(std::make_unique<TempDir>());
+    const std::string uid = std::to_string(::getuid());
+    const std::string gid = std::to_string(::getgid());
+    writeText(
+        (*dir / "passwd").string(), "tester:x:" + uid + ":" + gid + ":Tester:" + accountHome + ":/bin/sh\n");
+    writeText((*dir / "group").string(), "tester:x:" + gid + ":\n");
+    return byHome[accountHome] = dir->path().string();
+}
+
+} // namespace
+
 std::vector<std::string> userEnvironment(const std::string& home, const std::vector<std::string>& extra)
 {
-    std::vector<std::string> env = {
-        "HOME=" + home, "PATH=/usr/local/bin:/usr/bin:/bin", "LC_ALL=C.UTF-8", "TERM=xterm", "USER=tester"};
+    return environmentWithHome(home, home, extra);
+}
+
+std::vector<std::string> environmentWithHome(
+    const std::string& accountHome, const std::string& home, const std::vector<std::string>& extra)
+{
+    const std::string database = userDatabaseFor(accountHome);
+    std::vector<std::string> env
+        = {"HOME=" + home, "PATH=/usr/local/bin:/usr/bin:/bin", "LC_ALL=C.UTF-8", "TERM=xterm", "USER=tester",
+            // The hooks look the home up in the user database, so the test's user gets a database of its own.
+            "LD_PRELOAD=libnss_wrapper.so", "NSS_WRAPPER_PASSWD=" + database + "/passwd",
+            "NSS_WRAPPER_GROUP=" + database + "/group",
+            // Sanitized builds insist on their runtime coming first; the preloaded wrapper comes before it.
+            "ASAN_OPTIONS=verify_asan_link_order=0"};
     env.insert(env.end(), extra.begin(), extra.end());
     return env;
 }

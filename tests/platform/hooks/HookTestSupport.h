@@ -20,8 +20,12 @@ struct Finished
 Finished run(
     const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& input = {});
 
-// A minimal environment for a user whose home is `home`.
+// A minimal environment for a user whose home is `home`, in $HOME and in the user database alike (a
+// database of its own through nss_wrapper, so nothing ever reaches the real home of whoever runs the tests).
 std::vector<std::string> userEnvironment(const std::string& home, const std::vector<std::string>& extra = {});
+// The same, with $HOME pointing away from the home the user database records, as after `sudo -E`.
+std::vector<std::string> environmentWithHome(
+    const std::string& accountHome, const std::string& home, const std::vector<std::string>& extra = {});
 
 std::string readText(const std::string& path);
 void writeText(const std::string& path, const std::string& text);

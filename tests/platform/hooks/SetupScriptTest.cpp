@@ -171,3 +171,34 @@ TEST(HookProgram, InstallerEditsTheTargetOfALinkedSettingsFile)
     EXPECT_EQ(doc["hooks"].size(), 11u);
     EXPECT_NE(run({hookProgram(), "no-such-command"}, env).status, 0);
 }
+
+// The app, the agent hook and the setup script place the shared folder by one rule, the home the user
+// database records, so they agree even when $HOME points elsewhere, as after `sudo -E`. The agent's
+// settings and .zshrc stay where the agent and zsh look for them: under $HOME.
+TEST(SharedFolder, TheHooksWriteWhereTheAppReadsWhateverHomeSays)
+{
+    TempDir account;
+    TempDir elsewhere;
+    const std::string shared = account.path().string() + "/.ferrovel";
+    for (const std::string& home : {account.path().string(), elsewhere.path().string()}) {
+        SCOPED_TRACE("HOME=" + home);
+        const auto env = environmentWithHome(account.path().string(), home);
+        const auto app = run({FERROVEL_TEST_FILES_HELPER, "events"}, env);
+        ASSERT_EQ(app.status, 0) << app.err;
+        EXPECT_EQ(app.out, shared + "/events.ndjson\n");
+
+        const auto before = linesOf(readText(shared + "/events.ndjson")).size();
+        const auto setup = run({script()}, env);
+        ASSERT_EQ(setup.status, 0) << setup.err;
+        EXPECT_TRUE(exists(shared + "/setup.json"));
+        EXPECT_NE(readText(home + "/.zshrc").find(shared + "/ferrovel.zsh"), std::string::npos);
+        EXPECT_TRUE(exists(home + "/.claude/settings.json"));
+
+        const auto hook = run({hookProgram()}, env,
+            R"({"session_id":"s1","cwd":"/p","hook_event_name":"SessionStart","source":"startup"})");
+        EXPECT_EQ(hook.status, 0);
+        EXPECT_EQ(linesOf(readText(shared + "/events.ndjson")).size(), before + 4)
+            << "the setup's three lines and the hook's one, in the file the app reads";
+    }
+    EXPECT_FALSE(exists(elsewhere.path().string() + "/.ferrovel"));
+}

@@ -183,6 +183,31 @@ TEST(ClipPlayer, playsNothingWhenNoClipExists)
     EXPECT_THAT(log.lines(), ElementsAre("clip missing: chime-2", "clip missing: agent-3"));
 }
 
+// play() only looks the clips up: decoding happens on the player's worker, and what it found comes back
+// to the main thread on a later turn of the loop, logged in the script's order.
+TEST(ClipPlayer, decodesOffTheCallingThreadAndReportsInScriptOrder)
+{
+    app();
+    TempDir dir;
+    dir.put("empty.wav", "agent-1.wav");
+    dir.put("picture.m4a", "agent-2.m4a");
+    RecordingLog log;
+    QtClock clock;
+    ClipPlayer player(ClipLibrary {{dir.path()}}, log, clock);
+    bool done = false;
+    player.play({"agent-1", "agent-9", "agent-2"}, [&] { done = true; });
+    EXPECT_FALSE(done);
+    EXPECT_TRUE(player.isPlaying()) << "a script being decoded counts as playing";
+    EXPECT_TRUE(log.lines().empty()) << "nothing was decoded during the call";
+
+    EXPECT_TRUE(ferrovel::testing::runUntil([&] { return done; }));
+    EXPECT_FALSE(player.isPlaying());
+    const auto lines = log.lines();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_THAT(lines[0], StartsWith("clip failed: agent-1: "));
+    EXPECT_EQ(lines[1], "clip missing: agent-9");
+}
+
 namespace {
 
 // Sound plays in real time, so a whole script may keep the loop busier than elsewhere.

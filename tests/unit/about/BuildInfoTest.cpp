@@ -48,13 +48,20 @@ TEST(UpdateLink, OneVersionItemOnTheUpdatePath)
         {"https://example.org/update", "1.0 beta&v=2#x",
             "https://example.org/update?v=1.0%20beta%26v%3D2%23x"},
         {"https://example.org/update", "", "https://example.org/update?v="},
+        // No page configured: no address to open.
+        {"", "1.4.2", ""},
     };
     for (const auto& c : cases)
         EXPECT_EQ(UpdateLink::url(c.base, c.version), c.url);
 
+    // The build names a page only when the packager gave one.
     const std::string configured = UpdateLink::url("1.4.2");
-    EXPECT_TRUE(configured.starts_with("https://")) << configured;
-    EXPECT_TRUE(configured.ends_with("/update?v=1.4.2")) << configured;
+    if (UpdateLink::base().empty()) {
+        EXPECT_EQ(configured, "");
+    } else {
+        EXPECT_TRUE(configured.starts_with("https://")) << configured;
+        EXPECT_TRUE(configured.ends_with("/update?v=1.4.2")) << configured;
+    }
 }
 
 } // namespace

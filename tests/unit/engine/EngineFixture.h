@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BerlinZone.h"
 #include "core/Event.h"
 #include "core/TrainEngine.h"
 
@@ -81,6 +82,11 @@ struct Ev
         e.title = std::move(t);
         return *this;
     }
+    Ev& term(TerminalInfo t)
+    {
+        e.term = std::move(t);
+        return *this;
+    }
     operator const Event&() const { return e; }
 };
 
@@ -89,6 +95,8 @@ inline constexpr Ms t0 = 1'700'000'000'000; // 2023-11-14 23:13:20 in Berlin
 class EngineTest : public ::testing::Test
 {
 protected:
+    EngineTest() { engine.utcOffset = berlinOffsetSeconds; }
+
     TrainEngine engine;
 
     // Applies an event at its own time, as a hook writing in real time would be seen.

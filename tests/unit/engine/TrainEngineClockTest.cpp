@@ -1,6 +1,7 @@
 #include "EngineFixture.h"
 
 using namespace ferrovel;
+using ferrovel::testing::berlinOffsetSeconds;
 using ferrovel::testing::EngineTest;
 using ferrovel::testing::Ev;
 using ferrovel::testing::t0;
@@ -211,12 +212,17 @@ TEST(TrainEngineText, SubLines)
 TEST(TrainEngineText, Hhmm)
 {
     // Berlin: winter time is UTC+1, summer time UTC+2.
-    EXPECT_EQ(TrainEngine::hhmm(t0), "23:13");
-    EXPECT_EQ(TrainEngine::hhmm(1'720'000'000'000), "11:46"); // 2024-07-03 09:46:40 UTC
-    EXPECT_EQ(TrainEngine::hhmm(1'741'336'500'000), "09:35"); // 08:35 UTC in March
-    EXPECT_EQ(TrainEngine::hhmm(-1), "00:59"); // one ms before the epoch
-    EXPECT_EQ(TrainEngine::hhmm(0), "01:00");
-    EXPECT_EQ(TrainEngine::hhmm(std::numeric_limits<Ms>::min()).size(), 5u);
+    const auto hhmm = [](Ms instant) { return TrainEngine::hhmm(instant, berlinOffsetSeconds(instant)); };
+    EXPECT_EQ(hhmm(t0), "23:13");
+    EXPECT_EQ(hhmm(1'720'000'000'000), "11:46"); // 2024-07-03 09:46:40 UTC
+    EXPECT_EQ(hhmm(1'741'336'500'000), "09:35"); // 08:35 UTC in March
+    EXPECT_EQ(hhmm(-1), "00:59"); // one ms before the epoch
+    EXPECT_EQ(hhmm(0), "01:00");
+    EXPECT_EQ(hhmm(std::numeric_limits<Ms>::min()).size(), 5u);
+    EXPECT_EQ(TrainEngine::hhmm(std::numeric_limits<Ms>::max(), 14 * 3600).size(), 5u);
+    EXPECT_EQ(TrainEngine::hhmm(t0, 0), "22:13");
+    EXPECT_EQ(TrainEngine::hhmm(t0, -(9 * 3600 + 30 * 60)), "12:43"); // half-hour zones
+    EXPECT_EQ(TrainEngine::hhmm(1'000, -60), "23:59");
 }
 
 TEST(TrainEngineText, Cut)

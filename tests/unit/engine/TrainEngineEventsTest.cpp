@@ -395,3 +395,22 @@ TEST_F(EngineTest, ExtremeEventTimesSaturate)
     engine.tick(hi);
     EXPECT_TRUE(engine.rows(lo).size() <= TrainEngine::maxRows);
 }
+
+TEST_F(EngineTest, TrainAndRowKeepTheLatestTerminalPlace)
+{
+    TerminalInfo first;
+    first.pid = 100;
+    TerminalInfo second;
+    second.pid = 200;
+    second.pane = "%3";
+
+    at(Ev(N::start, "a1", t0, "claude").folder("/p").term(first));
+    at(Ev(N::resume, "a1", t0 + 1'000, "claude"));
+    EXPECT_EQ(train("a1")->term, first) << "an event without a place keeps the one before";
+    at(Ev(N::wait, "a1", t0 + 2'000, "claude").term(second));
+    EXPECT_EQ(train("a1")->term, second);
+    at(Ev(N::start, "a1", t0 + 3'000, "claude").folder("/p"));
+    EXPECT_EQ(train("a1")->term, second) << "a new start without a place keeps the latest";
+    ASSERT_EQ(engine.rows(t0 + 3'000).size(), 1u);
+    EXPECT_EQ(engine.rows(t0 + 3'000)[0].term, second);
+}

@@ -132,3 +132,54 @@ TEST(EventParse, LargestIntegersSurviveExactly)
     EXPECT_EQ(e->ts, INT64_MAX);
     EXPECT_EQ(e->exit, 9'007'199'254'740'993); // not representable as a double
 }
+
+TEST(EventParse, ReadsTheTerminalObjectStrictlyAndKeepsTheLineWithoutIt)
+{
+    ferrovel::TerminalInfo full;
+    full.pid = 4242;
+    full.window = 0x1a0000e;
+    full.tmux = "/tmp/tmux-1000/default,77,0";
+    full.pane = "%12";
+    full.program = "xterm";
+    const auto e = Event::parse(shellStart(
+        R"(,"term":{"pid":4242,"window":27262990,"tmux":"/tmp/tmux-1000/default,77,0","pane":"%12",)"
+        R"("program":"xterm","future":{"x":[1]}})"));
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->term, full);
+
+    const std::string longText(ferrovel::TerminalInfo::maxText + 1, 'a');
+    struct Case
+    {
+        const char* why;
+        std::string term;
+    };
+    const Case refused[] = {
+        {"not an object", R"("xterm")"},
+        {"an array", R"([1,2])"},
+        {"empty", R"({})"},
+        {"pid as text", R"({"pid":"42"})"},
+        {"pid zero", R"({"pid":0})"},
+        {"pid negative", R"({"pid":-1})"},
+        {"pid past pid_max", R"({"pid":4194305})"},
+        {"pid a float", R"({"pid":42.0})"},
+        {"window past 32 bits", R"({"window":4294967296})"},
+        {"pane not %N", R"({"pane":"%1; kill"})"},
+        {"pane empty", R"({"pane":""})"},
+        {"nested inside", R"({"pid":42,"tmux":{"a":1}})"},
+        {"text too long", R"({"program":")" + longText + R"("})"},
+        {"a good key beside a bad one", R"({"pid":42,"window":"w"})"},
+    };
+    for (const auto& c : refused) {
+        const auto line = Event::parse(shellStart(R"(,"term":)" + c.term));
+        ASSERT_TRUE(line) << c.why;
+        EXPECT_FALSE(line->term) << c.why;
+    }
+
+    // The last "term" counts, whatever came before it.
+    const auto twice = Event::parse(shellStart(R"(,"term":{"pid":1},"term":"x")"));
+    ASSERT_TRUE(twice);
+    EXPECT_FALSE(twice->term);
+    const auto again = Event::parse(shellStart(R"(,"term":"x","term":{"pid":7})"));
+    ASSERT_TRUE(again && again->term);
+    EXPECT_EQ(again->term->pid, 7);
+}

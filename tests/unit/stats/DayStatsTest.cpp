@@ -1,5 +1,6 @@
 #include "core/DayStats.h"
 
+#include "BerlinZone.h"
 #include "core/MemoryPreferences.h"
 
 #include <gtest/gtest.h>
@@ -7,7 +8,9 @@
 
 using ferrovel::DayStats;
 using ferrovel::MemoryPreferences;
+using ferrovel::Ms;
 using ferrovel::TrainStatus;
+using ferrovel::testing::berlinOffsetSeconds;
 
 namespace {
 
@@ -26,12 +29,18 @@ DayStats stats(
 
 TEST(DayStats, DayKeyFollowsTheLocalCalendar)
 {
-    // The tests run in Europe/Berlin.
-    EXPECT_EQ(DayStats::dayKey(1'741'340'000'000), "2025-03-07"); // 09:33 UTC
-    EXPECT_EQ(DayStats::dayKey(1'767'221'940'000), "2025-12-31"); // 23:59 in Berlin
-    EXPECT_EQ(DayStats::dayKey(1'767'222'000'000), "2026-01-01"); // local midnight, still 23:00 UTC
-    EXPECT_EQ(DayStats::dayKey(-1), "1970-01-01"); // 00:59:59.999 in Berlin
-    EXPECT_FALSE(DayStats::dayKey(std::numeric_limits<std::int64_t>::min()).empty());
+    // In Europe/Berlin, whatever zone the process runs in.
+    const auto key = [](Ms instant) { return DayStats::dayKey(instant, berlinOffsetSeconds(instant)); };
+    EXPECT_EQ(key(1'741'340'000'000), "2025-03-07"); // 09:33 UTC
+    EXPECT_EQ(key(1'767'221'940'000), "2025-12-31"); // 23:59 in Berlin
+    EXPECT_EQ(key(1'767'222'000'000), "2026-01-01"); // local midnight, still 23:00 UTC
+    EXPECT_EQ(key(-1), "1970-01-01"); // 00:59:59.999 in Berlin
+    EXPECT_FALSE(key(std::numeric_limits<std::int64_t>::min()).empty());
+    // The offset alone decides: the same instant on both sides of the date line.
+    EXPECT_EQ(DayStats::dayKey(1'767'222'000'000, -10 * 3600), "2025-12-31");
+    EXPECT_EQ(DayStats::dayKey(1'767'222'000'000, 14 * 3600), "2026-01-01");
+    EXPECT_EQ(DayStats::dayKey(951'782'400'000, 0), "2000-02-29"); // a leap day of a century year
+    EXPECT_EQ(DayStats::dayKey(std::numeric_limits<std::int64_t>::max(), 14 * 3600).size() > 10, true);
 }
 
 TEST(DayStats, SavedRecordLoadsBackForItsDayOnly)

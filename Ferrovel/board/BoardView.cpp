@@ -1,0 +1,114 @@
+#include "board/BoardView.h"
+
+#include "board/EmptyState.h"
+#include "board/FolderBanner.h"
+#include "board/Header.h"
+#include "board/Table.h"
+#include "board/TickerStrip.h"
+#include "model/UIModel.h"
+#include "setup/SetupModel.h"
+#include "theme/Theme.h"
+
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+namespace ferrovel {
+
+namespace {
+
+QString qs(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+// The board's own dark palette, whatever the desktop's theme.
+QPalette darkPalette(QPalette palette)
+{
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::Window, Theme::page());
+        palette.setColor(group, QPalette::Base, Theme::page());
+        palette.setColor(group, QPalette::WindowText, Theme::text());
+        palette.setColor(group, QPalette::Text, Theme::text());
+        palette.setColor(group, QPalette::ButtonText, Theme::text());
+        palette.setColor(group, QPalette::Button, Theme::tile());
+        palette.setColor(group, QPalette::Highlight, Theme::ember());
+        palette.setColor(group, QPalette::HighlightedText, Theme::emberDk());
+        palette.setColor(group, QPalette::ToolTipBase, Theme::chip());
+        palette.setColor(group, QPalette::ToolTipText, Theme::text());
+    }
+    return palette;
+}
+
+} // namespace
+
+BoardView::BoardView(UIModel& ui, VoiceControls controls, SetupModel* setup,
+    std::function<void()> connectFolder, QWidget* parent)
+    : BoardView(Timing {}, ui, std::move(controls), setup, std::move(connectFolder), parent)
+{
+}
+
+BoardView::BoardView(Timing timing, UIModel& ui, VoiceControls controls, SetupModel* setup,
+    std::function<void()> connectFolder, QWidget* parent)
+    : QWidget(parent)
+    , ui_(ui)
+    , setup_(setup)
+    , header_(new Header(timing.scheduler, this))
+    , banner_(new FolderBanner(std::move(connectFolder), this))
+    , middle_(new QStackedLayout)
+    , table_(new Table(timing.scheduler, timing.clock))
+    , empty_(new EmptyState(timing.scheduler))
+    , ticker_(new TickerStrip(ui, std::move(controls), timing.clock, this))
+{
+    setPalette(darkPalette(palette()));
+    setAutoFillBackground(true);
+
+    middle_->addWidget(empty_);
+    middle_->addWidget(table_);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(header_);
+    layout->addWidget(banner_);
+    layout->addLayout(middle_, 1);
+    layout->addWidget(ticker_);
+
+    connect(&ui_, &UIModel::rowsChanged, this, &BoardView::refreshRows);
+    connect(&ui_, &UIModel::pulsesChanged, this, [this] { table_->setPulses(ui_.pulses()); });
+    connect(&ui_, &UIModel::clockChanged, this, [this] { header_->setClock(qs(ui_.clock())); });
+    connect(&ui_, &UIModel::dateTextChanged, this, [this] { header_->setDate(qs(ui_.dateText())); });
+    connect(&ui_, &UIModel::todayChanged, this, [this] { empty_->setToday(ui_.today()); });
+    header_->setClock(qs(ui_.clock()));
+    header_->setDate(qs(ui_.dateText()));
+    empty_->setToday(ui_.today());
+    refreshRows();
+
+    if (setup_) {
+        connect(setup_, &SetupModel::connectedChanged, this, [this] {
+            if (setup_)
+                setFolderConnected(setup_->connected());
+        });
+        connected_ = !setup_->connected();
+        setFolderConnected(setup_->connected());
+    } else {
+        banner_->hide();
+    }
+}
+
+void BoardView::setFolderConnected(bool connected)
+{
+    if (connected == connected_)
+        return;
+    connected_ = connected;
+    // Hidden, the banner takes no room and the board closes up under the header.
+    banner_->setVisible(!connected_);
+}
+
+void BoardView::refreshRows()
+{
+    const std::vector<BoardRow>& rows = ui_.rows();
+    header_->setCounts(ui_.running(), ui_.needsYou());
+    table_->setRows(rows, ui_.pulses());
+    middle_->setCurrentWidget(rows.empty() ? static_cast<QWidget*>(empty_) : table_);
+}
+
+} // namespace ferrovel

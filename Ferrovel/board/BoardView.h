@@ -1,0 +1,73 @@
+#pragma once
+
+#include "core/Clock.h"
+#include "model/AppModel.h"
+#include "tiles/TileScheduler.h"
+#include "widgets/UiClock.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QStackedLayout;
+
+namespace ferrovel {
+
+class EmptyState;
+class FolderBanner;
+class Header;
+class SetupModel;
+class Table;
+class TickerStrip;
+class UIModel;
+
+// The content of the board window: the header with the clock and counters, the folder warning while the
+// shared folder is not connected, the trains (or the quiet state) and the ticker. It reads the display
+// model and follows each field's own signal, so a change redraws only the part that shows it. Always dark.
+class BoardView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // Where the animations take their time and flips their slots; tests hand in a manual clock.
+    struct Timing
+    {
+        Clock& clock = uiClock();
+        TileScheduler& scheduler = TileScheduler::shared();
+    };
+
+    // setup may be null (then the folder counts as connected); connectFolder runs when the banner's
+    // Connect is pressed.
+    BoardView(UIModel& ui, VoiceControls controls, SetupModel* setup, std::function<void()> connectFolder,
+        QWidget* parent = nullptr);
+    BoardView(Timing timing, UIModel& ui, VoiceControls controls, SetupModel* setup,
+        std::function<void()> connectFolder, QWidget* parent = nullptr);
+
+    // Shows or hides the folder banner; follows the setup model when there is one.
+    void setFolderConnected(bool connected);
+    bool folderConnected() const { return connected_; }
+
+    Header* header() const { return header_; }
+    FolderBanner* banner() const { return banner_; }
+    Table* table() const { return table_; }
+    EmptyState* emptyState() const { return empty_; }
+    TickerStrip* ticker() const { return ticker_; }
+
+    QSize sizeHint() const override { return {1180, 780}; }
+
+private:
+    void refreshRows();
+
+    UIModel& ui_;
+    QPointer<SetupModel> setup_;
+    bool connected_ = true;
+    Header* header_;
+    FolderBanner* banner_;
+    QStackedLayout* middle_;
+    Table* table_;
+    EmptyState* empty_;
+    TickerStrip* ticker_;
+};
+
+} // namespace ferrovel

@@ -1,0 +1,76 @@
+#include "board/EmptyState.h"
+
+#include "board/AccessibleLeaf.h"
+#include "board/BoardFonts.h"
+#include "board/BoardLabel.h"
+#include "board/Stat.h"
+#include "theme/Theme.h"
+#include "tiles/TileRow.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace ferrovel {
+
+EmptyState::EmptyState(TileScheduler& scheduler, QWidget* parent)
+    : QWidget(parent)
+    , title_(new TileRow(scheduler, this))
+    , sentence_(boardLabel(QStringLiteral("No trains running. The voice calls you when one needs you."),
+          BoardFonts::ui(15), Theme::muted(), this))
+    , stats_(new QWidget(this))
+    , cards_ {new Stat(QStringLiteral("TODAY"), Theme::text(), stats_),
+          new Stat(QStringLiteral("DEPARTED"), Theme::greenFg(), stats_),
+          new Stat(QStringLiteral("CANCELLED"), Theme::redFg(), stats_),
+          new Stat(QStringLiteral("CALLS"), Theme::emberHi(), stats_)}
+{
+    title_->setSize(TileSize::platform);
+    title_->setTileStyle(TileStyle::quiet());
+    title_->setSpacing(3);
+    title_->setCount(9);
+    title_->setText(QStringLiteral("ALL QUIET"));
+    title_->setAccessibleName(QStringLiteral("All quiet"));
+    markAccessibleLeaf(title_);
+
+    sentence_->setWordWrap(true);
+    sentence_->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+
+    auto* cards = new QHBoxLayout(stats_);
+    cards->setContentsMargins(0, 10, 0, 0);
+    cards->setSpacing(10);
+    for (Stat* card : cards_)
+        cards->addWidget(card, 0, Qt::AlignTop);
+    markAccessibleLeaf(stats_);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(36, 0, 36, 0);
+    layout->setSpacing(16);
+    layout->addStretch(1);
+    layout->addWidget(title_, 0, Qt::AlignHCenter);
+    layout->addWidget(sentence_);
+    layout->addWidget(stats_, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+    setToday(DayStats());
+}
+
+QString EmptyState::statsLabel(const DayStats& today)
+{
+    return QStringLiteral("Today: %1 runs, %2 departed, %3 cancelled, %4 calls")
+        .arg(today.runs())
+        .arg(today.departed)
+        .arg(today.cancelled)
+        .arg(today.calls);
+}
+
+void EmptyState::setToday(const DayStats& today)
+{
+    const std::int64_t runs = today.runs();
+    cards_[0]->setValue(QString::number(runs), runs == 1 ? QStringLiteral("run") : QStringLiteral("runs"));
+    cards_[1]->setValue(QString::number(today.departed));
+    cards_[2]->setValue(QString::number(today.cancelled));
+    cards_[3]->setValue(QString::number(today.calls));
+    stats_->setAccessibleName(statsLabel(today));
+    stats_->setVisible(!today.isEmpty());
+}
+
+} // namespace ferrovel

@@ -1,0 +1,164 @@
+#include "board/Marquee.h"
+
+#include "board/BoardFonts.h"
+#include "board/Glow.h"
+#include "board/TickerStrip.h"
+#include "widgets/Motion.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+
+#include <cmath>
+
+namespace ferrovel {
+
+namespace {
+
+constexpr qreal glowRadius = 4;
+constexpr qreal tracking = 2.4;
+
+} // namespace
+
+const QColor& Marquee::textColour()
+{
+    static const QColor colour = QColor::fromRgbF(1.0f, 0.651f, 0.302f);
+    return colour;
+}
+
+const QColor& Marquee::glowColour()
+{
+    static const QColor colour = QColor::fromRgbF(1.0f, 0.59f, 0.24f, 0.5f);
+    return colour;
+}
+
+Marquee::Marquee(Clock& clock, QWidget* parent)
+    : QWidget(parent)
+    , clock_(clock)
+    , frame_(clock.makeTimer())
+{
+    // The marquee fills its own rectangle, so a frame repaints nothing behind it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setFixedHeight(viewHeight);
+}
+
+Marquee::~Marquee() = default;
+
+QFont Marquee::font()
+{
+    return BoardFonts::mono(17, tracking);
+}
+
+qreal Marquee::offsetAt(Ms elapsedMs, int unitWidth)
+{
+    if (unitWidth <= 0 || elapsedMs <= 0)
+        return 0;
+    const qreal moved = elapsedMs * pointsPerSecond / 1000.0;
+    return std::fmod(moved, qreal(unitWidth));
+}
+
+qreal Marquee::offset() const
+{
+    if (!start_ || !animationsEnabled(this))
+        return 0;
+    return offsetAt(clock_.monotonicMs() - *start_, unitWidth_);
+}
+
+bool Marquee::isScrolling() const
+{
+    return frame_->isActive();
+}
+
+void Marquee::setText(const QString& text)
+{
+    if (text == current_)
+        return;
+    current_ = text;
+    const QString unit = current_ + QStringLiteral("      ");
+    unitWidth_ = current_.isEmpty() ? 0 : int(std::ceil(QFontMetricsF(font()).horizontalAdvance(unit)));
+    start_ = current_.isEmpty() ? std::nullopt : std::optional<Ms>(clock_.monotonicMs());
+    picture_ = QPixmap();
+    pictureDpr_ = 0;
+    setAccessibleName(current_);
+    update();
+    scheduleFrame();
+}
+
+void Marquee::layOut(qreal dpr)
+{
+    ++layouts_;
+    pictureDpr_ = dpr;
+    if (current_.isEmpty()) {
+        picture_ = QPixmap();
+        return;
+    }
+    const QString unit = current_ + QStringLiteral("      ");
+    const QSizeF logical(2.0 * unitWidth_, viewHeight);
+    QImage shape(
+        qCeil(logical.width() * dpr), qCeil(logical.height() * dpr), QImage::Format_ARGB32_Premultiplied);
+    shape.setDevicePixelRatio(dpr);
+    shape.fill(Qt::transparent);
+    {
+        QPainter painter(&shape);
+        painter.setRenderHint(QPainter::TextAntialiasing, true);
+        painter.setFont(font());
+        painter.setPen(textColour());
+        // The 22-point line sits in the middle of the 28-point view.
+        const qreal baseline = (viewHeight - lineHeight) * 0.5 + QFontMetricsF(font()).ascent();
+        painter.drawText(QPointF(0, baseline), unit);
+        painter.drawText(QPointF(unitWidth_, baseline), unit);
+    }
+    QImage out(shape.size(), QImage::Format_ARGB32_Premultiplied);
+    out.setDevicePixelRatio(dpr);
+    out.fill(TickerStrip::fill());
+    {
+        QPainter painter(&out);
+        painter.drawImage(QPointF(0, 0), Glow::withGlow(shape, glowColour(), glowRadius));
+    }
+    picture_ = QPixmap::fromImage(out);
+}
+
+void Marquee::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), TickerStrip::fill());
+    if (current_.isEmpty())
+        return;
+    const qreal dpr = devicePixelRatioF();
+    // A move to a screen with another pixel ratio lays the line out again, sharp there.
+    if (picture_.isNull() || pictureDpr_ != dpr)
+        layOut(dpr);
+    const qreal x = -offset();
+    painter.drawPixmap(QPointF(x, 0), picture_);
+    // The second copy covers the right until the jump back; a view wider than one copy needs a third.
+    if (x + 2.0 * unitWidth_ < width())
+        painter.drawPixmap(QPointF(x + 2.0 * unitWidth_, 0), picture_);
+}
+
+void Marquee::scheduleFrame()
+{
+    if (current_.isEmpty() || !isVisible() || !animationsEnabled(this)) {
+        frame_->cancel();
+        return;
+    }
+    if (frame_->isActive())
+        return;
+    frame_->start(frameMs, [this] {
+        update();
+        scheduleFrame();
+    });
+}
+
+void Marquee::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    scheduleFrame();
+}
+
+void Marquee::hideEvent(QHideEvent* event)
+{
+    QWidget::hideEvent(event);
+    frame_->cancel();
+}
+
+} // namespace ferrovel

@@ -1,0 +1,259 @@
+#include "board/RowView.h"
+
+#include "board/AccessibleLeaf.h"
+#include "board/BoardFonts.h"
+#include "board/Card.h"
+#include "theme/Theme.h"
+#include "tiles/FlapTile.h"
+#include "tiles/LayerBlink.h"
+#include "tiles/TileRow.h"
+
+#include <QFontMetricsF>
+#include <QGraphicsOpacityEffect>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QTextBoundaryFinder>
+
+#include <cmath>
+
+namespace ferrovel {
+
+namespace {
+
+QFont destinationFont()
+{
+    return BoardFonts::ui(20, QFont::Medium);
+}
+
+QFont titleFont()
+{
+    return BoardFonts::ui(15);
+}
+
+QFont subFont()
+{
+    return BoardFonts::mono(13);
+}
+
+QString qs(const std::string& s)
+{
+    return QString::fromStdString(s);
+}
+
+// The first user-perceived character of a text, or an en dash when it is empty.
+QString platformCharacter(const QString& platform)
+{
+    if (platform.isEmpty())
+        return QString(QChar(0x2013));
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, platform);
+    const qsizetype end = finder.toNextBoundary();
+    return platform.left(end > 0 ? end : 1);
+}
+
+qreal firstLineHeight()
+{
+    return QFontMetricsF(destinationFont()).height();
+}
+
+qreal textHeight()
+{
+    return firstLineHeight() + 3 + QFontMetricsF(subFont()).height();
+}
+
+} // namespace
+
+RowView::RowView(TileScheduler& scheduler, Clock& clock, QWidget* parent)
+    : QWidget(parent)
+    , time_(new TileRow(scheduler, this))
+    , platform_(new FlapTile(scheduler, this))
+    , blink_(new LayerBlink(clock, this))
+    , status_(new TileRow(scheduler))
+{
+    time_->setSize(TileSize::small);
+    time_->setTileStyle(TileStyle::dark());
+    time_->setSpacing(2);
+    time_->setCount(5);
+    platform_->setSize(TileSize::platform);
+    status_->setSize(TileSize::medium);
+    status_->setSpacing(2);
+    status_->setCount(9);
+    blink_->setContent(status_);
+    blink_->setFixedSize(statusWidth, statusHeight);
+    markAccessibleLeaf(this);
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+}
+
+int RowView::rowHeight()
+{
+    const qreal content = std::max<qreal>({textHeight(), metrics(TileSize::platform).height, statusHeight});
+    return int(std::ceil(content)) + 2 * padY;
+}
+
+QSize RowView::sizeHint() const
+{
+    return {2 * padX + timeWidth + platformWidth + statusWidth + 3 * columnGap + 200, rowHeight()};
+}
+
+int RowView::minimumRowWidth()
+{
+    return 2 * padX + timeWidth + platformWidth + statusWidth + 3 * columnGap + 40;
+}
+
+QSize RowView::minimumSizeHint() const
+{
+    return {minimumRowWidth(), rowHeight()};
+}
+
+QString RowView::accessibleLabel(const BoardRow& row)
+{
+    QString label = qs(row.destination);
+    if (row.title && !row.title->empty())
+        label += QStringLiteral(", ") + qs(*row.title);
+    label += QStringLiteral(", platform ") + qs(row.platform) + QStringLiteral(", ") + qs(row.status)
+        + QStringLiteral(". ") + qs(row.sub);
+    return label;
+}
+
+bool RowView::showsTitle() const
+{
+    return !row_.disambiguator && row_.title && !row_.title->empty();
+}
+
+QString RowView::firstLine() const
+{
+    QString line = qs(row_.destination);
+    if (showsTitle())
+        line += QStringLiteral("  \"") + qs(*row_.title) + QStringLiteral("\"");
+    return line;
+}
+
+void RowView::setRow(const BoardRow& row, int index, std::int64_t pulse)
+{
+    const Ms d = rowDelayMs * std::max(0, index);
+    if (index != index_) {
+        index_ = index;
+        // Only a tile not yet shown uses its delay, so this staggers the board's first drawing alone.
+        time_->setAppearDelayMs(d);
+        platform_->setAppearDelayMs(d + 20);
+        status_->setAppearDelayMs(d + 40);
+    }
+    const bool textChanged = first_ || row.destination != row_.destination || row.title != row_.title
+        || row.disambiguator != row_.disambiguator || row.sub != row_.sub;
+    const bool styleChanged = first_ || row.status != row_.status;
+    row_ = row;
+
+    if (styleChanged) {
+        style_ = RowStyle::forStatus(qs(row_.status));
+        platform_->setTileStyle(style_.platform);
+        status_->setTileStyle(style_.status);
+        blink_->setActive(style_.blink);
+        applyOpacity();
+    }
+    time_->setText(qs(row_.time));
+    platform_->setCharacter(platformCharacter(qs(row_.platform)));
+    status_->setText(qs(row_.status));
+    status_->setPulse(pulse);
+    setAccessibleName(accessibleLabel(row_));
+    first_ = false;
+    if (textChanged || styleChanged)
+        update();
+}
+
+void RowView::setFade(qreal fade)
+{
+    fade = std::clamp<qreal>(fade, 0.0, 1.0);
+    if (fade == fade_)
+        return;
+    fade_ = fade;
+    applyOpacity();
+}
+
+qreal RowView::opacity() const
+{
+    return style_.opacity * fade_;
+}
+
+void RowView::applyOpacity()
+{
+    const qreal o = opacity();
+    // A fully opaque row draws straight to the window; the effect costs an offscreen pass per repaint.
+    if (o >= 1.0) {
+        if (effect_)
+            setGraphicsEffect(nullptr);
+        return;
+    }
+    if (!effect_) {
+        effect_ = new QGraphicsOpacityEffect(this);
+        setGraphicsEffect(effect_);
+    }
+    effect_->setOpacity(o);
+}
+
+QRect RowView::textRect() const
+{
+    const int left = padX + timeWidth + columnGap;
+    const int right = width() - padX - statusWidth - columnGap - platformWidth - columnGap;
+    return QRect(left, 0, std::max(0, right - left), height());
+}
+
+void RowView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    place();
+}
+
+void RowView::place()
+{
+    const int h = height();
+    const TileMetrics small = metrics(TileSize::small);
+    const TileMetrics plat = metrics(TileSize::platform);
+    time_->resize(time_->sizeHint());
+    time_->move(padX, (h - small.height) / 2);
+    const int statusX = width() - padX - statusWidth;
+    const int platformX = statusX - columnGap - platformWidth;
+    platform_->move(platformX, (h - plat.height) / 2);
+    blink_->move(statusX, (h - statusHeight) / 2);
+}
+
+void RowView::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    Card::paintBox(painter, rect(), 14, style_.bg, style_.line);
+
+    const QRect text = textRect();
+    // Tiles repaint their own small rectangles many times a second; the text only when it is uncovered.
+    if (!event->rect().intersects(text) || text.width() <= 0)
+        return;
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.setClipRect(text);
+    const QFontMetricsF dest(destinationFont());
+    const QFontMetricsF title(titleFont());
+    const QFontMetricsF sub(subFont());
+    const qreal top = (height() - textHeight()) / 2.0;
+    const qreal baseline = top + dest.ascent();
+    const qreal available = text.width();
+
+    // One line, cut at its end: the destination first, then as much of the quoted title as fits.
+    const QString destination = qs(row_.destination);
+    const qreal destWidth = dest.horizontalAdvance(destination);
+    painter.setFont(destinationFont());
+    painter.setPen(Theme::text());
+    if (destWidth > available || !showsTitle()) {
+        painter.drawText(
+            QPointF(text.left(), baseline), dest.elidedText(destination, Qt::ElideRight, available));
+    } else {
+        painter.drawText(QPointF(text.left(), baseline), destination);
+        const QString quoted = QStringLiteral("  \"") + qs(*row_.title) + QStringLiteral("\"");
+        painter.setFont(titleFont());
+        painter.setPen(Theme::muted());
+        painter.drawText(QPointF(text.left() + destWidth, baseline),
+            title.elidedText(quoted, Qt::ElideRight, available - destWidth));
+    }
+
+    painter.setFont(subFont());
+    painter.setPen(style_.subFg);
+    painter.drawText(QPointF(text.left(), top + dest.height() + 3 + sub.ascent()),
+        sub.elidedText(qs(row_.sub), Qt::ElideRight, available));
+}
+
+} // namespace ferrovel

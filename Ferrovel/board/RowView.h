@@ -1,0 +1,91 @@
+#pragma once
+
+#include "board/RowStyle.h"
+#include "core/BoardRow.h"
+#include "tiles/TileScheduler.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <cstdint>
+
+class QGraphicsOpacityEffect;
+
+namespace ferrovel {
+
+class FlapTile;
+class LayerBlink;
+class TileRow;
+
+// One train on the board: departure time, destination with its second line, platform and status. The
+// tiles live as long as the row, so a change of the row's data flips only the characters that changed.
+class RowView : public QWidget
+{
+    Q_OBJECT
+
+public:
+    // The columns, in points, shared with the table's headings.
+    static constexpr int padX = 20;
+    static constexpr int padY = 12;
+    static constexpr int columnGap = 28;
+    static constexpr int timeWidth = 118;
+    static constexpr int platformWidth = 44;
+    static constexpr int statusWidth = 232;
+    static constexpr int statusHeight = 34;
+    // Each row's first flips start this much after the row above.
+    static constexpr Ms rowDelayMs = 55;
+
+    RowView(TileScheduler& scheduler, Clock& clock, QWidget* parent = nullptr);
+
+    // The row's data, its place on the board (which staggers its first flips) and its call count.
+    void setRow(const BoardRow& row, int index, std::int64_t pulse);
+    const BoardRow& row() const { return row_; }
+    const RowStyle& rowStyle() const { return style_; }
+    int index() const { return index_; }
+
+    // The fade of an arriving or leaving row, multiplied into the style's opacity.
+    void setFade(qreal fade);
+    qreal fade() const { return fade_; }
+    // The opacity the row is drawn at: the style's times the fade.
+    qreal opacity() const;
+
+    TileRow* timeTiles() const { return time_; }
+    FlapTile* platformTile() const { return platform_; }
+    TileRow* statusTiles() const { return status_; }
+    LayerBlink* blink() const { return blink_; }
+    // The first line as drawn (destination, then the quoted title when it shows) and the second line.
+    QString firstLine() const;
+    QString secondLine() const { return QString::fromStdString(row_.sub); }
+    // Whether the quoted title follows the destination.
+    bool showsTitle() const;
+
+    // The spoken description of the row.
+    static QString accessibleLabel(const BoardRow& row);
+    static int rowHeight();
+    static int minimumRowWidth();
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void place();
+    void applyOpacity();
+    QRect textRect() const;
+
+    BoardRow row_;
+    RowStyle style_;
+    int index_ = -1;
+    qreal fade_ = 1.0;
+    bool first_ = true;
+    TileRow* time_;
+    FlapTile* platform_;
+    LayerBlink* blink_;
+    TileRow* status_;
+    QPointer<QGraphicsOpacityEffect> effect_;
+};
+
+} // namespace ferrovel

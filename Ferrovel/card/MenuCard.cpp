@@ -1,0 +1,359 @@
+#include "card/MenuCard.h"
+
+#include "card/CommandText.h"
+#include "card/Item.h"
+#include "card/MiniRow.h"
+#include "card/SetupWarning.h"
+#include "card/SwitchLine.h"
+#include "core/Preferences.h"
+#include "core/Setup.h"
+#include "model/UIModel.h"
+#include "platform/QtText.h"
+#include "setup/SetupModel.h"
+#include "theme/EmberSwitch.h"
+#include "theme/Theme.h"
+#include "theme/ThemePalette.h"
+#include "widgets/Fonts.h"
+#include "widgets/PlatformWords.h"
+#include "widgets/SmallButton.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace ferrovel {
+
+namespace {
+
+const QString copyText = QStringLiteral("Copy");
+const QString copiedText = QStringLiteral("Copied");
+
+QLabel* makeLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setFont(font);
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, colour);
+    label->setPalette(p);
+    return label;
+}
+
+bool isEnter(const QKeyEvent* key)
+{
+    return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+}
+
+} // namespace
+
+MenuCard::MenuCard(UIModel& ui, SetupModel& setup, Preferences& preferences, Actions actions,
+    std::filesystem::path resourcesFolder, Clock& clock, QWidget* parent)
+    : QWidget(parent)
+    , ui_(ui)
+    , setup_(setup)
+    , preferences_(preferences)
+    , actions_(std::move(actions))
+    , resources_(std::move(resourcesFolder))
+    , clock_(clock)
+{
+    setPalette(Theme::palette(Theme::chip()));
+    setAutoFillBackground(true);
+    setFixedWidth(cardWidth);
+    setFocusPolicy(Qt::NoFocus);
+
+    layout_ = new QVBoxLayout(this);
+    layout_->setContentsMargins(padding, padding, padding, padding);
+    layout_->setSpacing(0);
+
+    summary_ = makeLabel(QString(), Fonts::system(12, QFont::Normal, 0.7), Theme::muted(), this);
+    summary_->setContentsMargins(12, 10, 12, 8);
+    layout_->addWidget(summary_);
+
+    warningHolder_ = new QWidget(this);
+    auto* warningBox = new QVBoxLayout(warningHolder_);
+    warningBox->setContentsMargins(0, 0, 0, 4);
+    warningBanner_ = new SetupWarning(warningHolder_);
+    warningBanner_->button().reserveText(copiedText);
+    warningBox->addWidget(warningBanner_);
+    connect(&warningBanner_->button(), &QAbstractButton::clicked, this, [this] {
+        if (warning_ == Warning::connect)
+            setup_.connectFolder();
+        else if (warning_ == Warning::outdated)
+            setup_.copy(installCommandText());
+    });
+    layout_->addWidget(warningHolder_);
+
+    quiet_ = makeLabel(QStringLiteral("All quiet."), Fonts::system(14), Theme::muted(), this);
+    quiet_->setContentsMargins(12, 9, 12, 9);
+    layout_->addWidget(quiet_);
+
+    rowsBox_ = new QWidget(this);
+    rowsLayout_ = new QVBoxLayout(rowsBox_);
+    rowsLayout_->setContentsMargins(0, 0, 0, 0);
+    rowsLayout_->setSpacing(0);
+    layout_->addWidget(rowsBox_);
+
+    auto* dividerHolder = new QWidget(this);
+    auto* dividerBox = new QVBoxLayout(dividerHolder);
+    dividerBox->setContentsMargins(4, 8, 4, 8);
+    auto* divider = new QWidget(dividerHolder);
+    divider->setFixedHeight(1);
+    divider->setAutoFillBackground(true);
+    QPalette linePalette = divider->palette();
+    linePalette.setColor(QPalette::Window, Theme::line());
+    divider->setPalette(linePalette);
+    dividerBox->addWidget(divider);
+    layout_->addWidget(dividerHolder);
+
+    const auto run = [](const std::function<void()>& action) {
+        return [&action] {
+            if (action)
+                action();
+        };
+    };
+    openItem_ = new Item(QStringLiteral("Open board"), false, run(actions_.open), this);
+    voiceItem_ = new Item(QString(), false, run(actions_.toggleMute), this);
+    floatLine_ = new SwitchLine(QStringLiteral("Float board on top"), clock_, this);
+    loginLine_ = new SwitchLine(QStringLiteral("Start at login"), clock_, this);
+    settingsItem_ = new Item(QStringLiteral("Settings\u2026"), false, run(actions_.openSettings), this);
+    uninstallItem_ = new Item(
+        QStringLiteral("Uninstall\u2026"), true, [this] { setShowUninstall(!showUninstall_); }, this);
+    for (QWidget* w : {static_cast<QWidget*>(openItem_), static_cast<QWidget*>(voiceItem_),
+             static_cast<QWidget*>(floatLine_), static_cast<QWidget*>(loginLine_),
+             static_cast<QWidget*>(settingsItem_), static_cast<QWidget*>(uninstallItem_)})
+        layout_->addWidget(w);
+
+    uninstallPanel_ = new QWidget(this);
+    auto* panel = new QVBoxLayout(uninstallPanel_);
+    panel->setContentsMargins(12, 0, 12, 8);
+    panel->setSpacing(6);
+    auto* hint = makeLabel(PlatformWords::text("Paste this in Terminal. Then move Ferrovel to the Trash."),
+        Fonts::system(12), Theme::muted(), uninstallPanel_);
+    hint->setWordWrap(true);
+    panel->addWidget(hint);
+    uninstallCommand_ = new CommandText(uninstallCommandText(), uninstallPanel_);
+    panel->addWidget(uninstallCommand_);
+    uninstallCopy_ = new SmallButton(copyText, uninstallPanel_);
+    uninstallCopy_->reserveText(copiedText);
+    connect(uninstallCopy_, &QAbstractButton::clicked, this, [this] { setup_.copy(uninstallCommandText()); });
+    panel->addWidget(uninstallCopy_, 0, Qt::AlignLeading);
+    uninstallPanel_->setVisible(false);
+    layout_->addWidget(uninstallPanel_);
+
+    quitItem_ = new Item(QStringLiteral("Quit Ferrovel"), true, run(actions_.quit), this);
+    layout_->addWidget(quitItem_);
+
+    for (QWidget* line : {static_cast<QWidget*>(&warningBanner_->button()), static_cast<QWidget*>(openItem_),
+             static_cast<QWidget*>(voiceItem_), static_cast<QWidget*>(&floatLine_->toggle()),
+             static_cast<QWidget*>(&loginLine_->toggle()), static_cast<QWidget*>(settingsItem_),
+             static_cast<QWidget*>(uninstallItem_), static_cast<QWidget*>(uninstallCommand_),
+             static_cast<QWidget*>(uninstallCopy_), static_cast<QWidget*>(quitItem_)})
+        addLine(line);
+
+    floatLine_->toggle().setChecked(
+        preferences_.contains(floatOnTopKey) ? preferences_.readBool(floatOnTopKey) : false);
+    connect(&floatLine_->toggle(), &QAbstractButton::clicked, this, [this](bool on) {
+        if (actions_.setFloatOnTop)
+            actions_.setFloatOnTop(on);
+        else
+            preferences_.writeBool(floatOnTopKey, on);
+    });
+
+    loginLine_->toggle().setChecked(setup_.loginEnabled());
+    connect(&loginLine_->toggle(), &QAbstractButton::clicked, this, [this](bool on) {
+        setup_.setLogin(on);
+        // The switch shows what the desktop reports after the change, whatever was asked.
+        loginLine_->toggle().setChecked(setup_.loginEnabled());
+    });
+    connect(&setup_, &SetupModel::loginEnabledChanged, this,
+        [this] { loginLine_->toggle().setChecked(setup_.loginEnabled()); });
+
+    connect(&ui_, &UIModel::rowsChanged, this, [this] {
+        buildRows();
+        updateSummary();
+    });
+    connect(&ui_, &UIModel::mutedUntilChanged, this, &MenuCard::updateVoice);
+    connect(&setup_, &SetupModel::connectedChanged, this, &MenuCard::updateWarning);
+    connect(&setup_, &SetupModel::stateChanged, this, &MenuCard::updateWarning);
+    connect(&setup_, &SetupModel::copiedChanged, this, &MenuCard::updateCopied);
+
+    buildRows();
+    updateSummary();
+    updateWarning();
+    updateVoice();
+    updateCopied();
+    fitHeight();
+}
+
+MenuCard::~MenuCard() = default;
+
+QString MenuCard::installCommandText() const
+{
+    return toQString(Setup::installCommand(resources_.string()));
+}
+
+QString MenuCard::uninstallCommandText() const
+{
+    return toQString(Setup::uninstallCommand(resources_.string()));
+}
+
+QString MenuCard::summaryText() const
+{
+    return QStringLiteral("%1 RUNNING \u00b7 %2 NEEDS YOU").arg(ui_.running()).arg(ui_.needsYou());
+}
+
+bool MenuCard::showsQuiet() const
+{
+    return !quiet_->isHidden();
+}
+
+void MenuCard::buildRows()
+{
+    for (MiniRow* row : rows_)
+        delete row;
+    rows_.clear();
+    const auto& all = ui_.rows();
+    const std::size_t shown = std::min<std::size_t>(all.size(), maxRows);
+    for (std::size_t i = 0; i < shown; ++i) {
+        auto* row = new MiniRow(all[i], rowsBox_);
+        rowsLayout_->addWidget(row);
+        rows_.push_back(row);
+    }
+    quiet_->setVisible(all.empty());
+    rowsBox_->setVisible(!all.empty());
+}
+
+void MenuCard::updateSummary()
+{
+    summary_->setText(summaryText());
+}
+
+void MenuCard::updateWarning()
+{
+    // One warning at most, the one the user must deal with first.
+    if (setup_.needsMove())
+        warning_ = Warning::move;
+    else if (!setup_.connected())
+        warning_ = Warning::connect;
+    else if (!setup_.state().isOK())
+        warning_ = Warning::outdated;
+    else
+        warning_ = Warning::none;
+
+    switch (warning_) {
+    case Warning::move:
+        warningBanner_->present(toQString(Setup::moveHint), QString());
+        break;
+    case Warning::connect:
+        warningBanner_->present(QStringLiteral("Connect the folder"), QStringLiteral("Connect"));
+        break;
+    case Warning::outdated:
+        warningBanner_->present(
+            QStringLiteral("Setup is out of date"), setup_.copied() ? copiedText : copyText);
+        break;
+    case Warning::none:
+        break;
+    }
+    warningHolder_->setVisible(warning_ != Warning::none);
+}
+
+void MenuCard::updateVoice()
+{
+    voiceItem_->setText(
+        ui_.mutedUntil() ? QStringLiteral("Unmute voice") : QStringLiteral("Mute voice for 1 hour"));
+}
+
+void MenuCard::updateCopied()
+{
+    uninstallCopy_->setText(setup_.copied() ? copiedText : copyText);
+    if (warning_ == Warning::outdated)
+        warningBanner_->button().setText(setup_.copied() ? copiedText : copyText);
+}
+
+void MenuCard::setShowUninstall(bool show)
+{
+    showUninstall_ = show;
+    uninstallPanel_->setVisible(show);
+}
+
+void MenuCard::fitHeight()
+{
+    // The card is as tall as its content at its fixed width, so unfolding the uninstall panel or a change
+    // in the number of rows grows or shrinks the popup around it.
+    layout_->activate();
+    const int height = layout_->hasHeightForWidth() ? layout_->totalHeightForWidth(cardWidth)
+                                                    : layout_->totalSizeHint().height();
+    if (height != this->height() || minimumHeight() != height)
+        setFixedHeight(height);
+}
+
+bool MenuCard::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::LayoutRequest)
+        fitHeight();
+    return handled;
+}
+
+void MenuCard::addLine(QWidget* line)
+{
+    lines_.push_back(line);
+    line->installEventFilter(this);
+}
+
+void MenuCard::moveFocus(bool forward)
+{
+    std::vector<QWidget*> usable;
+    for (QWidget* line : lines_) {
+        if (line->isVisibleTo(this) && line->isEnabled())
+            usable.push_back(line);
+    }
+    if (usable.empty())
+        return;
+    const auto at = std::find(usable.begin(), usable.end(), focusWidget());
+    QWidget* next = nullptr;
+    if (at == usable.end() || !focusWidget() || !focusWidget()->hasFocus()) {
+        next = forward ? usable.front() : usable.back();
+    } else {
+        const auto i = static_cast<std::size_t>(at - usable.begin());
+        next = forward ? usable[(i + 1) % usable.size()] : usable[(i + usable.size() - 1) % usable.size()];
+    }
+    next->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+}
+
+bool MenuCard::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up) {
+            moveFocus(key->key() == Qt::Key_Down);
+            return true;
+        }
+        // Enter presses the focused line, the switches included.
+        if (isEnter(key) && !key->isAutoRepeat()) {
+            if (auto* button = qobject_cast<QAbstractButton*>(watched)) {
+                button->click();
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void MenuCard::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // The card opens with no line lit: the pointer user sees the plain menu, and the first arrow key
+    // or Tab takes the keyboard user to the first line.
+    setFocus(Qt::OtherFocusReason);
+}
+
+void MenuCard::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Down || event->key() == Qt::Key_Up) {
+        moveFocus(event->key() == Qt::Key_Down);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+} // namespace ferrovel

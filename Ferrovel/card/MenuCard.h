@@ -1,0 +1,130 @@
+#pragma once
+
+#include "core/Clock.h"
+#include "widgets/UiClock.h"
+
+#include <QWidget>
+
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+class QLabel;
+class QVBoxLayout;
+
+namespace ferrovel {
+
+class CommandText;
+class Item;
+class MiniRow;
+class Preferences;
+class SetupModel;
+class SetupWarning;
+class SmallButton;
+class SwitchLine;
+class UIModel;
+
+// The card that opens from the tray icon: a one-line summary of the board, at most one setup warning,
+// the first trains in compact rows, and a short menu. It follows the display model and the setup model
+// while it is open; the shell makes a new card each time it opens, so the uninstall panel starts folded.
+// Every line is reachable from the keyboard: Tab or the arrow keys move between lines, Enter or Space
+// presses the focused one.
+class MenuCard : public QWidget
+{
+    Q_OBJECT
+
+public:
+    static constexpr int cardWidth = 340;
+    static constexpr int padding = 8;
+    static constexpr int maxRows = 6;
+    // Shared with the board window's own "Float on top" toggle.
+    static constexpr const char* floatOnTopKey = "floatOnTop";
+
+    // What the card asks the shell to do; the shell closes the popup where that makes sense.
+    struct Actions
+    {
+        std::function<void()> open;
+        std::function<void()> toggleMute;
+        std::function<void()> openSettings;
+        std::function<void()> quit;
+        // Where "Float board on top" goes, so the board window hears of it; the preference alone when empty.
+        std::function<void(bool)> setFloatOnTop;
+    };
+
+    enum class Warning { none, move, connect, outdated };
+
+    // resourcesFolder holds the setup script the install and uninstall commands run. clock drives the
+    // switches' motion.
+    MenuCard(UIModel& ui, SetupModel& setup, Preferences& preferences, Actions actions,
+        std::filesystem::path resourcesFolder, Clock& clock = uiClock(), QWidget* parent = nullptr);
+    ~MenuCard() override;
+
+    QString summaryText() const;
+    Warning warning() const { return warning_; }
+    SetupWarning& warningBanner() const { return *warningBanner_; }
+    bool showsQuiet() const;
+    const std::vector<MiniRow*>& rows() const { return rows_; }
+    Item& openItem() const { return *openItem_; }
+    Item& voiceItem() const { return *voiceItem_; }
+    SwitchLine& floatLine() const { return *floatLine_; }
+    SwitchLine& loginLine() const { return *loginLine_; }
+    Item& settingsItem() const { return *settingsItem_; }
+    Item& uninstallItem() const { return *uninstallItem_; }
+    bool showsUninstall() const { return showUninstall_; }
+    CommandText& uninstallCommand() const { return *uninstallCommand_; }
+    SmallButton& uninstallCopy() const { return *uninstallCopy_; }
+    Item& quitItem() const { return *quitItem_; }
+
+    QString installCommandText() const;
+    QString uninstallCommandText() const;
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildRows();
+    void updateSummary();
+    void updateWarning();
+    void updateVoice();
+    void updateCopied();
+    void setShowUninstall(bool show);
+    void fitHeight();
+    // Moves the keyboard focus to the next (or previous) line that can take it.
+    void moveFocus(bool forward);
+    void addLine(QWidget* line);
+
+    UIModel& ui_;
+    SetupModel& setup_;
+    Preferences& preferences_;
+    Actions actions_;
+    std::filesystem::path resources_;
+    Clock& clock_;
+
+    QVBoxLayout* layout_ = nullptr;
+    QLabel* summary_ = nullptr;
+    QWidget* warningHolder_ = nullptr;
+    SetupWarning* warningBanner_ = nullptr;
+    Warning warning_ = Warning::none;
+    QLabel* quiet_ = nullptr;
+    QWidget* rowsBox_ = nullptr;
+    QVBoxLayout* rowsLayout_ = nullptr;
+    std::vector<MiniRow*> rows_;
+    Item* openItem_ = nullptr;
+    Item* voiceItem_ = nullptr;
+    SwitchLine* floatLine_ = nullptr;
+    SwitchLine* loginLine_ = nullptr;
+    Item* settingsItem_ = nullptr;
+    Item* uninstallItem_ = nullptr;
+    QWidget* uninstallPanel_ = nullptr;
+    CommandText* uninstallCommand_ = nullptr;
+    SmallButton* uninstallCopy_ = nullptr;
+    Item* quitItem_ = nullptr;
+    bool showUninstall_ = false;
+    // The focusable lines in the order they are shown, for the arrow keys.
+    std::vector<QWidget*> lines_;
+};
+
+} // namespace ferrovel

@@ -1,0 +1,183 @@
+#include "card/MiniRow.h"
+
+#include "platform/QtText.h"
+#include "theme/Theme.h"
+#include "widgets/Fonts.h"
+
+#include <QPainter>
+
+namespace ferrovel {
+
+namespace {
+
+QFont badgeFont()
+{
+    return Fonts::mono(14);
+}
+QFont destinationFont()
+{
+    return Fonts::system(15);
+}
+QFont detailFont()
+{
+    return Fonts::system(12);
+}
+QFont statusFont()
+{
+    return Fonts::mono(11, QFont::Normal, 0.9);
+}
+
+} // namespace
+
+MiniRow::MiniRow(const BoardRow& row, QWidget* parent)
+    : QWidget(parent)
+    , row_(row)
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    setAccessibleName(toQString(row_.destination));
+    setAccessibleDescription(toQString(row_.status));
+    setToolTip(detail().isEmpty() ? toQString(row_.destination)
+                                  : toQString(row_.destination) + QStringLiteral("  ") + detail());
+}
+
+MiniRow::Kind MiniRow::kind() const
+{
+    if (row_.status == "FERROVEL")
+        return Kind::agent;
+    if (row_.status == "CANCELLED")
+        return Kind::cancelled;
+    return Kind::other;
+}
+
+QString MiniRow::badgeText() const
+{
+    return row_.platform.empty() ? QStringLiteral("\u2013") : toQString(row_.platform);
+}
+
+QString MiniRow::detail() const
+{
+    if (row_.disambiguator)
+        return toQString(*row_.disambiguator);
+    if (row_.title)
+        return QStringLiteral("\"") + toQString(*row_.title) + QStringLiteral("\"");
+    return {};
+}
+
+QColor MiniRow::badgeInk() const
+{
+    switch (kind()) {
+    case Kind::agent:
+        return Theme::emberDk();
+    case Kind::cancelled:
+        return QColor(255, 138, 124);
+    case Kind::other:
+        break;
+    }
+    return Theme::text();
+}
+
+QColor MiniRow::badgeFill() const
+{
+    switch (kind()) {
+    case Kind::agent:
+        return Theme::ember();
+    case Kind::cancelled:
+        return Theme::redTile();
+    case Kind::other:
+        break;
+    }
+    return Theme::tile();
+}
+
+QColor MiniRow::statusInk() const
+{
+    switch (kind()) {
+    case Kind::agent:
+        return Theme::emberHi();
+    case Kind::cancelled:
+        return Theme::redFg();
+    case Kind::other:
+        break;
+    }
+    return Theme::muted();
+}
+
+QSize MiniRow::sizeHint() const
+{
+    return {300, badgeSize + 2 * padY};
+}
+
+QSize MiniRow::minimumSizeHint() const
+{
+    return {badgeSize + 2 * padX, badgeSize + 2 * padY};
+}
+
+void MiniRow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    const QRectF area = rect();
+    const bool rtl = isRightToLeft();
+    // Lays a box of the given width from the leading edge, mirrored for right-to-left languages.
+    const auto place = [&](qreal leading, qreal width, qreal top, qreal height) {
+        const qreal x = rtl ? area.width() - leading - width : leading;
+        return QRectF(x, top, width, height);
+    };
+
+    if (kind() == Kind::agent) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Theme::emberBg());
+        painter.drawRoundedRect(area, radius, radius);
+    }
+
+    const qreal midY = area.height() / 2;
+    const QRectF badge = place(padX, badgeSize, midY - badgeSize / 2.0, badgeSize);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(badgeFill());
+    painter.drawRoundedRect(badge, badgeRadius, badgeRadius);
+    painter.setFont(badgeFont());
+    painter.setPen(badgeInk());
+    painter.drawText(badge, Qt::AlignCenter, badgeText());
+
+    // The status keeps its full width; the title line takes what is left and is cut at its end. Between
+    // them lie the stack's two gaps around the flexible space.
+    const QString status = toQString(row_.status);
+    const QFontMetricsF statusMetrics(statusFont());
+    const qreal statusWidth = statusMetrics.horizontalAdvance(status);
+    const QRectF statusBox = place(area.width() - padX - statusWidth, statusWidth, 0, area.height());
+    painter.setFont(statusFont());
+    painter.setPen(statusInk());
+    painter.drawText(statusBox, Qt::AlignVCenter | Qt::AlignLeading, status);
+
+    const qreal titleStart = padX + badgeSize + spacing;
+    const qreal titleWidth = std::max(0.0, area.width() - padX - statusWidth - 2 * spacing - titleStart);
+    const QString destination = toQString(row_.destination);
+    const QFontMetricsF destMetrics(destinationFont());
+    const QFontMetricsF detailMetrics(detailFont());
+    // Both texts share one baseline, centred on the larger one.
+    const qreal baseline = midY + (destMetrics.ascent() - destMetrics.descent()) / 2;
+
+    const qreal destFull = destMetrics.horizontalAdvance(destination);
+    const QString shownDest = destMetrics.elidedText(destination, Qt::ElideRight, titleWidth);
+    const qreal destWidth = std::min(destFull, destMetrics.horizontalAdvance(shownDest));
+    painter.setFont(destinationFont());
+    painter.setPen(Theme::text());
+    painter.drawText(QPointF(place(titleStart, destWidth, 0, 0).left(), baseline), shownDest);
+
+    const QString more = detail();
+    if (!more.isEmpty() && shownDest == destination) {
+        const QString tail = QStringLiteral("  ") + more;
+        const qreal room = titleWidth - destWidth;
+        const QString shownTail = detailMetrics.elidedText(tail, Qt::ElideRight, room);
+        if (!shownTail.trimmed().isEmpty() && shownTail.trimmed() != QStringLiteral("\u2026")) {
+            const qreal tailWidth = detailMetrics.horizontalAdvance(shownTail);
+            painter.setFont(detailFont());
+            painter.setPen(Theme::muted());
+            painter.drawText(
+                QPointF(place(titleStart + destWidth, tailWidth, 0, 0).left(), baseline), shownTail);
+        }
+    }
+}
+
+} // namespace ferrovel

@@ -1,0 +1,399 @@
+#include "settings/SettingsView.h"
+
+#include "core/BuildInfo.h"
+#include "core/Preferences.h"
+#include "core/UpdateLink.h"
+#include "core/VoiceSettings.h"
+#include "notify/Notifier.h"
+#include "platform/QtText.h"
+#include "settings/EmberSlider.h"
+#include "settings/StoreBuild.h"
+#include "settings/SwitchRow.h"
+#include "settings/SymbolIcon.h"
+#include "setup/SetupModel.h"
+#include "theme/EmberSwitch.h"
+#include "theme/Theme.h"
+#include "theme/ThemePalette.h"
+#include "widgets/Fonts.h"
+#include "widgets/PlatformWords.h"
+#include "widgets/SmallButton.h"
+
+#include <QComboBox>
+#include <QDesktopServices>
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+namespace ferrovel {
+
+namespace {
+
+using Key = VoiceSettings::Key;
+
+constexpr int minutesPerDay = 24 * 60;
+
+QLabel* makeLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setFont(font);
+    QPalette p = label->palette();
+    p.setColor(QPalette::WindowText, colour);
+    label->setPalette(p);
+    return label;
+}
+
+// A minute of the day as a time on the clock; a hand-edited value outside the day is taken modulo a day.
+QTime timeOf(std::int64_t minute)
+{
+    const auto m = static_cast<int>(((minute % minutesPerDay) + minutesPerDay) % minutesPerDay);
+    return QTime(m / 60, m % 60);
+}
+
+std::int64_t minuteOf(const QTime& time)
+{
+    return time.hour() * 60 + time.minute();
+}
+
+// The locale's short time format (12- or 24-hour, its own separators) with hours and minutes only.
+QString hoursAndMinutes(const QLocale& locale)
+{
+    QString format = locale.timeFormat(QLocale::ShortFormat);
+    static const QRegularExpression seconds(QStringLiteral("[:.]?s{1,2}(\\.z+)?"));
+    format.remove(seconds);
+    return format.trimmed();
+}
+
+QTimeEdit* makeTimeEdit(std::int64_t minute, const QLocale& locale, const QString& name, QWidget* parent)
+{
+    auto* edit = new QTimeEdit(parent);
+    edit->setLocale(locale);
+    edit->setDisplayFormat(hoursAndMinutes(locale));
+    edit->setTime(timeOf(minute));
+    edit->setButtonSymbols(QAbstractSpinBox::NoButtons);
+    edit->setAlignment(Qt::AlignCenter);
+    edit->setFont(Fonts::system(13));
+    edit->setWrapping(true);
+    edit->setAccessibleName(name);
+    return edit;
+}
+
+} // namespace
+
+const SettingsView::Build& SettingsView::Build::current()
+{
+    static const Build build = [] {
+        const BuildInfo::Dictionary& info = BuildInfo::mainInfo();
+        return Build {BuildInfo::version(info), BuildInfo::buildText(BuildInfo::commit(info)),
+            std::string(UpdateLink::base()), StoreBuild::isStoreBuild()};
+    }();
+    return build;
+}
+
+SettingsView::SettingsView(SetupModel& setup, Preferences& preferences, Services services, Build build,
+    QLocale locale, Clock& clock, QWidget* parent)
+    : QWidget(parent)
+    , setup_(setup)
+    , preferences_(preferences)
+    , services_(std::move(services))
+    , build_(std::move(build))
+    , locale_(std::move(locale))
+{
+    if (!services_.requestNotifications)
+        services_.requestNotifications = [] { Notifier::shared().requestPermission(); };
+    if (!services_.openUrl)
+        services_.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
+
+    setPalette(Theme::palette(Theme::page()));
+    setAutoFillBackground(true);
+    setFixedWidth(viewWidth);
+    setLocale(locale_);
+
+    // What the voice itself would read now: absent keys give their defaults, stored ones are held in range.
+    const VoiceSettings settings = VoiceSettings::load(preferences_);
+
+    page_ = new QVBoxLayout(this);
+    page_->setContentsMargins(margin, margin, margin, margin);
+    page_->setSpacing(sectionSpacing);
+
+    // Volume.
+    {
+        QVBoxLayout* section = addSection(page_, QStringLiteral("Volume"));
+        auto* row = new QHBoxLayout;
+        row->setSpacing(12);
+        row->addWidget(new SymbolIcon(QStringLiteral("audio-volume-low-symbolic"),
+            SymbolIcon::Fallback::volumeLow, Theme::muted(), this));
+        volume_ = new EmberSlider(this);
+        volume_->setRange(0, volumeSteps);
+        volume_->setPageStep(10);
+        volume_->setValue(qRound(settings.volume * volumeSteps));
+        volume_->setAccessibleName(QStringLiteral("Volume"));
+        row->addWidget(volume_, 1);
+        row->addWidget(new SymbolIcon(QStringLiteral("audio-volume-high-symbolic"),
+            SymbolIcon::Fallback::volumeHigh, Theme::muted(), this));
+        test_ = new SmallButton(QStringLiteral("Test"), this);
+        row->addWidget(test_);
+        section->addLayout(row);
+        connect(volume_, &QAbstractSlider::valueChanged, this,
+            [this](int v) { preferences_.writeDouble(Key::volume, double(v) / volumeSteps); });
+        connect(test_, &QAbstractButton::clicked, this, [this] {
+            if (services_.testVoice)
+                services_.testVoice();
+        });
+    }
+
+    // Speak when.
+    {
+        QVBoxLayout* section = addSection(page_, QStringLiteral("Speak when"));
+        const auto bind
+            = [&](SwitchRow*& row, const QString& title, const QString& word, const char* key, bool on) {
+                  row = new SwitchRow(title, word, 12, clock, this);
+                  row->toggle().setChecked(on);
+                  connect(&row->toggle(), &QAbstractButton::clicked, this,
+                      [this, key](bool value) { preferences_.writeBool(key, value); });
+                  section->addWidget(row);
+              };
+        bind(speakWait_, QStringLiteral("An agent needs you"), QStringLiteral("FERROVEL"), Key::speakWait,
+            settings.speakWait);
+        bind(speakCancelled_, QStringLiteral("A command failed"), QStringLiteral("CANCELLED"),
+            Key::speakCancelled, settings.speakCancelled);
+        bind(speakDeparted_, QStringLiteral("A long job is done"), QStringLiteral("DEPARTED"),
+            Key::speakDeparted, settings.speakDeparted);
+
+        departedRow_ = new QWidget(this);
+        auto* row = new QHBoxLayout(departedRow_);
+        row->setContentsMargins(2, 0, 0, 0);
+        row->setSpacing(8);
+        row->addWidget(
+            makeLabel(QStringLiteral("A job is long after"), Fonts::system(13), Theme::soft(), departedRow_));
+        departedMinutes_ = new QComboBox(departedRow_);
+        departedMinutes_->setFont(Fonts::system(13));
+        departedMinutes_->setAccessibleName(QStringLiteral("A job is long after"));
+        std::vector<std::int64_t> choices(
+            VoiceSettings::departedChoices.begin(), VoiceSettings::departedChoices.end());
+        // A value set outside this window is shown as it is rather than as a choice it is not.
+        if (std::find(choices.begin(), choices.end(), settings.departedMinutes) == choices.end()) {
+            choices.push_back(settings.departedMinutes);
+            std::sort(choices.begin(), choices.end());
+        }
+        for (const std::int64_t minutes : choices)
+            departedMinutes_->addItem(
+                QStringLiteral("%1 min").arg(minutes), QVariant::fromValue<qint64>(minutes));
+        departedMinutes_->setCurrentIndex(
+            departedMinutes_->findData(QVariant::fromValue<qint64>(settings.departedMinutes)));
+        connect(departedMinutes_, &QComboBox::currentIndexChanged, this, [this](int index) {
+            if (index >= 0)
+                preferences_.writeInteger(
+                    Key::departedMinutes, departedMinutes_->itemData(index).toLongLong());
+        });
+        row->addWidget(departedMinutes_);
+        row->addStretch(1);
+        section->addWidget(departedRow_);
+        setDimmed(*departedRow_, !settings.speakDeparted);
+        connect(&speakDeparted_->toggle(), &QAbstractButton::toggled, this,
+            [this](bool on) { setDimmed(*departedRow_, !on); });
+
+        addNote(section,
+            QStringLiteral(
+                "The board shows every event. A call you turn off shows on the ticker as silent."));
+    }
+
+    // Quiet hours.
+    {
+        QVBoxLayout* section = addSection(page_, QStringLiteral("Quiet hours"));
+        auto* row = new QHBoxLayout;
+        row->setSpacing(10);
+        // The switch's title is its accessible name only: the section title says it already.
+        quietHours_ = new SwitchRow(QString(), QString(), 0, clock, this);
+        quietHours_->toggle().setAccessibleName(QStringLiteral("Quiet hours"));
+        quietHours_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        quietHours_->toggle().setChecked(settings.quietHours);
+        row->addWidget(quietHours_);
+
+        quietGroup_ = new QWidget(this);
+        auto* group = new QHBoxLayout(quietGroup_);
+        group->setContentsMargins(0, 0, 0, 0);
+        group->setSpacing(10);
+        group->addWidget(makeLabel(QStringLiteral("From"), Fonts::system(13), Theme::soft(), quietGroup_));
+        quietStart_
+            = makeTimeEdit(settings.quietStart, locale_, QStringLiteral("Quiet hours from"), quietGroup_);
+        group->addWidget(quietStart_);
+        group->addWidget(makeLabel(QStringLiteral("to"), Fonts::system(13), Theme::soft(), quietGroup_));
+        quietEnd_ = makeTimeEdit(settings.quietEnd, locale_, QStringLiteral("Quiet hours to"), quietGroup_);
+        group->addWidget(quietEnd_);
+        row->addWidget(quietGroup_);
+        row->addStretch(1);
+        section->addLayout(row);
+        setDimmed(*quietGroup_, !settings.quietHours);
+
+        connect(&quietHours_->toggle(), &QAbstractButton::clicked, this,
+            [this](bool on) { preferences_.writeBool(Key::quietHours, on); });
+        connect(&quietHours_->toggle(), &QAbstractButton::toggled, this,
+            [this](bool on) { setDimmed(*quietGroup_, !on); });
+        connect(quietStart_, &QTimeEdit::timeChanged, this,
+            [this](const QTime& t) { preferences_.writeInteger(Key::quietStart, minuteOf(t)); });
+        connect(quietEnd_, &QTimeEdit::timeChanged, this,
+            [this](const QTime& t) { preferences_.writeInteger(Key::quietEnd, minuteOf(t)); });
+
+        addNote(section, QStringLiteral("No voice in this time. The board still updates."));
+    }
+
+    // During a call.
+    {
+        QVBoxLayout* section = addSection(page_, QStringLiteral("During a call"));
+        notify_ = new SwitchRow(QStringLiteral("Show a notification instead"), QString(), 12, clock, this);
+        notify_->toggle().setChecked(settings.notifyWhenMicBusy);
+        connect(&notify_->toggle(), &QAbstractButton::clicked, this, [this](bool on) {
+            preferences_.writeBool(Key::notifyWhenMicBusy, on);
+            // The server may have gone since start-up; asking again tells the log whether calls can show.
+            if (on)
+                services_.requestNotifications();
+        });
+        section->addWidget(notify_);
+        addNote(section,
+            QStringLiteral(
+                "When an app uses the microphone, the voice is silent. The call shows as a notification, "
+                "with no sound."));
+    }
+
+    // General.
+    {
+        QVBoxLayout* section = addSection(page_, QStringLiteral("General"));
+        login_ = new SwitchRow(QStringLiteral("Start Ferrovel when you log in"), QString(), 12, clock, this);
+        connect(&login_->toggle(), &QAbstractButton::clicked, this, [this](bool on) {
+            setup_.setLogin(on);
+            updateLogin();
+        });
+        section->addWidget(login_);
+        loginError_ = makeLabel(QString(), Fonts::system(12), Theme::redFg(), this);
+        loginError_->setWordWrap(true);
+        loginError_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        section->addWidget(loginError_);
+        connect(&setup_, &SetupModel::loginEnabledChanged, this, &SettingsView::updateLogin);
+        connect(&setup_, &SetupModel::loginErrorChanged, this, &SettingsView::updateLogin);
+        updateLogin();
+    }
+
+    // Updates.
+    {
+        QVBoxLayout* section = addSection(page_, QStringLiteral("Updates"));
+        auto* row = new QHBoxLayout;
+        row->setSpacing(12);
+        auto* lines = new QVBoxLayout;
+        lines->setSpacing(2);
+        version_ = makeLabel(
+            QStringLiteral("Version ") + toQString(build_.version), Fonts::system(14), Theme::text(), this);
+        lines->addWidget(version_);
+        buildText_ = makeLabel(
+            build_.buildText ? QStringLiteral("build ") + toQString(*build_.buildText) : QString(),
+            Fonts::mono(12), Theme::muted(), this);
+        buildText_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        buildText_->setVisible(build_.buildText.has_value());
+        lines->addWidget(buildText_);
+        row->addLayout(lines);
+        row->addStretch(1);
+        const bool offersPage = !build_.storeBuild && !build_.updateBase.empty();
+        if (offersPage) {
+            update_ = new SmallButton(QStringLiteral("Check for updates\u2026"), this);
+            connect(update_, &QAbstractButton::clicked, this, [this] { services_.openUrl(updateUrl()); });
+            row->addWidget(update_, 0, Qt::AlignVCenter);
+        }
+        section->addLayout(row);
+        QString note;
+        if (build_.storeBuild)
+            note = PlatformWords::text("The App Store keeps Ferrovel up to date.");
+        else if (offersPage)
+            note = QStringLiteral(
+                "Opens the Ferrovel website in your browser. Ferrovel itself never connects to the "
+                "internet.");
+        else
+            note = QStringLiteral("Ferrovel itself never connects to the internet.");
+        updateNote_ = addNote(section, note);
+    }
+
+    fitHeight();
+}
+
+SettingsView::~SettingsView() = default;
+
+QVBoxLayout* SettingsView::addSection(QVBoxLayout* page, const QString& title)
+{
+    auto* section = new QVBoxLayout;
+    section->setSpacing(rowSpacing);
+    section->addWidget(makeLabel(title.toUpper(), Fonts::mono(11, QFont::Medium, 0.9), Theme::label(), this));
+    page->addLayout(section);
+    return section;
+}
+
+QLabel* SettingsView::addNote(QVBoxLayout* section, const QString& text)
+{
+    QLabel* note = makeLabel(text, Fonts::system(12), Theme::muted(), this);
+    note->setWordWrap(true);
+    section->addWidget(note);
+    return note;
+}
+
+void SettingsView::setDimmed(QWidget& part, bool dimmed)
+{
+    // Dimmed parts keep their values; they are only out of reach until their switch is on again.
+    auto* effect = qobject_cast<QGraphicsOpacityEffect*>(part.graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsOpacityEffect(&part);
+        part.setGraphicsEffect(effect);
+    }
+    effect->setOpacity(dimmed ? dimmedOpacity : 1.0);
+    effect->setEnabled(dimmed);
+    part.setEnabled(!dimmed);
+}
+
+double SettingsView::opacityOf(const QWidget& part)
+{
+    const auto* effect = qobject_cast<const QGraphicsOpacityEffect*>(part.graphicsEffect());
+    return effect && effect->isEnabled() ? effect->opacity() : 1.0;
+}
+
+void SettingsView::updateLogin()
+{
+    // The switch shows what the desktop reports, whatever was last asked of it.
+    login_->toggle().setChecked(setup_.loginEnabled());
+    const auto& error = setup_.loginError();
+    loginError_->setText(error ? toQString(*error) : QString());
+    loginError_->setVisible(error.has_value());
+}
+
+QUrl SettingsView::updateUrl() const
+{
+    if (build_.updateBase.empty())
+        return {};
+    return QUrl(toQString(UpdateLink::url(build_.updateBase, build_.version)));
+}
+
+void SettingsView::fitHeight()
+{
+    page_->activate();
+    const int height = page_->hasHeightForWidth() ? page_->totalHeightForWidth(viewWidth)
+                                                  : page_->totalSizeHint().height();
+    if (height != this->height() || minimumHeight() != height)
+        setFixedHeight(height);
+}
+
+bool SettingsView::event(QEvent* event)
+{
+    const bool handled = QWidget::event(event);
+    if (event->type() == QEvent::LayoutRequest)
+        fitHeight();
+    return handled;
+}
+
+void SettingsView::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // Nothing is focused when the window appears, so no key press changes a setting by accident; Tab
+    // reaches the first control.
+    setFocus(Qt::OtherFocusReason);
+}
+
+} // namespace ferrovel

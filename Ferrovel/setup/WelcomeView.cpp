@@ -1,0 +1,420 @@
+#include "setup/WelcomeView.h"
+
+#include "core/Setup.h"
+#include "platform/QtText.h"
+#include "platform/StationPaths.h"
+#include "setup/SetupModel.h"
+#include "setup/WelcomeTexts.h"
+#include "theme/EmberSwitch.h"
+#include "theme/Theme.h"
+
+#include <QApplication>
+#include <QBoxLayout>
+#include <QFontDatabase>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+
+namespace ferrovel {
+
+namespace {
+
+QString text(const char* utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
+// The desktop's sans-serif face at a size in device-independent pixels, so the page keeps its proportions
+// whatever point size the desktop's font settings use.
+QFont uiFont(int pixels, QFont::Weight weight = QFont::Normal)
+{
+    QFont font = QApplication::font();
+    font.setPixelSize(pixels);
+    font.setWeight(weight);
+    return font;
+}
+
+QFont monoFont(int pixels)
+{
+    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    font.setPixelSize(pixels);
+    font.setWeight(QFont::Bold);
+    return font;
+}
+
+void setColour(QWidget* widget, const QColor& colour)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    palette.setColor(QPalette::Text, colour);
+    widget->setPalette(palette);
+}
+
+QLabel* makeLabel(
+    const QString& content, const QFont& font, const QColor& colour, QWidget* parent, bool wrap = false)
+{
+    auto* label = new QLabel(content, parent);
+    label->setFont(font);
+    setColour(label, colour);
+    label->setWordWrap(wrap);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+// The page is dark whatever the desktop's theme: our own palette on our own widgets.
+QPalette darkPalette()
+{
+    QPalette palette;
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::Window, Theme::page());
+        palette.setColor(group, QPalette::WindowText, Theme::text());
+        palette.setColor(group, QPalette::Base, Theme::panel());
+        palette.setColor(group, QPalette::AlternateBase, Theme::chip());
+        palette.setColor(group, QPalette::Text, Theme::text());
+        palette.setColor(group, QPalette::Button, Theme::chip());
+        palette.setColor(group, QPalette::ButtonText, Theme::text());
+        palette.setColor(group, QPalette::Highlight, Theme::ember());
+        palette.setColor(group, QPalette::HighlightedText, Theme::emberDk());
+        palette.setColor(group, QPalette::ToolTipBase, Theme::chip());
+        palette.setColor(group, QPalette::ToolTipText, Theme::text());
+        palette.setColor(group, QPalette::PlaceholderText, Theme::muted());
+        palette.setColor(group, QPalette::Link, Theme::emberHi());
+    }
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, Theme::muted());
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, Theme::muted());
+    return palette;
+}
+
+// A button filled with ember, as the page's main actions are; dimmed when it cannot be pressed.
+QString emberButtonStyle()
+{
+    return QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 6px;"
+                          " padding: 5px 12px; }"
+                          "QPushButton:hover { background: %4; }"
+                          "QPushButton:pressed { background: %3; color: %5; }"
+                          "QPushButton:focus { border: 2px solid %5; padding: 4px 11px; }"
+                          "QPushButton:disabled { background: %6; color: %7; border: 1px solid %3; }")
+        .arg(Theme::ember().name(), Theme::emberDk().name(), Theme::emberLn().name(), Theme::emberHi().name(),
+            Theme::text().name(), Theme::emberBg().name(), Theme::muted().name());
+}
+
+// The plain button of the page: dark, with a light border.
+QString plainButtonStyle()
+{
+    return QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3; border-radius: 6px;"
+                          " padding: 5px 12px; }"
+                          "QPushButton:hover { background: %3; }"
+                          "QPushButton:pressed { background: %4; }"
+                          "QPushButton:focus { border: 2px solid %5; padding: 4px 11px; }")
+        .arg(Theme::chip().name(), Theme::text().name(), Theme::lineHi().name(), Theme::line().name(),
+            Theme::emberHi().name());
+}
+
+QPushButton* makeButton(const QString& label, bool ember, QWidget* parent)
+{
+    auto* button = new QPushButton(label, parent);
+    button->setFont(uiFont(13, QFont::Medium));
+    button->setStyleSheet(ember ? emberButtonStyle() : plainButtonStyle());
+    button->setAccessibleName(label);
+    button->setCursor(Qt::PointingHandCursor);
+    return button;
+}
+
+// The step number in an ember disc.
+class StepBadge final : public QWidget
+{
+public:
+    static constexpr int size = 26;
+
+    StepBadge(int number, QWidget* parent)
+        : QWidget(parent)
+        , number_(QString::number(number))
+    {
+        setFixedSize(size, size);
+        setFont(monoFont(14));
+        setAccessibleName(QStringLiteral("Step %1").arg(number));
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Theme::ember());
+        painter.drawEllipse(QRectF(0, 0, size, size));
+        painter.setPen(Theme::emberDk());
+        painter.setFont(font());
+        painter.drawText(QRectF(0, 0, size, size), Qt::AlignCenter, number_);
+    }
+
+private:
+    QString number_;
+};
+
+// A numbered step: the badge, then the title over the step's content.
+QVBoxLayout* addStep(QVBoxLayout* page, int number, const char* title, QWidget* parent)
+{
+    auto* row = new QHBoxLayout;
+    row->setSpacing(14);
+    row->addWidget(new StepBadge(number, parent), 0, Qt::AlignTop);
+    auto* column = new QVBoxLayout;
+    column->setSpacing(8);
+    column->addWidget(makeLabel(text(title), uiFont(15, QFont::Medium), Theme::text(), parent));
+    row->addLayout(column, 1);
+    page->addLayout(row);
+    return column;
+}
+
+} // namespace
+
+WelcomeCheck::WelcomeCheck(const QString& label, QWidget* parent)
+    : QWidget(parent)
+    , label_(label)
+{
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    mark_ = makeLabel({}, monoFont(13), Theme::label(), this);
+    mark_->setFixedWidth(14);
+    mark_->setAlignment(Qt::AlignCenter);
+    text_ = makeLabel(label, uiFont(13), Theme::muted(), this);
+    note_ = makeLabel({}, uiFont(12), Theme::muted(), this);
+    note_->hide();
+    row->addWidget(mark_, 0, Qt::AlignVCenter);
+    row->addWidget(text_, 0, Qt::AlignVCenter);
+    // A note longer than the room beside the label wraps rather than being cut.
+    note_->setWordWrap(true);
+    row->addWidget(note_, 1, Qt::AlignVCenter);
+    row->addStretch(0);
+    setState(false);
+}
+
+void WelcomeCheck::setState(bool on, const QString& note)
+{
+    on_ = on;
+    mark_->setText(on ? QStringLiteral("✓") : QStringLiteral("○"));
+    setColour(mark_, on ? Theme::greenFg() : Theme::label());
+    setColour(text_, on ? Theme::text() : Theme::muted());
+    note_->setText(note);
+    note_->setVisible(!note.isEmpty());
+    // What a screen reader says: the check's name, whether it is done, and the note.
+    QString spoken = label_ + (on ? QStringLiteral(": done") : QStringLiteral(": not yet"));
+    if (!note.isEmpty())
+        spoken += QStringLiteral(". ") + note;
+    setAccessibleName(spoken);
+}
+
+QString WelcomeCheck::note() const
+{
+    return note_->isVisibleTo(const_cast<WelcomeCheck*>(this)) ? note_->text() : QString();
+}
+
+QString WelcomeCheck::markText() const
+{
+    return mark_->text();
+}
+
+WelcomeView::WelcomeView(
+    SetupModel& setup, std::function<void()> testVoice, std::function<void()> done, QWidget* parent)
+    : QWidget(parent)
+    , setup_(setup)
+    , testVoice_(std::move(testVoice))
+    , done_(std::move(done))
+    , installCommand_(installCommand())
+{
+    setPalette(darkPalette());
+    setAutoFillBackground(true);
+    setFont(uiFont(13));
+    setWindowTitle(text(WelcomeTexts::title));
+    setAccessibleName(text(WelcomeTexts::title));
+
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(28, 28, 28, 28);
+    page->setSpacing(18);
+
+    auto* header = new QVBoxLayout;
+    header->setSpacing(4);
+    header->addWidget(makeLabel(text(WelcomeTexts::title), uiFont(24, QFont::DemiBold), Theme::text(), this));
+    header->addWidget(makeLabel(text(WelcomeTexts::subtitle), uiFont(13), Theme::muted(), this));
+    page->addLayout(header);
+
+    moveHint_ = makeLabel(toQString(Setup::moveHint), uiFont(14, QFont::Medium), Theme::ember(), this, true);
+    moveHint_->setVisible(setup_.needsMove());
+    page->addWidget(moveHint_);
+
+    // 1. Copy the setup command.
+    QVBoxLayout* step = addStep(page, 1, WelcomeTexts::copyTitle, this);
+    step->addWidget(makeLabel(text(WelcomeTexts::copyHint), uiFont(13), Theme::soft(), this, true));
+    auto* copyRow = new QHBoxLayout;
+    copyRow->setSpacing(12);
+    copyButton_ = makeButton(text(WelcomeTexts::copyButton), true, this);
+    copyButton_->setEnabled(!setup_.needsMove());
+    copyRow->addWidget(copyButton_, 0, Qt::AlignVCenter);
+    auto* checks = new QVBoxLayout;
+    checks->setSpacing(4);
+    claudeCheck_ = new WelcomeCheck(text(WelcomeTexts::claudeCheck), this);
+    zshCheck_ = new WelcomeCheck(text(WelcomeTexts::zshCheck), this);
+    bashCheck_ = new WelcomeCheck(text(WelcomeTexts::bashCheck), this);
+    checks->addWidget(claudeCheck_);
+    checks->addWidget(zshCheck_);
+    checks->addWidget(bashCheck_);
+    copyRow->addLayout(checks, 1);
+    step->addLayout(copyRow);
+
+    // 2. Connect the folder.
+    step = addStep(page, 2, WelcomeTexts::connectTitle, this);
+    step->addWidget(makeLabel(text(WelcomeTexts::connectHint), uiFont(13), Theme::soft(), this, true));
+    auto* connectRow = new QHBoxLayout;
+    connectRow->setSpacing(12);
+    connectButton_ = makeButton(text(WelcomeTexts::connectButton), true, this);
+    connectRow->addWidget(connectButton_, 0, Qt::AlignVCenter);
+    folderCheck_ = new WelcomeCheck(text(WelcomeTexts::folderCheck), this);
+    connectRow->addWidget(folderCheck_, 1, Qt::AlignVCenter);
+    step->addLayout(connectRow);
+    folderError_ = makeLabel({}, uiFont(12), Theme::redFg(), this, true);
+    folderError_->hide();
+    step->addWidget(folderError_);
+
+    // 3. Start at login.
+    step = addStep(page, 3, WelcomeTexts::loginTitle, this);
+    auto* loginRow = new QHBoxLayout;
+    loginRow->setSpacing(12);
+    QLabel* loginLabel = makeLabel(text(WelcomeTexts::loginSwitch), uiFont(13), Theme::text(), this);
+    loginSwitch_ = new EmberSwitch(QString(), uiClock(), this);
+    loginSwitch_->setAccessibleName(text(WelcomeTexts::loginSwitch));
+    loginLabel->setBuddy(loginSwitch_);
+    loginRow->addWidget(loginLabel, 0, Qt::AlignVCenter);
+    loginRow->addWidget(loginSwitch_, 0, Qt::AlignVCenter);
+    loginRow->addStretch(1);
+    step->addLayout(loginRow);
+    step->addWidget(makeLabel(text(WelcomeTexts::loginNote), uiFont(12), Theme::muted(), this));
+    loginError_ = makeLabel({}, uiFont(12), Theme::redFg(), this, true);
+    loginError_->hide();
+    step->addWidget(loginError_);
+
+    // 4. Test the voice.
+    step = addStep(page, 4, WelcomeTexts::voiceTitle, this);
+    voiceButton_ = makeButton(text(WelcomeTexts::voiceButton), false, this);
+    step->addWidget(voiceButton_, 0, Qt::AlignLeft);
+
+    auto* bottom = new QHBoxLayout;
+    bottom->addStretch(1);
+    doneButton_ = makeButton(text(WelcomeTexts::doneButton), true, this);
+    doneButton_->setDefault(true);
+    bottom->addWidget(doneButton_);
+    page->addLayout(bottom);
+
+    connect(copyButton_, &QPushButton::clicked, this, [this] { setup_.copy(installCommand_); });
+    connect(connectButton_, &QPushButton::clicked, this, [this] { setup_.connectFolder(); });
+    connect(loginSwitch_, &QAbstractButton::clicked, this, [this](bool on) {
+        setup_.setLogin(on);
+        // The switch shows what the desktop now reports, which is not always what was asked.
+        showLogin();
+    });
+    connect(voiceButton_, &QPushButton::clicked, this, [this] {
+        if (testVoice_)
+            testVoice_();
+    });
+    connect(doneButton_, &QPushButton::clicked, this, [this] {
+        if (done_)
+            done_();
+    });
+
+    connect(&setup_, &SetupModel::stateChanged, this, &WelcomeView::showState);
+    connect(&setup_, &SetupModel::copiedChanged, this, &WelcomeView::showCopied);
+    connect(&setup_, &SetupModel::connectedChanged, this, &WelcomeView::showConnected);
+    connect(&setup_, &SetupModel::folderErrorChanged, this, &WelcomeView::showFolderError);
+    connect(&setup_, &SetupModel::loginEnabledChanged, this, &WelcomeView::showLogin);
+    connect(&setup_, &SetupModel::loginErrorChanged, this, &WelcomeView::showLogin);
+
+    showState();
+    showCopied();
+    showConnected();
+    showFolderError();
+    showLogin();
+    fitHeight();
+}
+
+WelcomeView::~WelcomeView() = default;
+
+QString WelcomeView::installCommand()
+{
+    // Without a resources folder (an unusual build) the command still names where an installation keeps it.
+    const auto resources = StationPaths::resourcesDir();
+    return toQString(Setup::installCommand(resources ? resources->string() : "/usr/share/ferrovel"));
+}
+
+void WelcomeView::showState()
+{
+    const auto& info = setup_.state().info();
+    claudeCheck_->setState(info && info->claude);
+    const bool zsh = info && info->zsh;
+    const bool bash = info && info->bash.value_or(false);
+    // A record without any shell hook still means agents are watched; without a record there is no note.
+    zshCheck_->setState(zsh, info && !zsh && !bash ? text(WelcomeTexts::noShellHookNote) : QString());
+    bashCheck_->setState(bash);
+}
+
+void WelcomeView::showCopied()
+{
+    const QString label = text(setup_.copied() ? WelcomeTexts::copiedButton : WelcomeTexts::copyButton);
+    copyButton_->setText(label);
+    copyButton_->setAccessibleName(label);
+}
+
+void WelcomeView::showConnected()
+{
+    const bool connected = setup_.connected();
+    const QString label = text(connected ? WelcomeTexts::connectedButton : WelcomeTexts::connectButton);
+    connectButton_->setText(label);
+    connectButton_->setAccessibleName(label);
+    connectButton_->setEnabled(!connected && !setup_.needsMove());
+    folderCheck_->setState(connected);
+}
+
+void WelcomeView::showFolderError()
+{
+    const auto& error = setup_.folderError();
+    folderError_->setText(error ? toQString(*error) : QString());
+    folderError_->setAccessibleName(folderError_->text());
+    folderError_->setVisible(error.has_value());
+    fitHeight();
+}
+
+void WelcomeView::showLogin()
+{
+    if (loginSwitch_->isChecked() != setup_.loginEnabled())
+        loginSwitch_->setChecked(setup_.loginEnabled());
+    const auto& error = setup_.loginError();
+    loginError_->setText(error ? toQString(*error) : QString());
+    loginError_->setAccessibleName(loginError_->text());
+    loginError_->setVisible(error.has_value());
+    fitHeight();
+}
+
+void WelcomeView::fitHeight()
+{
+    // The page is exactly as tall as its content at its fixed width: errors that appear make it grow.
+    QLayout* page = layout();
+    if (page == nullptr)
+        return;
+    page->activate();
+    const int height
+        = page->hasHeightForWidth() ? page->totalHeightForWidth(pageWidth) : page->totalSizeHint().height();
+    setFixedSize(pageWidth, height);
+}
+
+void WelcomeView::keyPressEvent(QKeyEvent* event)
+{
+    // Enter presses "Done" wherever the focus is, as a window's default button does.
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+        doneButton_->click();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+} // namespace ferrovel

@@ -1,0 +1,197 @@
+// Writes pictures of the board at chosen instants into a folder, for looking at by eye:
+//   board-full.png        twelve rows covering every status, long and non-Latin destinations, settled
+//   board-full-tall.png   the same in a window tall enough for all twelve rows
+//   board-first-flip.png  the same board 250 ms into its first drawing
+//   board-blink.png       a FERROVEL row at the faint end of its blink
+//   quiet-stats.png       the quiet state with the day's statistics
+//   quiet-empty.png       the quiet state of an empty day
+//   ticker-held.png       the ticker with a call held back while the microphone is busy
+//   folder-banner.png     the board while the shared folder is not connected
+// Run at 2x with QT_SCALE_FACTOR=2; scripts/render-board does both.
+#include "ManualClock.h"
+#include "board/BoardView.h"
+#include "board/RowList.h"
+#include "board/RowView.h"
+#include "board/Table.h"
+#include "board/TickerStrip.h"
+#include "model/UIModel.h"
+#include "tiles/LayerBlink.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPixmap>
+
+#include <cstdio>
+
+using namespace ferrovel;
+using ferrovel::testing::ManualClock;
+
+namespace {
+
+BoardRow row(const char* id, const char* time, const char* destination, const char* sub, const char* platform,
+    const char* status)
+{
+    BoardRow r;
+    r.id = id;
+    r.time = time;
+    r.destination = destination;
+    r.sub = sub;
+    r.platform = platform;
+    r.status = status;
+    return r;
+}
+
+std::vector<BoardRow> fullBoard()
+{
+    std::vector<BoardRow> rows {
+        row("1", "09:41", "claude", "Claude has a question for you · ~/src/ferrovel", "1", "FERROVEL"),
+        row("2", "09:38", "cargo test --workspace", "running 2m · ~/src/engine", "2", "ON TIME"),
+        row("3", "09:40", "npm run build", "starting · ~/src/web", "3", "BOARDING"),
+        row("4", "09:12", "make -j8 release", "exit 2 after 41s · ~/src/kernel", "4", "CANCELLED"),
+        row("5", "09:05", "rsync -av ~/photos /mnt/backup", "done in 12m · ~", "5", "DEPARTED"),
+        row("6", "08:57", "pytest -x", "stopped by the user · ~/src/api", "6", "STOPPED"),
+        row("7", "09:30",
+            "docker compose up --build --force-recreate --remove-orphans "
+            "the-very-long-service-name-that-goes-on",
+            "a second line that is also far too long to fit in the space the destination column leaves it",
+            "7", "ON TIME"),
+        row("8", "09:31", "Москва — Санкт-Петербург", "сборка документации · ~/проекты/доклад", "8",
+            "ON TIME"),
+        row("9", "09:33", "Αθήνα κεντρικός σταθμός", "δοκιμές · ~/έργα", "9", "BOARDING"),
+        row("10", "09:34", "مرحبا بالعالم", "תיקייה · ~/src/rtl", "", "ON TIME"),
+        row("11", "09:35", "claude", "app · thinking", "2", "ON TIME"),
+        row("12", "09:36", "claude", "web · waiting for you", "3", "FERROVEL"),
+    };
+    rows[1].title = "Straße über Äpfel";
+    rows[10].title = "Refactor the tile scheduler";
+    rows[10].disambiguator = "app";
+    rows[11].title = "Write the release notes for the next version of the board";
+    return rows;
+}
+
+class Renders
+{
+public:
+    explicit Renders(QDir out)
+        : out_(std::move(out))
+    {
+    }
+
+    // A fresh board in a window of the given size, shown, with the model filled by fill.
+    template<typename Fill>
+    void scene(const char* name, QSize size, Fill fill, Ms settleMs, bool connected = true)
+    {
+        ManualClock clock;
+        TileScheduler scheduler(clock);
+        UIModel ui;
+        ui.setClock("09:41");
+        ui.setDateText("Thursday 17 December");
+        BoardView board(BoardView::Timing {clock, scheduler}, ui, VoiceControls {}, nullptr, [] {});
+        board.setFolderConnected(connected);
+        board.resize(size);
+        fill(ui, board, clock, true);
+        board.show();
+        clock.advance(settleMs);
+        fill(ui, board, clock, false);
+        const QPixmap shot = board.grab();
+        const QString file = out_.filePath(QString::fromLatin1(name) + QStringLiteral(".png"));
+        if (!shot.save(file)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+            ok_ = false;
+            return;
+        }
+        std::printf("%s (%dx%d)\n", qPrintable(file), shot.width(), shot.height());
+    }
+
+    bool ok() const { return ok_; }
+
+private:
+    QDir out_;
+    bool ok_ = true;
+};
+
+void spokenCall(UIModel& ui)
+{
+    ui.setLastTime("09:41");
+    ui.setLastParts({{"Platform 1, ", false}, {"claude", true}, {" needs you.", false}});
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    QDir out(args.size() > 1 ? args.at(1) : QStringLiteral("board-renders"));
+    if (!out.mkpath(QStringLiteral("."))) {
+        std::fprintf(stderr, "cannot create %s\n", qPrintable(out.path()));
+        return 1;
+    }
+    Renders renders(out);
+    const QSize window(1180, 780);
+    auto full = [](UIModel& ui, BoardView&, ManualClock&, bool before) {
+        if (!before)
+            return;
+        ui.setRows(fullBoard());
+        ui.setPulses({{"1", 2}});
+        spokenCall(ui);
+        DayStats today("2026-12-17");
+        today.departed = 4;
+        ui.setToday(today);
+    };
+    renders.scene("board-full", window, full, 3000);
+    renders.scene("board-full-tall", QSize(1180, 1220), full, 3000);
+    renders.scene("board-first-flip", window, full, 250);
+    renders.scene(
+        "board-blink", window,
+        [](UIModel& ui, BoardView& board, ManualClock& clock, bool before) {
+            if (before) {
+                std::vector<BoardRow> rows = fullBoard();
+                ui.setRows({rows[0], rows[1], rows[11]});
+                spokenCall(ui);
+                return;
+            }
+            // On to the faint end of the blink: 0.8 s into a 1.6 s cycle.
+            LayerBlink* blink = board.table()->rows()->views().front()->blink();
+            clock.advance((2400 - (clock.monotonicMs() - *blink->blinkStart()) % 1600) % 1600);
+        },
+        3000);
+    renders.scene(
+        "quiet-stats", window,
+        [](UIModel& ui, BoardView&, ManualClock&, bool before) {
+            if (!before)
+                return;
+            DayStats today("2026-12-17");
+            today.departed = 12;
+            today.cancelled = 3;
+            today.stopped = 1;
+            today.calls = 7;
+            ui.setToday(today);
+        },
+        3000);
+    renders.scene(
+        "quiet-empty", window, [](UIModel&, BoardView&, ManualClock&, bool) {}, 3000);
+    renders.scene(
+        "ticker-held", QSize(1180, 520),
+        [](UIModel& ui, BoardView&, ManualClock&, bool before) {
+            if (!before)
+                return;
+            std::vector<BoardRow> rows = fullBoard();
+            ui.setRows({rows[0], rows[1]});
+            ui.setLastTime("09:41");
+            ui.setLastParts({{"Platform 1, ", false}, {"claude", true}, {" has a question for you.", false}});
+            ui.setLastSilence("MIC IN USE");
+            ui.setMicBusy(true);
+        },
+        2000);
+    renders.scene(
+        "folder-banner", window,
+        [](UIModel& ui, BoardView&, ManualClock&, bool before) {
+            if (before)
+                ui.setRows({fullBoard()[1]});
+        },
+        3000, false);
+    return renders.ok() ? 0 : 1;
+}

@@ -1,0 +1,215 @@
+// Bringing a train's terminal to the front, on the virtual desktop: real xterm windows under a window
+// manager that follows EWMH, a real tmux server, and the active window read back from the root window.
+
+#include "terminal/TerminalRaiser.h"
+
+#include "DesktopGuard.h"
+#include "QtEventLoop.h"
+#include "TempDir.h"
+#include "terminal/ProcessTree.h"
+#include "terminal/TmuxPane.h"
+#include "terminal/X11Activator.h"
+
+#include <QProcess>
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace ferrovel;
+using ferrovel::testing::runUntil;
+using ferrovel::testing::shell;
+
+namespace {
+
+bool haveWindowManager()
+{
+    return shell("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").find("window id") != std::string::npos;
+}
+
+// The window the manager calls active, as a number.
+std::int64_t activeWindow()
+{
+    const std::string out = shell("xprop -root -notype _NET_ACTIVE_WINDOW 2>/dev/null");
+    const auto hash = out.find("# ");
+    if (hash == std::string::npos)
+        return 0;
+    return std::stoll(out.substr(hash + 2), nullptr, 16);
+}
+
+std::string slurp(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// An xterm whose shell writes "<its pid> <WINDOWID>" to a file and then waits.
+struct Xterm
+{
+    QProcess process;
+    std::int64_t shellPid = 0;
+    std::int64_t windowId = 0;
+    std::int64_t topLevel = 0;
+
+    Xterm(const std::string& dir, const std::string& name, const std::string& run = "exec sleep 600")
+    {
+        const std::string file = dir + "/" + name;
+        process.start(QStringLiteral("xterm"),
+            {QStringLiteral("-title"), QString::fromStdString(name), QStringLiteral("-e"),
+                QStringLiteral("sh"), QStringLiteral("-c"),
+                QString::fromStdString(
+                    "echo $$ $WINDOWID > " + file + ".tmp && mv " + file + ".tmp " + file + "; " + run)});
+        runUntil([&] { return !slurp(file).empty(); });
+        std::istringstream(slurp(file)) >> shellPid >> windowId;
+        // The top-level client the manager lists for this xterm.
+        runUntil([&] {
+            const std::string id
+                = shell("xdotool search --sync --limit 1 --name '^" + name + "$' 2>/dev/null");
+            topLevel = id.empty() ? 0 : std::stoll(id);
+            return topLevel != 0;
+        });
+    }
+    ~Xterm()
+    {
+        process.kill();
+        process.waitForFinished(2000);
+    }
+};
+
+class TerminalRaiserTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ferrovel::testing::app();
+        REQUIRE_DESKTOP_PART(
+            std::getenv("DISPLAY") && haveWindowManager(), "a display with a window manager");
+    }
+    ferrovel::testing::TempDir dir;
+};
+
+TerminalInfo at(std::optional<std::int64_t> pid, std::optional<std::int64_t> window = std::nullopt)
+{
+    TerminalInfo t;
+    t.pid = pid;
+    t.window = window;
+    return t;
+}
+
+} // namespace
+
+TEST_F(TerminalRaiserTest, RaisesTheXtermOfAShellByPidOrByItsWindow)
+{
+    Xterm a(dir.path().string(), "ferrovel-a");
+    Xterm b(dir.path().string(), "ferrovel-b");
+    ASSERT_GT(a.shellPid, 0);
+    ASSERT_GT(b.windowId, 0) << "xterm sets WINDOWID";
+    TerminalRaiser raiser(std::make_unique<X11Activator>());
+
+    EXPECT_TRUE(raiser.raise(at(a.shellPid)).raised);
+    EXPECT_TRUE(runUntil([&] { return activeWindow() == a.topLevel; })) << "by the shell's ancestors";
+
+    EXPECT_TRUE(raiser.raise(at(std::nullopt, b.windowId)).raised);
+    EXPECT_TRUE(runUntil([&] { return activeWindow() == b.topLevel; })) << "by WINDOWID alone";
+
+    // A WINDOWID inherited from another terminal does not win over the shell's own process tree.
+    EXPECT_TRUE(raiser.raise(at(a.shellPid, b.windowId)).raised);
+    EXPECT_TRUE(runUntil([&] { return activeWindow() == a.topLevel; }));
+}
+
+TEST_F(TerminalRaiserTest, SelectsTheTmuxPaneAndRaisesTheTerminalShowingIt)
+{
+    const std::string socket = dir.path().string() + "/tmux.sock";
+    Xterm other(dir.path().string(), "ferrovel-other");
+    Xterm term(dir.path().string(), "ferrovel-tmux",
+        "exec tmux -f /dev/null -S " + socket
+            + " new-session -s main 'sleep 600' \\; new-window 'sleep 600'");
+    ASSERT_TRUE(runUntil([&] {
+        return shell("tmux -S " + socket + " list-clients 2>/dev/null").find("main") != std::string::npos;
+    }));
+    const std::string firstPane = shell("tmux -S " + socket + " list-panes -t main:0 -F '#{pane_id}'");
+    const std::string pane = firstPane.substr(0, firstPane.find('\n'));
+    ASSERT_EQ(pane.front(), '%');
+    ASSERT_NE(shell("tmux -S " + socket + " display -p '#{pane_id}'"), pane + "\n")
+        << "the second window is current";
+
+    TerminalRaiser raiser(std::make_unique<X11Activator>());
+    ASSERT_TRUE(raiser.raise(at(other.shellPid)).raised);
+    ASSERT_TRUE(runUntil([&] { return activeWindow() == other.topLevel; }));
+
+    TerminalInfo where;
+    where.tmux = socket + ",1,0";
+    where.pane = pane;
+    const RaiseOutcome outcome = raiser.raise(where);
+    EXPECT_TRUE(outcome.raised) << outcome.why;
+    EXPECT_EQ(shell("tmux -S " + socket + " display -p '#{pane_id}'"), pane + "\n");
+    EXPECT_TRUE(runUntil([&] { return activeWindow() == term.topLevel; }));
+
+    shell("tmux -S " + socket + " kill-server");
+}
+
+TEST_F(TerminalRaiserTest, RefusesWhatItCannotTrustAndSaysWhy)
+{
+    TerminalRaiser raiser(std::make_unique<X11Activator>());
+    const std::int64_t before = activeWindow();
+
+    // A process that has ended, and one that belongs to another user.
+    const pid_t gone = fork();
+    if (gone == 0)
+        _exit(0);
+    waitpid(gone, nullptr, 0);
+    QProcess stranger;
+    stranger.start(QStringLiteral("setpriv"),
+        {QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups"),
+            QStringLiteral("sleep"), QStringLiteral("30")});
+    ASSERT_TRUE(stranger.waitForStarted());
+    ASSERT_TRUE(runUntil([&] { return !ProcessTree::isOwn(stranger.processId()); }));
+
+    TerminalInfo fakeTmux;
+    fakeTmux.tmux = dir.path().string() + "/not-a-socket,1,0";
+    fakeTmux.pane = "%0";
+    std::ofstream(dir.path() / "not-a-socket") << "x";
+
+    struct Case
+    {
+        const char* what;
+        std::optional<TerminalInfo> where;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"no place", std::nullopt, "No terminal is known for this train."},
+        {"an ended shell", at(gone), "Its terminal has closed."},
+        {"another user's process", at(stranger.processId()), "Its terminal has closed."},
+        {"a window that does not exist", at(std::nullopt, 0x7ffffff0), "Its terminal window is gone."},
+        {"a tmux socket that is a plain file", fakeTmux, "Its tmux server is gone."},
+    };
+    for (const auto& c : cases) {
+        const RaiseOutcome outcome = raiser.raise(c.where);
+        EXPECT_FALSE(outcome.raised) << c.what;
+        EXPECT_EQ(outcome.why, c.why) << c.what;
+    }
+    EXPECT_EQ(activeWindow(), before) << "nothing changed";
+    stranger.kill();
+    stranger.waitForFinished();
+
+    TerminalRaiser none(nullptr, "This desktop does not let Ferrovel bring a terminal to the front.");
+    EXPECT_EQ(none.unavailable(), "This desktop does not let Ferrovel bring a terminal to the front.");
+    EXPECT_EQ(none.raise(at(getpid())).why, *none.unavailable());
+}
+
+TEST(ProcessTree, WalksOnlyTheUsersOwnAncestors)
+{
+    const auto chain = ProcessTree::selfAndAncestors(getpid());
+    ASSERT_GE(chain.size(), 2u);
+    EXPECT_EQ(chain[0], getpid());
+    EXPECT_EQ(chain[1], getppid());
+    EXPECT_TRUE(ProcessTree::selfAndAncestors(0).empty());
+    EXPECT_TRUE(ProcessTree::selfAndAncestors(-5).empty());
+    EXPECT_FALSE(ProcessTree::parentOf(TerminalInfo::maxPid + 1));
+}

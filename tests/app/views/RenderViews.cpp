@@ -1,0 +1,140 @@
+// Renders the menu card and the settings window to PNG at fixed states, for a person to look at:
+//   ferrovel-render-views OUTDIR
+// scripts/render-views runs it at 1x and 2x. Offscreen, on a real setup model in a throw-away home.
+#include "ManualClock.h"
+#include "SetupHarness.h"
+#include "card/Item.h"
+#include "card/MenuCard.h"
+#include "core/VoiceSettings.h"
+#include "model/UIModel.h"
+#include "settings/SettingsView.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTemporaryDir>
+#include <QTextStream>
+
+#include <cstdio>
+
+using namespace ferrovel;
+using ferrovel::testing::ManualClock;
+using ferrovel::testing::SetupHarness;
+
+namespace {
+
+BoardRow row(const char* id, const char* destination, const char* status, const char* platform,
+    std::optional<std::string> title = std::nullopt, std::optional<std::string> disambiguator = std::nullopt)
+{
+    BoardRow r;
+    r.id = id;
+    r.destination = destination;
+    r.status = status;
+    r.platform = platform;
+    r.title = std::move(title);
+    r.disambiguator = std::move(disambiguator);
+    r.time = "14:05";
+    return r;
+}
+
+std::vector<BoardRow> busyBoard()
+{
+    return {
+        row("a1", "ferrovel", "FERROVEL", "1", "Fix the flaky departure test in the tile scheduler"),
+        row("c1", "cargo build --release --workspace --all-features", "CANCELLED", "2"),
+        row("z1", "сборка проекта и длинное название", "ON TIME", "3", std::nullopt, "~/src/проект"),
+        row("g1", "Ελληνικά έργα", "BOARDING", "4"),
+        row("r1", "مشروع البناء", "ON TIME", "5", "إصلاح الاختبار"),
+        row("d1", "make test", "DEPARTED", "6"),
+        row("s1", "npm run dev", "STOPPED", "7"),
+        row("x1", "pytest -k slow", "ON TIME", "8"),
+        row("y1", "rsync backup", "ON TIME", ""),
+    };
+}
+
+bool save(QWidget& widget, const QString& folder, const QString& name)
+{
+    widget.show();
+    QApplication::processEvents();
+    const QImage image = widget.grab().toImage();
+    const QString path = QDir(folder).filePath(name + QStringLiteral(".png"));
+    if (!image.save(path)) {
+        std::fprintf(stderr, "could not write %s\n", qPrintable(path));
+        return false;
+    }
+    std::printf("%s  %dx%d\n", qPrintable(path), image.width(), image.height());
+    return true;
+}
+
+MenuCard::Actions noActions()
+{
+    return {[] {}, [] {}, [] {}, [] {}, {}};
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s OUTDIR\n", argv[0]);
+        return 2;
+    }
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    QDir().mkpath(out);
+    const QString scale = QString::number(qRound(app.devicePixelRatio())) + QStringLiteral("x");
+    bool ok = true;
+
+    ManualClock clock;
+    const std::filesystem::path resources = "/usr/share/ferrovel";
+    {
+        SetupHarness setup(clock, {});
+        UIModel ui;
+        MenuCard card(ui, *setup.model, setup.preferences, noActions(), resources, clock);
+        ok = save(card, out, QStringLiteral("card-quiet-") + scale) && ok;
+    }
+    {
+        SetupHarness setup(clock, {.setupVersion = 1, .loginEnabled = true});
+        setup.preferences.writeBool(MenuCard::floatOnTopKey, true);
+        UIModel ui;
+        ui.setRows(busyBoard());
+        ui.setMutedUntil(1'700'003'600.0);
+        MenuCard card(ui, *setup.model, setup.preferences, noActions(), resources, clock);
+        ok = save(card, out, QStringLiteral("card-busy-") + scale) && ok;
+    }
+    {
+        SetupHarness setup(clock, {.connected = false});
+        UIModel ui;
+        ui.setRows({busyBoard()[0], busyBoard()[2]});
+        MenuCard card(ui, *setup.model, setup.preferences, noActions(), resources, clock);
+        card.uninstallItem().click();
+        ok = save(card, out, QStringLiteral("card-uninstall-") + scale) && ok;
+    }
+    const struct
+    {
+        const char* name;
+        QLocale locale;
+        bool store;
+        std::string base;
+    } settings[] = {
+        {"settings-24h-", QLocale(QLocale::German, QLocale::Germany), false, ""},
+        {"settings-12h-", QLocale(QLocale::English, QLocale::UnitedStates), false,
+            "https://example.org/update"},
+        {"settings-store-", QLocale(QLocale::English, QLocale::UnitedKingdom), true, ""},
+    };
+    for (const auto& s : settings) {
+        SetupHarness setup(clock, {});
+        setup.login.failure = "Could not write ~/.config/autostart/ferrovel.desktop: Permission denied";
+        setup.model->setLogin(true);
+        setup.preferences.writeBool(VoiceSettings::Key::speakDeparted, s.store);
+        setup.preferences.writeBool(VoiceSettings::Key::quietHours, s.store);
+        setup.preferences.writeDouble(VoiceSettings::Key::volume, 0.65);
+        SettingsView view(*setup.model, setup.preferences, {[] {}, [] {}, [](const QUrl&) {}},
+            {"0.9.0", "3ad78b1 + changes", s.base, s.store}, s.locale, clock);
+        ok = save(view, out, QString::fromLatin1(s.name) + scale) && ok;
+    }
+    return ok ? 0 : 1;
+}
