@@ -315,11 +315,28 @@ std::string trayToolTip(pid_t pid)
     return out;
 }
 
-bool windowShown(const std::string& title)
+// The X window id of the visible window with this title; empty while there is none.
+std::string windowId(const std::string& title)
 {
-    return !shell(
-        "xdotool search --onlyvisible --name " + Setup::shellQuote("^" + title + "$") + " 2>/dev/null")
-                .empty();
+    std::string out = shell(
+        "xdotool search --onlyvisible --name " + Setup::shellQuote("^" + title + "$") + " 2>/dev/null");
+    return out.substr(0, out.find('\n'));
+}
+
+// How many pixels of the window are clearly green: the marks of done checks (Theme greenFg), which are
+// thin glyphs blended into the dark page, so their pixels are told by their hue rather than one colour.
+long greenPixels(const std::string& window)
+{
+    const std::string rgb = shell("import -window " + window + " -depth 8 rgb:- 2>/dev/null");
+    long count = 0;
+    for (std::size_t i = 0; i + 2 < rgb.size(); i += 3) {
+        const int r = static_cast<unsigned char>(rgb[i]);
+        const int g = static_cast<unsigned char>(rgb[i + 1]);
+        const int b = static_cast<unsigned char>(rgb[i + 2]);
+        if (g - r >= 30 && g - b >= 15)
+            ++count;
+    }
+    return count;
 }
 
 int notificationsShown()
@@ -349,6 +366,7 @@ TEST(FirstRun, ANewUserSetsUpHearsACancelledCommandAndUninstalls)
     step("a new user at " + user.home.path().string());
 
     std::unique_ptr<Background> app;
+    std::string welcome;
     const fs::path autostart = user.path(".config/autostart/ferrovel.desktop");
     if (installed.hasApp()) {
         REQUIRE_DESKTOP_PART(std::getenv("DISPLAY") != nullptr, "a display");
@@ -358,7 +376,8 @@ TEST(FirstRun, ANewUserSetsUpHearsACancelledCommandAndUninstalls)
             std::vector<std::string> {installed.bin("ferrovel").string()}, env);
         ASSERT_TRUE(app->running());
         step("started " + installed.bin("ferrovel").string());
-        ASSERT_TRUE(waitFor([] { return windowShown("Set up Ferrovel"); }, 20)) << user.log();
+        ASSERT_TRUE(waitFor([&] { return !(welcome = windowId("Set up Ferrovel")).empty(); }, 20))
+            << user.log();
         step("the welcome window \"Set up Ferrovel\" is shown");
         ASSERT_TRUE(waitFor([&] { return fs::exists(autostart); }, 5)) << user.log();
         const std::string entry = readText(autostart.string());
@@ -374,7 +393,21 @@ TEST(FirstRun, ANewUserSetsUpHearsACancelledCommandAndUninstalls)
     std::chrono::steady_clock::time_point firstCallOver;
 
     // The command the welcome window puts on the clipboard for this installation.
-    const std::string command = Setup::installCommand(installed.resources().string());
+    std::string command = Setup::installCommand(installed.resources().string());
+    long greenBefore = 0;
+    if (app) {
+        // The copy button is the first control of the page and has the focus when the window opens.
+        shell("xdotool windowfocus --sync " + welcome + " && xdotool key space");
+        std::string copied;
+        ASSERT_TRUE(waitFor(
+            [&] { return (copied = shell("xclip -o -selection clipboard 2>/dev/null")) == command; }, 5))
+            << copied;
+        greenBefore = greenPixels(welcome);
+        EXPECT_GT(greenBefore, 0) << "the folder's check is done from the start";
+        step("pressed \"Copy setup command\": the clipboard holds " + copied + "; the window shows "
+            + std::to_string(greenBefore) + " green pixels (the folder's check)");
+        command = copied;
+    }
     ZshSession first(env);
     ASSERT_TRUE(first.type(command)) << first.screen();
     step("typed the setup command into zsh: " + command);
@@ -387,6 +420,12 @@ TEST(FirstRun, ANewUserSetsUpHearsACancelledCommandAndUninstalls)
     EXPECT_EQ(first.exit(), 0);
     step("setup.json: " + setup.dump() + "; .zshrc and the agent's settings.json now load the hooks");
     if (app) {
+        // The checks of the hooks turn on as the setup file appears.
+        long greenAfter = 0;
+        EXPECT_TRUE(waitFor([&] { return (greenAfter = greenPixels(welcome)) > 2 * greenBefore; }, 10))
+            << greenAfter << " green pixels";
+        step("the welcome's checks turned on by themselves: " + std::to_string(greenAfter) + " green pixels");
+
         // The setup's own "Setup complete" train departs after a run of over two minutes: a spoken call.
         ASSERT_TRUE(waitFor([&] { return logLines(user.log(), "SPEAK: ").size() == 1; }, 15)) << user.log();
         const std::string call = logLines(user.log(), "SPEAK: ")[0];
