@@ -25,10 +25,10 @@ The voice calls when an agent waits for an answer, when a command failed and
 when a long job has finished. While an application uses the microphone it
 posts a silent desktop notification instead. Ferrovel never connects to the
 network.")
-# The libraries the programs link come from dpkg-shlibdeps; these are what they load or draw with at run
-# time: the fonts of the tiles and the icon's digits, the sound client, the Qt image and icon plugins.
+# The libraries the programs link (Qt with its SVG icon plugin, FFmpeg, the sound client) come from
+# dpkg-shlibdeps; these are what they find only at run time: the fonts of the tiles and the icon's digits.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-urw-base35, fonts-dejavu-core, libpulse0, libqt6svg6")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-urw-base35, fonts-dejavu-core")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "zsh, pulseaudio | pipewire-pulse, qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "gnome-shell-extension-appindicator")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)

@@ -34,7 +34,8 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture is $(field Architecture)"
 field Maintainer | grep -q '<.*@.*>' || fail "Maintainer has no address: $(field Maintainer)"
 depends=$(field Depends)
-for need in fonts-urw-base35 fonts-dejavu-core libpulse0 libc6; do
+# The fonts are found only at run time; the libraries come from the programs, the sound client with them.
+for need in fonts-urw-base35 fonts-dejavu-core libc6 $([ -n "$(dpkg-deb -c "$deb" | grep ' ./usr/bin/ferrovel$')" ] && echo libpulse0 libqt6svg6); do
   echo "$depends" | grep -q "\b$need\b" || fail "Depends lacks $need: $depends"
 done
 echo "Depends: $depends"

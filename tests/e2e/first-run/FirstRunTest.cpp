@@ -88,6 +88,7 @@ struct NewUser
     TempDir home;
     TempDir nss;
     std::string zshrc = "PS1='<fv-ready>'\nalias ll='ls -l'\n";
+    std::string bashrc = "HISTCONTROL=ignoreboth\nshopt -s histappend\n";
     // The agent writes its settings with two-space indents and a final newline.
     std::string agentSettings = "{\n  \"model\": \"opus\",\n  \"permissions\": {\n    \"allow\": [\n"
                                 "      \"Bash(ls:*)\"\n    ]\n  }\n}\n";
@@ -95,6 +96,7 @@ struct NewUser
     NewUser()
     {
         writeText(path(".zshrc"), zshrc);
+        writeText(path(".bashrc"), bashrc);
         writeText(path(".claude/settings.json"), agentSettings);
         for (const char* dir : {".config", ".local/share", ".cache", ".local/state"})
             fs::create_directories(home / dir);
@@ -416,9 +418,11 @@ TEST(FirstRun, ANewUserSetsUpHearsACancelledCommandAndUninstalls)
     EXPECT_EQ(setup.value("zsh", false), true);
     EXPECT_EQ(setup.value("claude", false), true);
     EXPECT_NE(readText(user.path(".zshrc")), user.zshrc);
+    EXPECT_NE(readText(user.path(".bashrc")), user.bashrc);
     EXPECT_NE(readText(user.path(".claude/settings.json")), user.agentSettings);
     EXPECT_EQ(first.exit(), 0);
-    step("setup.json: " + setup.dump() + "; .zshrc and the agent's settings.json now load the hooks");
+    step(
+        "setup.json: " + setup.dump() + "; .zshrc, .bashrc and the agent's settings.json now load the hooks");
     if (app) {
         // The checks of the hooks turn on as the setup file appears.
         long greenAfter = 0;
@@ -501,10 +505,11 @@ TEST(FirstRun, ANewUserSetsUpHearsACancelledCommandAndUninstalls)
 
     ASSERT_TRUE(terminal.type(Setup::uninstallCommand(installed.resources().string())));
     EXPECT_EQ(readText(user.path(".zshrc")), user.zshrc) << "restored byte for byte";
+    EXPECT_EQ(readText(user.path(".bashrc")), user.bashrc) << "restored byte for byte";
     EXPECT_EQ(readText(user.path(".claude/settings.json")), user.agentSettings) << "restored byte for byte";
     EXPECT_FALSE(exists(user.path(".ferrovel/setup.json")));
     EXPECT_EQ(terminal.exit(), 0);
-    step("the uninstall command restored .zshrc and the agent's settings.json byte for byte");
+    step("the uninstall command restored .zshrc, .bashrc and the agent's settings.json byte for byte");
 
     if (app) {
         EXPECT_EQ(app->stop(), 0);
