@@ -34,8 +34,10 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture is $(field Architecture)"
 field Maintainer | grep -q '<.*@.*>' || fail "Maintainer has no address: $(field Maintainer)"
 depends=$(field Depends)
-# The fonts are found only at run time; the libraries come from the programs, the sound client with them.
-for need in fonts-urw-base35 fonts-dejavu-core libc6 $([ -n "$(dpkg-deb -c "$deb" | grep ' ./usr/bin/ferrovel$')" ] && echo libpulse0 libqt6svg6); do
+needs=(fonts-urw-base35 fonts-dejavu-core libc6)
+# With the application in the package, the sound client and Qt's SVG plugin come in through its libraries.
+if dpkg-deb -c "$deb" | grep -q ' \./usr/bin/ferrovel$'; then needs+=(libpulse0 libqt6svg6); fi
+for need in "${needs[@]}"; do
   echo "$depends" | grep -q "\b$need\b" || fail "Depends lacks $need: $depends"
 done
 echo "Depends: $depends"
