@@ -14,6 +14,7 @@
 #include "EventLine.h"
 #include "HookFiles.h"
 #include "Payload.h"
+#include "TerminalPlace.h"
 #include "Transcript.h"
 #include "ZshRc.h"
 
@@ -44,8 +45,15 @@ int runHook() noexcept
                            .count();
         const auto event = AgentHook::eventFor(
             payload, now, [](const std::string& path) { return Transcript::latestTitleInFile(path); });
-        if (event)
-            HookFiles::appendLine(HookFiles::sharedDir() + "/events.ndjson", EventLine::format(*event));
+        if (event) {
+            Event line = *event;
+            // A session's start says where it runs, so its train can bring the terminal to the front.
+            if (line.event == Event::Name::start) {
+                const auto env = [](const char* name) -> const char* { return std::getenv(name); };
+                line.term = TerminalPlace::gather(env, TerminalPlace::agentPid(env, ::getpid()));
+            }
+            HookFiles::appendLine(HookFiles::sharedDir() + "/events.ndjson", EventLine::format(line));
+        }
     } catch (...) {
         // The agent must never see this hook fail.
     }

@@ -45,6 +45,16 @@ fi
 [[ -n ${_ferrovel_session-} && ${_ferrovel_session_pid-} == "$$" ]] ||
   _ferrovel_session=bash-$$-$(( ${EPOCHREALTIME//[![:digit:]]/} / 1000 )) _ferrovel_seq=0 _ferrovel_pending=
 _ferrovel_session_pid=$$
+# Where this shell runs, so a click on its train can bring the terminal (and tmux pane) to the front.
+# Gathered once: none of it changes for the life of the shell. Only plain values go in, short enough that
+# the line stays under 4 KiB; anything odd is left out rather than escaped.
+_ferrovel_term="\"pid\":$$"
+[[ ${WINDOWID-} =~ ^[1-9][0-9]{0,9}$ ]] && (( WINDOWID <= 4294967295 )) && _ferrovel_term+=",\"window\":$WINDOWID"
+[[ -n ${TMUX-} && $TMUX != *[^\ -~]* && $TMUX != *[\\\"]* && ${#TMUX} -le 52 && ${TMUX_PANE-} =~ ^%[0-9]{1,5}$ ]] &&
+  _ferrovel_term+=",\"tmux\":\"$TMUX\",\"pane\":\"$TMUX_PANE\""
+[[ -n ${TERM_PROGRAM-} && $TERM_PROGRAM != *[^\ -~]* && $TERM_PROGRAM != *[\\\"]* ]] &&
+  _ferrovel_term+=",\"program\":\"${TERM_PROGRAM:0:16}\""
+_ferrovel_term=",\"term\":{$_ferrovel_term}"
 # The id of the command that started and has not stopped yet (empty when none), and whether its line
 # may end the shell itself.
 _ferrovel_pending=${_ferrovel_pending-} _ferrovel_pending_exits=0
@@ -288,7 +298,7 @@ _ferrovel_start() {
   fi
   # The write is spelled out here and in the prompt rather than called (see _ferrovel_append).
   [[ ! -L $_ferrovel_events && ( -f $_ferrovel_events || ! -e $_ferrovel_events && -w $_ferrovel_dir ) ]] &&
-    { builtin printf '%s' "{\"v\":1,\"ts\":$(( _ferrovel_us / 1000 )),\"src\":\"shell\",\"id\":\"$id\",\"event\":\"start\",\"cmd\":\"$cmd\",\"folder\":\"$folder\"}"$'\n' >>"$_ferrovel_events" || :; } 2>/dev/null
+    { builtin printf '%s' "{\"v\":1,\"ts\":$(( _ferrovel_us / 1000 )),\"src\":\"shell\",\"id\":\"$id\",\"event\":\"start\",\"cmd\":\"$cmd\",\"folder\":\"$folder\"$_ferrovel_term}"$'\n' >>"$_ferrovel_events" || :; } 2>/dev/null
   _ferrovel_pending=$id _ferrovel_pending_exits=0
   [[ $cmd$1 != *exit* && $cmd$1 != *logout* ]] || _ferrovel_pending_exits=1
   return 0

@@ -36,6 +36,18 @@ typeset -g _ferrovel_events=${_ferrovel_file:h}/events.ndjson
   typeset -g _ferrovel_session=${_ferrovel_session:-zsh-$$-$(( t[1]*1000 + t[2]/1000000 ))}
 }
 typeset -gi _ferrovel_seq=${_ferrovel_seq:-0}
+# Where this shell runs, so a click on its train can bring the terminal (and tmux pane) to the front.
+# Gathered once: none of it changes for the life of the shell. Only plain values go in, short enough that
+# the line stays under 4 KiB; anything odd is left out rather than escaped.
+() {
+  local t="\"pid\":$$"
+  [[ ${WINDOWID-} == <1-4294967295> ]] && t+=",\"window\":$WINDOWID"
+  [[ -n ${TMUX-} && $TMUX != *[^\ -~]* && $TMUX != *[\\\"]* && ${#TMUX} -le 52 && ${TMUX_PANE-} == %<0-99999> ]] &&
+    t+=",\"tmux\":\"$TMUX\",\"pane\":\"$TMUX_PANE\""
+  [[ -n ${TERM_PROGRAM-} && $TERM_PROGRAM != *[^\ -~]* && $TERM_PROGRAM != *[\\\"]* ]] &&
+    t+=",\"program\":\"${TERM_PROGRAM[1,16]}\""
+  typeset -g _ferrovel_term=",\"term\":{$t}"
+}
 # The id of the command that started and has not stopped yet; empty when none. Whether its line may
 # leave the shell itself.
 typeset -g _ferrovel_pending=${_ferrovel_pending-}
@@ -258,7 +270,7 @@ _ferrovel_preexec() {
   # The write is spelled out here and in precmd rather than called: a function call costs more than
   # the write itself. Joining the two fields of $epochtime into one expression reads the clock once
   # without an array copy. Both hooks end on an assignment, whose status 0 is theirs: no `return`.
-  line="{\"v\":1,\"ts\":$(( ${(j:*1000+:)epochtime}/1000000 )),\"src\":\"shell\",\"id\":\"$id\",\"event\":\"start\",\"cmd\":\"$cmd\",\"folder\":\"$folder\"}"$'\n'
+  line="{\"v\":1,\"ts\":$(( ${(j:*1000+:)epochtime}/1000000 )),\"src\":\"shell\",\"id\":\"$id\",\"event\":\"start\",\"cmd\":\"$cmd\",\"folder\":\"$folder\"$_ferrovel_term}"$'\n'
   [[ ! -L $_ferrovel_events && ( -f $_ferrovel_events && -w $_ferrovel_events || ! -e $_ferrovel_events && -w ${_ferrovel_events:h} ) ]] && {
     (( _ferrovel_syswrite )) && sysopen -a -m 600 -o cloexec,creat,nofollow,nonblock -u fd $_ferrovel_events && {
       syswrite -o $fd -- $line

@@ -151,6 +151,37 @@ _sp_install() {
 PROMPT_COMMAND+=$'\n_sp_prior=$(trap -p DEBUG)\n_sp_install'
 )SH";
 
+// What a shell reports about the terminal it runs in, from its environment: plain values go in as they
+// are, anything odd is left out, and the shell's pid is always there.
+struct TermCase
+{
+    const char* what;
+    std::vector<std::string> env;
+    ferrovel::TerminalInfo want; // pid is filled in from the shell
+};
+
+std::vector<TermCase> termCases()
+{
+    ferrovel::TerminalInfo full;
+    full.window = 41943047;
+    full.tmux = "/tmp/tmux-1000/default,4242,0";
+    full.pane = "%7";
+    full.program = "WezTerm";
+    ferrovel::TerminalInfo cut;
+    cut.program = "a-terminal-whose";
+    return {
+        {"nothing set", {}, {}},
+        {"everything",
+            {"WINDOWID=41943047", "TMUX=/tmp/tmux-1000/default,4242,0", "TMUX_PANE=%7",
+                "TERM_PROGRAM=WezTerm"},
+            full},
+        {"hostile values",
+            {"WINDOWID=12;rm -rf ~", "TMUX=/tmp/x\",\"pid\":1,\"y", "TMUX_PANE=%7", "TERM_PROGRAM=a\\b"}, {}},
+        {"out of range", {"WINDOWID=4294967296", "TMUX=/tmp/tmux-1000/default,1,0", "TMUX_PANE=%123456"}, {}},
+        {"a long program name", {"TERM_PROGRAM=a-terminal-whose-name-goes-on"}, cut},
+    };
+}
+
 } // namespace
 
 TEST(BashHook, EachCommandGivesOneStartAndOneStop)
@@ -514,4 +545,25 @@ TEST(BashHook, SharesTheSkipListsWithTheZshHook)
         EXPECT_EQ(
             list(shareDir() + "/setup/ferrovel.bash", name), list(shareDir() + "/setup/ferrovel.zsh", name))
             << name;
+}
+
+TEST(BashHook, StartsSayWhereTheShellRuns)
+{
+    for (const auto& c : termCases()) {
+        SCOPED_TRACE(c.what);
+        Home home("");
+        ZshSession shell(home.env(c.env), {}, bash);
+        const pid_t pid = shell.shellPid();
+        ASSERT_TRUE(shell.type("true"));
+        EXPECT_EQ(shell.exit(), 0);
+        std::vector<Event> events;
+        for (const auto& line : linesOf(readText(home.events())))
+            if (const auto e = Event::parse(line); e && e->src == "shell")
+                events.push_back(*e);
+        ASSERT_EQ(events.size(), 2u);
+        auto want = c.want;
+        want.pid = pid;
+        EXPECT_EQ(events[0].term, want);
+        EXPECT_FALSE(events[1].term) << "only starts say where";
+    }
 }

@@ -148,6 +148,34 @@ TEST(SetupScript, AnEventsFileThatIsNotARegularFileIsReportedAndLeftAlone)
     }
 }
 
+// The agent runs its hooks through `sh -c` with the terminal's environment; the session's start says
+// where it runs: the agent's process (here, this test) and the terminal's window and tmux pane.
+TEST(HookProgram, TheSessionStartSaysWhereTheAgentRuns)
+{
+    TempDir home;
+    const auto env = userEnvironment(home.path().string(),
+        {"WINDOWID=4194311", "TMUX=/tmp/tmux-0/default,12,0", "TMUX_PANE=%3", "TERM_PROGRAM=xterm"});
+    const std::string start
+        = R"({"session_id":"s1","cwd":"/p","hook_event_name":"SessionStart","source":"startup"})";
+    const std::string prompt
+        = R"({"session_id":"s1","cwd":"/p","hook_event_name":"UserPromptSubmit","prompt":"go"})";
+    for (const auto& payload : {start, prompt})
+        ASSERT_EQ(run({"/bin/sh", "-c", "'" + hookProgram() + "'"}, env, payload).status, 0);
+    const auto lines = linesOf(readText(home.path().string() + "/.ferrovel/events.ndjson"));
+    ASSERT_EQ(lines.size(), 2u);
+    const auto first = Event::parse(lines[0]);
+    const auto second = Event::parse(lines[1]);
+    ASSERT_TRUE(first && second);
+    TerminalInfo want;
+    want.pid = ::getpid();
+    want.window = 4194311;
+    want.tmux = "/tmp/tmux-0/default,12,0";
+    want.pane = "%3";
+    want.program = "xterm";
+    EXPECT_EQ(first->term, want);
+    EXPECT_FALSE(second->term) << "only the start carries it";
+}
+
 TEST(HookProgram, WritesOneLinePrintsNothingAndAlwaysSucceeds)
 {
     TempDir home;

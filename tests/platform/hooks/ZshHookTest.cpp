@@ -148,6 +148,37 @@ std::pair<std::string, std::size_t> longestPrefix(const std::string& text, std::
     }
     return {kept, used};
 }
+// What a shell reports about the terminal it runs in, from its environment: plain values go in as they
+// are, anything odd is left out, and the shell's pid is always there.
+struct TermCase
+{
+    const char* what;
+    std::vector<std::string> env;
+    ferrovel::TerminalInfo want; // pid is filled in from the shell
+};
+
+std::vector<TermCase> termCases()
+{
+    ferrovel::TerminalInfo full;
+    full.window = 41943047;
+    full.tmux = "/tmp/tmux-1000/default,4242,0";
+    full.pane = "%7";
+    full.program = "WezTerm";
+    ferrovel::TerminalInfo cut;
+    cut.program = "a-terminal-whose";
+    return {
+        {"nothing set", {}, {}},
+        {"everything",
+            {"WINDOWID=41943047", "TMUX=/tmp/tmux-1000/default,4242,0", "TMUX_PANE=%7",
+                "TERM_PROGRAM=WezTerm"},
+            full},
+        {"hostile values",
+            {"WINDOWID=12;rm -rf ~", "TMUX=/tmp/x\",\"pid\":1,\"y", "TMUX_PANE=%7", "TERM_PROGRAM=a\\b"}, {}},
+        {"out of range", {"WINDOWID=4294967296", "TMUX=/tmp/tmux-1000/default,1,0", "TMUX_PANE=%123456"}, {}},
+        {"a long program name", {"TERM_PROGRAM=a-terminal-whose-name-goes-on"}, cut},
+    };
+}
+
 } // namespace
 
 TEST(ZshHook, EachCommandGivesOneStartAndOneStop)
@@ -397,5 +428,25 @@ TEST(ZshHook, WritesOnlyARegularEventsFileAndSaysNothing)
         EXPECT_EQ(readText(bashrc), "export A=1\n");
         for (const char* noise : {"sysopen", "directory", "denied", "ferrovel"})
             EXPECT_EQ(shell.screen().find(noise), std::string::npos) << noise << " in " << shell.screen();
+    }
+}
+
+TEST(ZshHook, StartsSayWhereTheShellRuns)
+{
+    for (const auto& c : termCases()) {
+        SCOPED_TRACE(c.what);
+        Home home("");
+        auto env = home.env();
+        env.insert(env.end(), c.env.begin(), c.env.end());
+        ZshSession shell(env);
+        const pid_t pid = shell.shellPid();
+        ASSERT_TRUE(shell.type("true"));
+        EXPECT_EQ(shell.exit(), 0);
+        const auto events = home.shellEvents();
+        ASSERT_EQ(events.size(), 2u);
+        auto want = c.want;
+        want.pid = pid;
+        EXPECT_EQ(events[0].term, want);
+        EXPECT_FALSE(events[1].term) << "only starts say where";
     }
 }
