@@ -23,6 +23,7 @@
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <nlohmann/json.hpp>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -472,17 +473,14 @@ TEST(FirstRun, ANewUserSetsUpHearsACancelledCommandAndUninstalls)
         step("recorded from the null sink: " + describe(recorded)
             + "; the clips joined: " + std::to_string(expected) + " s");
         // The call is one stretch (the pause after the chime is shorter than a gap). A monitor that starts
-        // recording may first hand over a few milliseconds left in the sink's buffer; nothing else sounds.
-        const auto longest = std::max_element(recorded.begin(), recorded.end(),
-            [](const Burst& a, const Burst& b) { return a.end - a.start < b.end - b.start; });
-        ASSERT_NE(longest, recorded.end());
+        // recording first hands over what is left in the sink's buffer, so sound from before the command
+        // could fail (it ran ten seconds) belongs to the past and is not counted.
+        std::vector<Burst> heard;
+        std::copy_if(recorded.begin(), recorded.end(), std::back_inserter(heard),
+            [](const Burst& b) { return b.start >= 10.0; });
+        ASSERT_EQ(heard.size(), 1u) << describe(recorded);
         EXPECT_GT(expected, 1.0);
-        EXPECT_NEAR(longest->end - longest->start, expected, 0.1);
-        for (const Burst& other : recorded) {
-            if (&other != &*longest) {
-                EXPECT_LT(other.end - other.start, 0.05) << describe(recorded);
-            }
-        }
+        EXPECT_NEAR(heard[0].end - heard[0].start, expected, 0.1);
 
         // With the microphone in use, the next call becomes a silent notification.
         BusyMicrophone microphone(env);
