@@ -68,15 +68,12 @@ public:
             if (left <= 0)
                 return added;
             const int room = static_cast<int>(std::min<std::int64_t>(pieceFrames, left));
-            const std::size_t at = out.size();
-            out.resize(at + static_cast<std::size_t>(room) * PcmFormat::channels);
-            auto* dst = reinterpret_cast<std::uint8_t*>(out.data() + at);
+            auto* dst = reinterpret_cast<std::uint8_t*>(piece_.data());
             const int got = swr_convert(swr_, &dst, room, const_cast<const std::uint8_t**>(in), inFrames);
-            if (got < 0) {
-                out.resize(at);
+            if (got < 0)
                 return got;
-            }
-            out.resize(at + static_cast<std::size_t>(got) * PcmFormat::channels);
+            out.insert(
+                out.end(), piece_.begin(), piece_.begin() + std::ptrdiff_t {got} * PcmFormat::channels);
             added += got;
             if (got < room)
                 return added;
@@ -94,6 +91,9 @@ private:
     static constexpr int pieceFrames = 4096;
 
     SwrContext* swr_;
+    // Converting into a fixed piece and appending what came out costs only what the frame holds, however
+    // small the frames are.
+    std::vector<float> piece_ = std::vector<float>(std::size_t {pieceFrames} * PcmFormat::channels);
 };
 
 // Counts the work one file takes. FFmpeg asks its interrupt callback before every read and every probing
