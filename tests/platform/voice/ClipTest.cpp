@@ -118,6 +118,55 @@ TEST(ClipDecoder, reportsBrokenFilesAndFilesWithoutSound)
     EXPECT_TRUE(std::holds_alternative<NoAudio>(decodeClip(fixtures() / "picture.m4a")));
 }
 
+// Inputs the fuzzer found and files built to hit each limit. Each must be refused for its own reason, which
+// also shows the decoding stopped at the limit: a 15 KB file once grew its sound to 2.5 GB, and two 5 KB
+// files spent seconds resampling a 4 Hz stream up to half an hour of sound.
+TEST(ClipDecoder, refusesFilesBeyondItsLimits)
+{
+    const char* findingsDir = std::getenv("FERROVEL_CLIP_FINDINGS");
+    ASSERT_NE(findingsDir, nullptr);
+    const fs::path findings(findingsDir);
+    using Limit = DecodeError::Limit;
+    const std::pair<fs::path, Limit> cases[] = {
+        {findings / "oom-2.5GB-from-15KB", Limit::length},
+        {findings / "slow-16s", Limit::length},
+        {findings / "slow-19s", Limit::length},
+        {fixtures() / "over-a-minute.wav", Limit::length},
+        {fixtures() / "rate-200mhz.wav", Limit::rate},
+        {fixtures() / "one-sample-packets.nut", Limit::work},
+    };
+    for (const auto& [file, limit] : cases) {
+        SCOPED_TRACE(file.filename().string());
+        ASSERT_TRUE(fs::exists(file));
+        const DecodeResult result = decodeClip(file);
+        ASSERT_TRUE(std::holds_alternative<DecodeError>(result));
+        EXPECT_EQ(std::get<DecodeError>(result).limit, limit);
+        EXPECT_FALSE(std::get<DecodeError>(result).description.empty());
+    }
+    EXPECT_EQ(
+        std::get<DecodeError>(decodeClip(fixtures() / "over-a-minute.wav")).description, "longer than 60 s");
+    EXPECT_EQ(std::get<DecodeError>(decodeClip(fixtures() / "text.mp3")).limit, Limit::none);
+}
+
+// A minute is the limit itself: a clip of exactly that length is whole, one just longer is skipped and its
+// reason logged while the rest of the script plays.
+TEST(ClipDecoder, takesAMinuteAndSkipsLongerClips)
+{
+    const DecodeResult sixty = decodeClip(fixtures() / "sixty.wav");
+    ASSERT_TRUE(std::holds_alternative<PcmClip>(sixty));
+    EXPECT_EQ(std::get<PcmClip>(sixty).frames(), ClipLimits::maxFrames);
+
+    TempDir dir;
+    dir.put("over-a-minute.wav", "agent-1.wav");
+    dir.put("two.wav", "agent-2.wav");
+    RecordingLog log;
+    QtClock clock;
+    ClipPlayer player(ClipLibrary {{dir.path()}}, log, clock);
+    const auto composition = player.compose({"agent-1", "agent-2"});
+    EXPECT_EQ(composition.frames, framesOf(2.0 + 0.04));
+    EXPECT_THAT(log.lines(), ElementsAre("clip failed: agent-1: longer than 60 s"));
+}
+
 TEST(ClipPlayer, composesClipsWithPausesAfterEachClip)
 {
     TempDir dir;
