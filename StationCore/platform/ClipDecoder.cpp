@@ -100,10 +100,11 @@ private:
 // step; the decoding loop adds one per packet. Past the limit every FFmpeg call fails, so decoding ends.
 struct WorkBudget
 {
+    std::int64_t limit = ClipLimits::maxSteps;
     std::int64_t steps = 0;
 
-    bool spend() { return ++steps <= ClipLimits::maxSteps; }
-    bool spent() const { return steps > ClipLimits::maxSteps; }
+    bool spend() { return ++steps <= limit; }
+    bool spent() const { return steps > limit; }
 
     static int interrupt(void* self) { return static_cast<WorkBudget*>(self)->spend() ? 0 : 1; }
 };
@@ -121,7 +122,7 @@ DecodeError tooMuchWork()
 
 } // namespace
 
-DecodeResult decodeClip(const std::filesystem::path& file)
+DecodeResult decodeClip(const std::filesystem::path& file, std::int64_t maxSteps)
 {
     // Broken clips are reported through the result; FFmpeg's own chatter on stderr would only be noise.
     static const bool quiet = [] {
@@ -129,7 +130,7 @@ DecodeResult decodeClip(const std::filesystem::path& file)
         return true;
     }();
     (void)quiet;
-    WorkBudget budget;
+    WorkBudget budget {maxSteps};
     // Once the budget is spent FFmpeg's own errors (interrupted, end of file, invalid data) are only echoes.
     const auto failed
         = [&](int code) { return budget.spent() ? tooMuchWork() : DecodeError {errorText(code)}; };
@@ -139,7 +140,13 @@ DecodeResult decodeClip(const std::filesystem::path& file)
         return DecodeError {errorText(AVERROR(ENOMEM))};
     rawFormat->interrupt_callback = AVIOInterruptCB {&WorkBudget::interrupt, &budget};
     // On failure this frees the context.
-    int rc = avformat_open_input(&rawFormat, file.c_str(), nullptr, nullptr);
+    // A clip is one local file in one of the five clip containers. Without these lists FFmpeg would take
+    // any container it recognises, playlists included, and follow them to other files or to the network.
+    AVDictionary* options = nullptr;
+    av_dict_set(&options, "protocol_whitelist", "file", 0);
+    av_dict_set(&options, "format_whitelist", "mov,mp4,m4a,3gp,3g2,mj2,wav,aiff,caf,mp3", 0);
+    int rc = avformat_open_input(&rawFormat, file.c_str(), nullptr, &options);
+    av_dict_free(&options);
     if (rc < 0)
         return failed(rc);
     std::unique_ptr<AVFormatContext, InputCloser> format(rawFormat);

@@ -58,6 +58,9 @@ using DecodeResult = std::variant<PcmClip, NoAudio, DecodeError>;
 
 // A file beyond any of ClipLimits is refused like an unreadable one, not cut short: a file that decodes to
 // more than a minute is not a clip, and playing its first minute would help nobody.
-DecodeResult decodeClip(const std::filesystem::path& file);
+// Only local files in the five clip containers (MP4/M4A, WAV, AIFF, CAF, MP3) are opened: FFmpeg would
+// otherwise take any container it knows, playlists among them, and follow those to other files or the
+// network. maxSteps is there for tests that show the work budget on a small file.
+DecodeResult decodeClip(const std::filesystem::path& file, std::int64_t maxSteps = ClipLimits::maxSteps);
 
 } // namespace ferrovel

@@ -119,8 +119,9 @@ TEST(ClipDecoder, reportsBrokenFilesAndFilesWithoutSound)
 }
 
 // Inputs the fuzzer found and files built to hit each limit. Each must be refused for its own reason, which
-// also shows the decoding stopped at the limit: a 15 KB file once grew its sound to 2.5 GB, and two 5 KB
-// files spent seconds resampling a 4 Hz stream up to half an hour of sound.
+// also shows the decoding stopped at the limit. The fuzzer's finds (a 15 KB file that once grew its sound to
+// 2.5 GB, two 5 KB files that spent seconds resampling a 4 Hz stream) and a NUT file are no clip
+// containers at all and are now refused before anything is decoded.
 TEST(ClipDecoder, refusesFilesBeyondItsLimits)
 {
     const char* findingsDir = std::getenv("FERROVEL_CLIP_FINDINGS");
@@ -128,12 +129,12 @@ TEST(ClipDecoder, refusesFilesBeyondItsLimits)
     const fs::path findings(findingsDir);
     using Limit = DecodeError::Limit;
     const std::pair<fs::path, Limit> cases[] = {
-        {findings / "oom-2.5GB-from-15KB", Limit::length},
-        {findings / "slow-16s", Limit::length},
-        {findings / "slow-19s", Limit::length},
+        {findings / "oom-2.5GB-from-15KB", Limit::none},
+        {findings / "slow-16s", Limit::none},
+        {findings / "slow-19s", Limit::none},
+        {fixtures() / "one-sample-packets.nut", Limit::none},
         {fixtures() / "over-a-minute.wav", Limit::length},
         {fixtures() / "rate-200mhz.wav", Limit::rate},
-        {fixtures() / "one-sample-packets.nut", Limit::work},
     };
     for (const auto& [file, limit] : cases) {
         SCOPED_TRACE(file.filename().string());
@@ -146,6 +147,10 @@ TEST(ClipDecoder, refusesFilesBeyondItsLimits)
     EXPECT_EQ(
         std::get<DecodeError>(decodeClip(fixtures() / "over-a-minute.wav")).description, "longer than 60 s");
     EXPECT_EQ(std::get<DecodeError>(decodeClip(fixtures() / "text.mp3")).limit, Limit::none);
+    // The work budget, shown on a genuine clip given a budget of a few steps.
+    const DecodeResult starved = decodeClip(fixtures() / "one.wav", 3);
+    ASSERT_TRUE(std::holds_alternative<DecodeError>(starved));
+    EXPECT_EQ(std::get<DecodeError>(starved).limit, Limit::work);
 }
 
 // A minute is the limit itself: a clip of exactly that length is whole, one just longer is skipped and its
