@@ -67,12 +67,15 @@ struct User
     std::optional<Event> startOf(const std::string& cmd) const
     {
         std::optional<Event> found;
-        runUntil([&] {
-            for (const auto& e : starts())
-                if (e.cmd == cmd)
-                    found = e;
-            return found.has_value();
-        });
+        // Generous: under a sanitizer on a busy machine a shell takes its time.
+        runUntil(
+            [&] {
+                for (const auto& e : starts())
+                    if (e.cmd == cmd)
+                        found = e;
+                return found.has_value();
+            },
+            30000);
         return found;
     }
 };
@@ -91,7 +94,8 @@ struct Xterm
         }
         process.setProcessEnvironment(env);
         process.start(QStringLiteral("xterm"),
-            QStringList {QStringLiteral("-title"), QString::fromStdString(title), QStringLiteral("-e")}
+            QStringList {QStringLiteral("-xrm"), QStringLiteral("XTerm*allowSendEvents: true"),
+                QStringLiteral("-title"), QString::fromStdString(title), QStringLiteral("-e")}
                 + command);
         runUntil([&] {
             const std::string id = shell("xdotool search --limit 1 --name '^" + title + "$' 2>/dev/null");
@@ -107,9 +111,12 @@ struct Xterm
     // Types a line into the terminal as a user would: the window in front, then the keys.
     void typeLine(const std::string& text) const
     {
+        // The keys go to the window itself (the xterm accepts them: allowSendEvents), so a window that
+        // another test brings up meanwhile cannot take them.
         shell("xdotool windowactivate --sync " + std::to_string(window));
-        EXPECT_TRUE(runUntil([&] { return activeWindow() == window; }));
-        shell("xdotool type --delay 15 '" + text + "' && xdotool key Return");
+        const std::string w = std::to_string(window);
+        shell("xdotool type --window " + w + " --delay 15 '" + text + "' && xdotool key --window " + w
+            + " Return");
     }
 };
 
