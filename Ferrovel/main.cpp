@@ -1,3 +1,4 @@
+#include "core/ApplicationId.h"
 #include "core/BuildInfo.h"
 #include "drawing/MenuBarIcon.h"
 #include "platform/QtClock.h"
@@ -21,8 +22,6 @@
 using namespace ferrovel;
 
 namespace {
-
-constexpr const char* applicationId = "io.github.ferrovel.Ferrovel";
 
 void print(std::FILE* stream, const QString& text)
 {
