@@ -1,13 +1,14 @@
 // Measures the real Ferrovel binary on the test desktop (run it under scripts/with-desktop):
 //   1. start-up: time from exec to its tray item registered with the tray host, for a launch from the
 //      application menu (board shown) and a launch at login (--background), median of several launches;
-//   2. idle: wake-ups per second (context switches of all its threads) and CPU over N seconds with no
-//      trains and every window hidden;
+//   2. idle: wake-ups per second (voluntary context switches of all its threads) and CPU over N seconds
+//      with no trains and every window hidden;
 //   3. memory: resident size after start, after a stream of events from many commands and agents, and
 //      once their trains have expired; several rounds, so that growth between rounds shows.
-// Usage: ferrovel-shell-probe [--app PATH] [--runs N] [--idle-seconds S] [--events E] [--rounds R]
-// [--expiry-wait S]
-//        (defaults: 7 launches, 60 s, 50000 events, 2 rounds, 320 s: a finished train leaves after 300 s)
+// Usage: ferrovel-shell-probe [--app PATH] [--runs N] [--idle-seconds S] [--events E] [--rate PER_SECOND]
+//                             [--rounds R] [--expiry-wait S]
+// Defaults: 7 launches, 60 s, 50000 events at 1000 a second, 2 rounds, and 320 s of waiting after each
+// round, since a finished train leaves the board 300 s after it stopped.
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -240,7 +241,7 @@ bool measureStart(TrayRegistrations& tray, int runs, const QStringList& argument
 }
 
 // Appends count event lines in slices, as hooks of many shells and agents do, each train finishing.
-void streamEvents(const QString& file, int count, int round)
+void streamEvents(const QString& file, int count, int round, int perSecond)
 {
     const char* commands[]
         = {"make -j8 all", "cargo test --workspace", "git status", "npm run build", "pytest -q tests/unit",
@@ -254,9 +255,10 @@ void streamEvents(const QString& file, int count, int round)
     auto put = [&](int len) {
         out.write(line, len);
         ++written;
-        if (written % 500 == 0) {
+        // Slices of a tenth of a second's worth of lines.
+        if (written % std::max(1, perSecond / 10) == 0) {
             out.flush();
-            spin(10);
+            spin(100);
         }
     };
     while (written < count) {
@@ -296,7 +298,7 @@ void streamEvents(const QString& file, int count, int round)
     out.flush();
 }
 
-int run(int runs, int idleSeconds, int events, int rounds, int expiryWaitSeconds)
+int run(int runs, int idleSeconds, int events, int rate, int rounds, int expiryWaitSeconds)
 {
     if (!QDBusConnection::sessionBus().interface()->isServiceRegistered(
             QStringLiteral("org.kde.StatusNotifierWatcher"))) {
@@ -337,18 +339,19 @@ int run(int runs, int idleSeconds, int events, int rounds, int expiryWaitSeconds
     for (int round = 1; round <= rounds; ++round) {
         QElapsedTimer took;
         took.start();
-        streamEvents(station.events(), events, round);
+        streamEvents(station.events(), events, round, rate);
         const qint64 wroteMs = took.elapsed();
         settle(pid);
-        std::printf(
-            "round %d: %d events written in %lld ms, handled after %lld ms; resident %.1f MB (peak %.1f)\n",
+        std::printf("round %d: %d events written in %lld ms, handled after %lld ms; resident %.1f MB (peak "
+                    "%.1f, heap and "
+                    "stacks %.1f)\n",
             round, events, static_cast<long long>(wroteMs), static_cast<long long>(took.elapsed()),
-            residentMb(pid), residentMb(pid, "VmHWM"));
+            residentMb(pid), residentMb(pid, "VmHWM"), residentMb(pid, "RssAnon"));
         if (expiryWaitSeconds > 0) {
             spin(expiryWaitSeconds * 1000);
             settle(pid);
-            std::printf("round %d: trains expired after %d s; resident %.1f MB\n", round, expiryWaitSeconds,
-                residentMb(pid));
+            std::printf("round %d: trains expired after %d s; resident %.1f MB (heap and stacks %.1f)\n",
+                round, expiryWaitSeconds, residentMb(pid), residentMb(pid, "RssAnon"));
         }
     }
     if (!station.running()) {
@@ -375,7 +378,9 @@ int main(int argc, char** argv)
         appPath = args[at + 1];
     return run(std::max(1, intOption(args, QStringLiteral("--runs"), 7)),
         std::max(1, intOption(args, QStringLiteral("--idle-seconds"), 60)),
-        intOption(args, QStringLiteral("--events"), 50000), intOption(args, QStringLiteral("--rounds"), 2),
+        intOption(args, QStringLiteral("--events"), 50000),
+        std::max(10, intOption(args, QStringLiteral("--rate"), 1000)),
+        intOption(args, QStringLiteral("--rounds"), 2),
         intOption(args, QStringLiteral("--expiry-wait"), 320));
 }
 
