@@ -69,10 +69,6 @@ int main(int argc, char** argv)
     }
     const LaunchOptions options = commandLine.options;
 
-    // A test or a second copy may run on a home of its own: the recorded home cannot be moved otherwise.
-    if (const QString home = qEnvironmentVariable("FERROVEL_HOME"); home.startsWith(QLatin1Char('/')))
-        StationPaths::setRealHome(home.toStdString());
-
     // The demonstration moves every location before anything reads one.
     std::unique_ptr<DemoMode> demo;
     if (options.demo) {

@@ -29,6 +29,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -91,6 +92,12 @@ public:
     {
         for (const char* folder : {"home/.ferrovel", "config", "data"})
             QDir().mkpath(dir_.filePath(QString::fromLatin1(folder)));
+        // Ferrovel takes its home from the user database: it gets one of its own through nss_wrapper.
+        std::ofstream(dir_.filePath(QStringLiteral("passwd")).toStdString())
+            << "tester:x:" << ::getuid() << ":" << ::getgid()
+            << ":Tester:" << dir_.filePath(QStringLiteral("home")).toStdString() << ":/bin/sh\n";
+        std::ofstream(dir_.filePath(QStringLiteral("group")).toStdString())
+            << "tester:x:" << ::getgid() << ":\n";
         std::ofstream(dir_.filePath(QStringLiteral("home/.ferrovel/setup.json")).toStdString())
             << "{\"setupVersion\":2,\"claude\":true,\"zsh\":true,\"at\":" << nowMs() - 3'600'000 << "}";
     }
@@ -103,7 +110,9 @@ public:
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         const QString home = dir_.filePath(QStringLiteral("home"));
         env.insert(QStringLiteral("HOME"), home);
-        env.insert(QStringLiteral("FERROVEL_HOME"), home);
+        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral("libnss_wrapper.so"));
+        env.insert(QStringLiteral("NSS_WRAPPER_PASSWD"), dir_.filePath(QStringLiteral("passwd")));
+        env.insert(QStringLiteral("NSS_WRAPPER_GROUP"), dir_.filePath(QStringLiteral("group")));
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.filePath(QStringLiteral("config")));
         env.insert(QStringLiteral("XDG_DATA_HOME"), dir_.filePath(QStringLiteral("data")));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
