@@ -9,6 +9,7 @@ extern "C" {
 #include <libswresample/swresample.h>
 }
 
+#include <algorithm>
 #include <cstring>
 #include <dlfcn.h>
 #include <memory>
@@ -29,10 +30,11 @@ namespace {
     X(avutil, av_frame_free)                                                                                 \
     X(avutil, av_frame_unref)                                                                                \
     X(avutil, av_rescale_q)                                                                                  \
+    X(avutil, av_dict_set)                                                                                   \
+    X(avutil, av_dict_free)                                                                                  \
     X(swresample, swr_alloc_set_opts2)                                                                       \
     X(swresample, swr_init)                                                                                  \
     X(swresample, swr_free)                                                                                  \
-    X(swresample, swr_get_out_samples)                                                                       \
     X(swresample, swr_convert)                                                                               \
     X(avcodec, avcodec_alloc_context3)                                                                       \
     X(avcodec, avcodec_free_context)                                                                         \
@@ -45,6 +47,7 @@ namespace {
     X(avcodec, av_packet_unref)                                                                              \
     X(avformat, avformat_open_input)                                                                         \
     X(avformat, avformat_close_input)                                                                        \
+    X(avformat, avformat_alloc_context)                                                                      \
     X(avformat, avformat_find_stream_info)                                                                   \
     X(avformat, av_find_best_stream)                                                                         \
     X(avformat, av_read_frame)
@@ -129,7 +132,7 @@ struct FrameFreer
     void operator()(AVFrame* f) const { ffmpeg().av_frame_free(&f); }
 };
 
-// Feeds decoded frames through the resampler into one growing buffer.
+// Feeds decoded frames through the resampler into one buffer that never holds more than the longest clip.
 class Sink
 {
 public:
@@ -138,49 +141,105 @@ public:
     {
     }
 
+    // The number of frames added, 0 once the resampler is empty, or an FFmpeg error.
     int push(const AVFrame* frame)
     {
-        const int inFrames = frame ? frame->nb_samples : 0;
-        const int room = ffmpeg().swr_get_out_samples(swr_, inFrames);
-        if (room < 0)
-            return room;
-        if (room == 0)
-            return 0;
-        const std::size_t at = out.size();
-        out.resize(at + static_cast<std::size_t>(room) * PcmFormat::channels);
-        auto* dst = reinterpret_cast<std::uint8_t*>(out.data() + at);
-        const int got = ffmpeg().swr_convert(swr_, &dst, room,
-            frame ? const_cast<const std::uint8_t**>(frame->extended_data) : nullptr, inFrames);
-        if (got < 0) {
-            out.resize(at);
-            return got;
+        // A frame's sample count and rate are whatever a broken file says: a 5 Hz stream makes 9,600 output
+        // frames of every input sample. So the output is taken in small pieces, which also keeps the
+        // resampler's own buffers small, and only until one frame beyond what the clip may still take
+        // shows that it is too long.
+        const std::uint8_t* const* in = frame ? frame->extended_data : nullptr;
+        int inFrames = frame ? frame->nb_samples : 0;
+        int added = 0;
+        for (;;) {
+            const std::int64_t left = ClipLimits::maxFrames - frames() + 1;
+            if (left <= 0)
+                return added;
+            const int room = static_cast<int>(std::min<std::int64_t>(pieceFrames, left));
+            auto* dst = reinterpret_cast<std::uint8_t*>(piece_.data());
+            const int got
+                = ffmpeg().swr_convert(swr_, &dst, room, const_cast<const std::uint8_t**>(in), inFrames);
+            if (got < 0)
+                return got;
+            out.insert(
+                out.end(), piece_.begin(), piece_.begin() + std::ptrdiff_t {got} * PcmFormat::channels);
+            added += got;
+            if (got < room)
+                return added;
+            // The rest is in the resampler. Input with no samples asks for it; no input at all would flush.
+            inFrames = 0;
         }
-        out.resize(at + static_cast<std::size_t>(got) * PcmFormat::channels);
-        return got;
     }
+
+    std::int64_t frames() const { return static_cast<std::int64_t>(out.size()) / PcmFormat::channels; }
+    bool tooLong() const { return frames() > ClipLimits::maxFrames; }
 
     std::vector<float> out;
 
 private:
+    static constexpr int pieceFrames = 4096;
+
     SwrContext* swr_;
+    // Converting into a fixed piece and appending what came out costs only what the frame holds, however
+    // small the frames are.
+    std::vector<float> piece_ = std::vector<float>(std::size_t {pieceFrames} * PcmFormat::channels);
 };
+
+// Counts the work one file takes. FFmpeg asks its interrupt callback before every read and every probing
+// step; the decoding loop adds one per packet. Past the limit every FFmpeg call fails, so decoding ends.
+struct WorkBudget
+{
+    std::int64_t limit = ClipLimits::maxSteps;
+    std::int64_t steps = 0;
+
+    bool spend() { return ++steps <= limit; }
+    bool spent() const { return steps > limit; }
+
+    static int interrupt(void* self) { return static_cast<WorkBudget*>(self)->spend() ? 0 : 1; }
+};
+
+DecodeError tooLong()
+{
+    return DecodeError {
+        "longer than " + std::to_string(ClipLimits::maxSeconds) + " s", DecodeError::Limit::length};
+}
+
+DecodeError tooMuchWork()
+{
+    return DecodeError {"too much work to decode: broken or not a clip", DecodeError::Limit::work};
+}
 
 } // namespace
 
-DecodeResult decodeClip(const std::filesystem::path& file)
+DecodeResult decodeClip(const std::filesystem::path& file, std::int64_t maxSteps)
 {
     const Ffmpeg& ff = ffmpeg();
     if (!ff.error.empty())
         return DecodeError {ff.error};
-    AVFormatContext* rawFormat = nullptr;
-    int rc = ff.avformat_open_input(&rawFormat, file.c_str(), nullptr, nullptr);
+    WorkBudget budget {maxSteps};
+    // Once the budget is spent FFmpeg's own errors (interrupted, end of file, invalid data) are only echoes.
+    const auto failed
+        = [&](int code) { return budget.spent() ? tooMuchWork() : DecodeError {errorText(code)}; };
+
+    AVFormatContext* rawFormat = ff.avformat_alloc_context();
+    if (!rawFormat)
+        return DecodeError {errorText(AVERROR(ENOMEM))};
+    rawFormat->interrupt_callback = AVIOInterruptCB {&WorkBudget::interrupt, &budget};
+    // On failure this frees the context.
+    // A clip is one local file in one of the five clip containers. Without these lists FFmpeg would take
+    // any container it recognises, playlists included, and follow them to other files or to the network.
+    AVDictionary* options = nullptr;
+    ff.av_dict_set(&options, "protocol_whitelist", "file", 0);
+    ff.av_dict_set(&options, "format_whitelist", "mov,mp4,m4a,3gp,3g2,mj2,wav,aiff,caf,mp3", 0);
+    int rc = ff.avformat_open_input(&rawFormat, file.c_str(), nullptr, &options);
+    ff.av_dict_free(&options);
     if (rc < 0)
-        return DecodeError {errorText(rc)};
+        return failed(rc);
     std::unique_ptr<AVFormatContext, InputCloser> format(rawFormat);
 
     rc = ff.avformat_find_stream_info(format.get(), nullptr);
     if (rc < 0)
-        return DecodeError {errorText(rc)};
+        return failed(rc);
 
     const AVCodec* codec = nullptr;
     const int streamIndex = ff.av_find_best_stream(format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
@@ -201,6 +260,9 @@ DecodeResult decodeClip(const std::filesystem::path& file)
         return DecodeError {errorText(rc)};
     if (decoder->sample_rate <= 0 || decoder->ch_layout.nb_channels <= 0)
         return DecodeError {"no sample rate or channel layout"};
+    if (decoder->sample_rate > ClipLimits::maxRate)
+        return DecodeError {"sample rate of " + std::to_string(decoder->sample_rate) + " Hz: not a recording",
+            DecodeError::Limit::rate};
     // Some containers leave the layout unspecified; treat the channels in their natural order.
     if (decoder->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
         const int channels = decoder->ch_layout.nb_channels;
@@ -226,7 +288,7 @@ DecodeResult decodeClip(const std::filesystem::path& file)
 
     Sink sink(swr.get());
     auto drain = [&]() -> int {
-        for (;;) {
+        while (!sink.tooLong()) {
             const int got = ff.avcodec_receive_frame(decoder.get(), frame.get());
             if (got == AVERROR(EAGAIN) || got == AVERROR_EOF)
                 return 0;
@@ -237,40 +299,50 @@ DecodeResult decodeClip(const std::filesystem::path& file)
             if (pushed < 0)
                 return pushed;
         }
+        return 0;
     };
 
     for (;;) {
+        if (!budget.spend())
+            return tooMuchWork();
         rc = ff.av_read_frame(format.get(), packet.get());
+        // An interrupted read can look like the end of the file; it must not pass for a whole clip.
+        if (budget.spent())
+            return tooMuchWork();
         if (rc == AVERROR_EOF)
             break;
         if (rc < 0)
-            return DecodeError {errorText(rc)};
+            return failed(rc);
         if (packet->stream_index == streamIndex) {
             rc = ff.avcodec_send_packet(decoder.get(), packet.get());
             ff.av_packet_unref(packet.get());
             if (rc < 0 && rc != AVERROR(EAGAIN))
-                return DecodeError {errorText(rc)};
+                return failed(rc);
             rc = drain();
             if (rc < 0)
-                return DecodeError {errorText(rc)};
+                return failed(rc);
+            if (sink.tooLong())
+                return tooLong();
         } else {
             ff.av_packet_unref(packet.get());
         }
     }
     rc = ff.avcodec_send_packet(decoder.get(), nullptr);
     if (rc < 0 && rc != AVERROR_EOF)
-        return DecodeError {errorText(rc)};
+        return failed(rc);
     rc = drain();
     if (rc < 0)
-        return DecodeError {errorText(rc)};
+        return failed(rc);
     // Whatever the resampler still holds.
-    for (;;) {
+    while (!sink.tooLong()) {
         const int got = sink.push(nullptr);
         if (got < 0)
-            return DecodeError {errorText(got)};
+            return failed(got);
         if (got == 0)
             break;
     }
+    if (sink.tooLong())
+        return tooLong();
 
     PcmClip clip;
     clip.samples = std::move(sink.out);

@@ -118,6 +118,60 @@ TEST(ClipDecoder, reportsBrokenFilesAndFilesWithoutSound)
     EXPECT_TRUE(std::holds_alternative<NoAudio>(decodeClip(fixtures() / "picture.m4a")));
 }
 
+// Inputs the fuzzer found and files built to hit each limit. Each must be refused for its own reason, which
+// also shows the decoding stopped at the limit. The fuzzer's finds (a 15 KB file that once grew its sound to
+// 2.5 GB, two 5 KB files that spent seconds resampling a 4 Hz stream) and a NUT file are no clip
+// containers at all and are now refused before anything is decoded.
+TEST(ClipDecoder, refusesFilesBeyondItsLimits)
+{
+    const char* findingsDir = std::getenv("FERROVEL_CLIP_FINDINGS");
+    ASSERT_NE(findingsDir, nullptr);
+    const fs::path findings(findingsDir);
+    using Limit = DecodeError::Limit;
+    const std::pair<fs::path, Limit> cases[] = {
+        {findings / "oom-2.5GB-from-15KB", Limit::none},
+        {findings / "slow-16s", Limit::none},
+        {findings / "slow-19s", Limit::none},
+        {fixtures() / "one-sample-packets.nut", Limit::none},
+        {fixtures() / "over-a-minute.wav", Limit::length},
+        {fixtures() / "rate-200mhz.wav", Limit::rate},
+    };
+    for (const auto& [file, limit] : cases) {
+        SCOPED_TRACE(file.filename().string());
+        ASSERT_TRUE(fs::exists(file));
+        const DecodeResult result = decodeClip(file);
+        ASSERT_TRUE(std::holds_alternative<DecodeError>(result));
+        EXPECT_EQ(std::get<DecodeError>(result).limit, limit);
+        EXPECT_FALSE(std::get<DecodeError>(result).description.empty());
+    }
+    EXPECT_EQ(
+        std::get<DecodeError>(decodeClip(fixtures() / "over-a-minute.wav")).description, "longer than 60 s");
+    EXPECT_EQ(std::get<DecodeError>(decodeClip(fixtures() / "text.mp3")).limit, Limit::none);
+    // The work budget, shown on a genuine clip given a budget of a few steps.
+    const DecodeResult starved = decodeClip(fixtures() / "one.wav", 3);
+    ASSERT_TRUE(std::holds_alternative<DecodeError>(starved));
+    EXPECT_EQ(std::get<DecodeError>(starved).limit, Limit::work);
+}
+
+// A minute is the limit itself: a clip of exactly that length is whole, one just longer is skipped and its
+// reason logged while the rest of the script plays.
+TEST(ClipDecoder, takesAMinuteAndSkipsLongerClips)
+{
+    const DecodeResult sixty = decodeClip(fixtures() / "sixty.wav");
+    ASSERT_TRUE(std::holds_alternative<PcmClip>(sixty));
+    EXPECT_EQ(std::get<PcmClip>(sixty).frames(), ClipLimits::maxFrames);
+
+    TempDir dir;
+    dir.put("over-a-minute.wav", "agent-1.wav");
+    dir.put("two.wav", "agent-2.wav");
+    RecordingLog log;
+    QtClock clock;
+    ClipPlayer player(ClipLibrary {{dir.path()}}, log, clock);
+    const auto composition = player.compose({"agent-1", "agent-2"});
+    EXPECT_EQ(composition.frames, framesOf(2.0 + 0.04));
+    EXPECT_THAT(log.lines(), ElementsAre("clip failed: agent-1: longer than 60 s"));
+}
+
 TEST(ClipPlayer, composesClipsWithPausesAfterEachClip)
 {
     TempDir dir;

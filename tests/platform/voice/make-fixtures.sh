@@ -22,6 +22,14 @@ ffmpeg -nostdin -v error -f lavfi -i "sine=frequency=500:duration=1:sample_rate=
 head -c 3000 "$out/one.m4a" >"$out/truncated.m4a"
 printf 'This is not an MP3 file, only text with the wrong name.\n' >"$out/text.mp3"
 # A container with a picture and no sound at all.
-ffmpeg -nostdin -v error -f lavfi -i "color=c=black:s=16x16:d=0.2" -c:v mjpeg -f matroska "$out/picture.m4a" 2>/dev/null \
-  || ffmpeg -nostdin -v error -f lavfi -i "color=c=black:s=16x16:d=0.2" -f mp4 "$out/picture.m4a"
+ffmpeg -nostdin -v error -f lavfi -i "color=c=black:s=16x16:d=0.2" -c:v mjpeg -f mp4 "$out/picture.m4a"
+# Exactly the longest clip the decoder takes, and a little more; 8 kHz 8-bit keeps them under 500 KB.
+tone 60 440 8000 sixty.wav -c:a pcm_u8
+tone 60.5 440 8000 over-a-minute.wav -c:a pcm_u8
+# A header that claims 200,000,011 Hz: the sample rate sits at byte 24 of a WAV file.
+cp "$out/one.wav" "$out/rate-200mhz.wav"
+printf '\x0b\xc2\xeb\x0b' | dd of="$out/rate-200mhz.wav" bs=1 seek=24 conv=notrunc status=none
+# 2.5 s cut into one-sample packets: 120,000 packets in 240 KB.
+ffmpeg -nostdin -v error -f lavfi -i "sine=frequency=440:duration=2.5:sample_rate=48000" \
+  -af asetnsamples=n=1:p=0 -c:a pcm_u8 -f nut "$out/one-sample-packets.nut"
 touch "$out/.stamp"
