@@ -1,3 +1,4 @@
+#include "core/ApplicationId.h"
 #include "core/BuildInfo.h"
 #include "drawing/MenuBarIcon.h"
 #include "platform/QtClock.h"
@@ -23,8 +24,6 @@
 using namespace ferrovel;
 
 namespace {
-
-constexpr const char* applicationId = "io.github.ferrovel.Ferrovel";
 
 void print(std::FILE* stream, const QString& text)
 {
@@ -71,10 +70,6 @@ int main(int argc, char** argv)
         return *commandLine.exitStatus;
     }
     const LaunchOptions options = commandLine.options;
-
-    // A test or a second copy may run on a home of its own: the recorded home cannot be moved otherwise.
-    if (const QString home = qEnvironmentVariable("FERROVEL_HOME"); home.startsWith(QLatin1Char('/')))
-        StationPaths::setRealHome(home.toStdString());
 
     // The demonstration moves every location before anything reads one.
     std::unique_ptr<DemoMode> demo;

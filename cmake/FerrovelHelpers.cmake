@@ -48,11 +48,22 @@ function(ferrovel_glob_sources out dir)
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
-# With Ninja, CMake 3.25 runs AUTOMOC only when a header it already knows changes, so a QObject header
-# that a glob picks up later never gets its moc file and the link fails. Making the target's autogen step
-# depend on its own settings file re-runs it whenever the list of sources changes.
+# With Ninja, CMake 3.25 re-runs AUTOMOC only when its moc executable or a file it already parsed changes
+# (its depfile); AUTOGEN_TARGET_DEPENDS lands on an order-only edge and triggers nothing. So a QObject header
+# that a glob picks up later never gets its moc file and the link fails. The globs re-run the configure step
+# when a file comes or goes; this then removes the autogen step's output whenever the target's list of
+# sources changed, and the next build runs AUTOMOC again.
 function(ferrovel_automoc_follows_sources target)
+  get_target_property(sources ${target} SOURCES)
   get_target_property(bin ${target} BINARY_DIR)
-  set_property(TARGET ${target} APPEND PROPERTY AUTOGEN_TARGET_DEPENDS
-    ${bin}/CMakeFiles/${target}_autogen.dir/AutogenInfo.json)
+  string(SHA256 digest "${sources}")
+  set(record ${bin}/CMakeFiles/${target}_autogen_sources.sha256)
+  set(previous "")
+  if(EXISTS ${record})
+    file(READ ${record} previous)
+  endif()
+  if(NOT previous STREQUAL digest)
+    file(REMOVE ${bin}/${target}_autogen/timestamp)
+    file(WRITE ${record} "${digest}")
+  endif()
 endfunction()

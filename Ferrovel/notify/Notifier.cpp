@@ -1,5 +1,6 @@
 #include "notify/Notifier.h"
 
+#include "core/ApplicationId.h"
 #include "core/CallNotification.h"
 #include "platform/QtText.h"
 #include "platform/StationLogSink.h"
@@ -87,7 +88,7 @@ void Notifier::send(Post post)
     QDBusMessage notify = QDBusMessage::createMethodCall(service, path, interface, QStringLiteral("Notify"));
     QVariantMap hints;
     hints.insert(QStringLiteral("suppress-sound"), true);
-    hints.insert(QStringLiteral("desktop-entry"), QStringLiteral("ferrovel"));
+    hints.insert(QStringLiteral("desktop-entry"), QString::fromLatin1(applicationId));
     hints.insert(QStringLiteral("urgency"), QVariant::fromValue(static_cast<uchar>(1)));
     QStringList actions {QStringLiteral("default"), QStringLiteral("Open")};
     if (post.terminalTrain)

@@ -1,5 +1,7 @@
 #include "shell/AboutText.h"
 
+#include "theme/Theme.h"
+
 namespace ferrovel {
 
 QString AboutText::html(const QString& version, const std::optional<QString>& build)
@@ -8,7 +10,9 @@ QString AboutText::html(const QString& version, const std::optional<QString>& bu
     text += QStringLiteral("Version ") + version.toHtmlEscaped();
     if (build)
         text += QStringLiteral("<br>build ") + build->toHtmlEscaped();
-    text += QStringLiteral("</p><p align=\"center\" style=\"font-size:9pt\">")
+    // The credits are secondary text, quieter than the name and the version.
+    text += QStringLiteral("</p><p align=\"center\" style=\"font-size:9pt; color:%1\">")
+                .arg(Theme::muted().name())
         + QString::fromUtf8(credit).toHtmlEscaped()
         + QStringLiteral("<br><br><span style=\"font-weight:500\">")
         + QString::fromUtf8(privacy).toHtmlEscaped() + QStringLiteral("</span></p>");

@@ -12,6 +12,7 @@
 #include "shell/AboutText.h"
 #include "shell/BoardWindow.h"
 #include "shell/CardPopup.h"
+#include "shell/DarkFrame.h"
 #include "shell/SetupLink.h"
 #include "shell/TrayHostWait.h"
 #include "shell/TrayIcon.h"
@@ -21,6 +22,7 @@
 #include <QApplication>
 #include <QCursor>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QScreen>
 #include <QVBoxLayout>
 
@@ -255,6 +257,7 @@ QWidget* AppShell::makeFixedWindow(const QString& title, QWidget* content)
             | Qt::CustomizeWindowHint);
     window->setWindowTitle(title);
     window->setPalette(darkPalette());
+    askForDarkFrame(window);
     window->setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -318,7 +321,10 @@ void AppShell::showAbout()
         about_->setTextFormat(Qt::RichText);
         about_->setText(AboutText::html(toQString(BuildInfo::version(info)), build));
         about_->setStandardButtons(QMessageBox::Close);
+        // The style's stock glyph on the button only clutters a one-button box.
+        about_->button(QMessageBox::Close)->setIcon(QIcon());
         about_->setPalette(darkPalette());
+        askForDarkFrame(about_.get());
         about_->setWindowModality(Qt::NonModal);
         const QIcon icon = QApplication::windowIcon();
         if (!icon.isNull())

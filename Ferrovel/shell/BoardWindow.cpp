@@ -1,5 +1,6 @@
 #include "shell/BoardWindow.h"
 
+#include "shell/DarkFrame.h"
 #include "shell/FloatOnTop.h"
 #include "shell/Views.h"
 #include "theme/Theme.h"
@@ -114,6 +115,7 @@ BoardWindow::BoardWindow(BoardWindowActions actions, FloatOnTop& floatOnTop)
     setWindowTitle(QStringLiteral("Ferrovel"));
     setPalette(darkPalette());
     setAutoFillBackground(true);
+    askForDarkFrame(this);
     setMinimumSize(minimumBoardSize);
     resize(defaultSize);
 

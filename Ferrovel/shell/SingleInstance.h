@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/ApplicationId.h"
+
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
@@ -15,7 +17,7 @@ class SingleInstance final : public QObject
     Q_OBJECT
 
 public:
-    static constexpr const char* serviceName = "io.github.ferrovel.Ferrovel";
+    static constexpr const char* serviceName = applicationId;
     static constexpr const char* objectPath = "/io/github/ferrovel/Ferrovel";
 
     enum class Claim {

@@ -11,37 +11,125 @@ extern "C" {
 
 #include <algorithm>
 #include <cstring>
+#include <dlfcn.h>
 #include <memory>
+#include <mutex>
 
 namespace ferrovel {
 namespace {
 
+// FFmpeg is opened on first use rather than linked: its libraries pull in well over a hundred others,
+// which cost a tenth of a second and some 25 MB at every start, while most runs of Ferrovel never speak
+// or speak long after starting. Decoding runs off the main thread, so the opening costs the user nothing.
+#define FERROVEL_FFMPEG_FUNCTIONS(X)                                                                         \
+    X(avutil, av_log_set_level)                                                                              \
+    X(avutil, av_strerror)                                                                                   \
+    X(avutil, av_channel_layout_uninit)                                                                      \
+    X(avutil, av_channel_layout_default)                                                                     \
+    X(avutil, av_frame_alloc)                                                                                \
+    X(avutil, av_frame_free)                                                                                 \
+    X(avutil, av_frame_unref)                                                                                \
+    X(avutil, av_rescale_q)                                                                                  \
+    X(avutil, av_dict_set)                                                                                   \
+    X(avutil, av_dict_free)                                                                                  \
+    X(swresample, swr_alloc_set_opts2)                                                                       \
+    X(swresample, swr_init)                                                                                  \
+    X(swresample, swr_free)                                                                                  \
+    X(swresample, swr_convert)                                                                               \
+    X(avcodec, avcodec_alloc_context3)                                                                       \
+    X(avcodec, avcodec_free_context)                                                                         \
+    X(avcodec, avcodec_parameters_to_context)                                                                \
+    X(avcodec, avcodec_open2)                                                                                \
+    X(avcodec, avcodec_send_packet)                                                                          \
+    X(avcodec, avcodec_receive_frame)                                                                        \
+    X(avcodec, av_packet_alloc)                                                                              \
+    X(avcodec, av_packet_free)                                                                               \
+    X(avcodec, av_packet_unref)                                                                              \
+    X(avformat, avformat_open_input)                                                                         \
+    X(avformat, avformat_close_input)                                                                        \
+    X(avformat, avformat_alloc_context)                                                                      \
+    X(avformat, avformat_find_stream_info)                                                                   \
+    X(avformat, av_find_best_stream)                                                                         \
+    X(avformat, av_read_frame)
+
+#define FERROVEL_STRINGIFY(x) #x
+#define FERROVEL_SONAME(name, major) "lib" #name ".so." FERROVEL_STRINGIFY(major)
+
+struct Ffmpeg
+{
+#define FERROVEL_FFMPEG_POINTER(library, function) decltype(&::function) function = nullptr;
+    FERROVEL_FFMPEG_FUNCTIONS(FERROVEL_FFMPEG_POINTER)
+#undef FERROVEL_FFMPEG_POINTER
+    // Why the libraries could not be opened; empty once every function is found.
+    std::string error;
+};
+
+// Opens the libraries of the major versions the headers describe, once per process, and keeps them.
+const Ffmpeg& ffmpeg()
+{
+    static Ffmpeg loaded;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        struct Library
+        {
+            const char* soname;
+            void* handle;
+        };
+        Library avutil {FERROVEL_SONAME(avutil, LIBAVUTIL_VERSION_MAJOR), nullptr};
+        Library swresample {FERROVEL_SONAME(swresample, LIBSWRESAMPLE_VERSION_MAJOR), nullptr};
+        Library avcodec {FERROVEL_SONAME(avcodec, LIBAVCODEC_VERSION_MAJOR), nullptr};
+        Library avformat {FERROVEL_SONAME(avformat, LIBAVFORMAT_VERSION_MAJOR), nullptr};
+        for (Library* library : {&avutil, &swresample, &avcodec, &avformat}) {
+            library->handle = ::dlopen(library->soname, RTLD_NOW | RTLD_LOCAL);
+            if (!library->handle) {
+                const char* why = ::dlerror();
+                loaded.error
+                    = std::string("cannot open ") + library->soname + (why ? std::string(": ") + why : "");
+                return;
+            }
+        }
+        Ffmpeg found;
+#define FERROVEL_FFMPEG_RESOLVE(library, function)                                                           \
+    found.function = reinterpret_cast<decltype(&::function)>(::dlsym(library.handle, #function));            \
+    if (!found.function) {                                                                                   \
+        loaded.error = std::string("no ") + #function + " in " + library.soname;                             \
+        return;                                                                                              \
+    }
+        FERROVEL_FFMPEG_FUNCTIONS(FERROVEL_FFMPEG_RESOLVE)
+#undef FERROVEL_FFMPEG_RESOLVE
+        // Broken clips are reported through the result; FFmpeg's own chatter on stderr would only be noise.
+        found.av_log_set_level(AV_LOG_QUIET);
+        loaded = std::move(found);
+    });
+    return loaded;
+}
+
 std::string errorText(int code)
 {
     char buffer[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, buffer, sizeof buffer);
+    ffmpeg().av_strerror(code, buffer, sizeof buffer);
     return buffer;
 }
 
 struct InputCloser
 {
-    void operator()(AVFormatContext* ctx) const { avformat_close_input(&ctx); }
+    void operator()(AVFormatContext* ctx) const { ffmpeg().avformat_close_input(&ctx); }
 };
 struct CodecFreer
 {
-    void operator()(AVCodecContext* ctx) const { avcodec_free_context(&ctx); }
+    void operator()(AVCodecContext* ctx) const { ffmpeg().avcodec_free_context(&ctx); }
 };
 struct SwrFreer
 {
-    void operator()(SwrContext* ctx) const { swr_free(&ctx); }
+    void operator()(SwrContext* ctx) const { ffmpeg().swr_free(&ctx); }
 };
 struct PacketFreer
 {
-    void operator()(AVPacket* p) const { av_packet_free(&p); }
+    void operator()(AVPacket* p) const { ffmpeg().av_packet_free(&p); }
 };
 struct FrameFreer
 {
-    void operator()(AVFrame* f) const { av_frame_free(&f); }
+    void operator()(AVFrame* f) const { ffmpeg().av_frame_free(&f); }
 };
 
 // Feeds decoded frames through the resampler into one buffer that never holds more than the longest clip.
@@ -69,7 +157,8 @@ public:
                 return added;
             const int room = static_cast<int>(std::min<std::int64_t>(pieceFrames, left));
             auto* dst = reinterpret_cast<std::uint8_t*>(piece_.data());
-            const int got = swr_convert(swr_, &dst, room, const_cast<const std::uint8_t**>(in), inFrames);
+            const int got
+                = ffmpeg().swr_convert(swr_, &dst, room, const_cast<const std::uint8_t**>(in), inFrames);
             if (got < 0)
                 return got;
             out.insert(
@@ -124,18 +213,15 @@ DecodeError tooMuchWork()
 
 DecodeResult decodeClip(const std::filesystem::path& file, std::int64_t maxSteps)
 {
-    // Broken clips are reported through the result; FFmpeg's own chatter on stderr would only be noise.
-    static const bool quiet = [] {
-        av_log_set_level(AV_LOG_QUIET);
-        return true;
-    }();
-    (void)quiet;
+    const Ffmpeg& ff = ffmpeg();
+    if (!ff.error.empty())
+        return DecodeError {ff.error};
     WorkBudget budget {maxSteps};
     // Once the budget is spent FFmpeg's own errors (interrupted, end of file, invalid data) are only echoes.
     const auto failed
         = [&](int code) { return budget.spent() ? tooMuchWork() : DecodeError {errorText(code)}; };
 
-    AVFormatContext* rawFormat = avformat_alloc_context();
+    AVFormatContext* rawFormat = ff.avformat_alloc_context();
     if (!rawFormat)
         return DecodeError {errorText(AVERROR(ENOMEM))};
     rawFormat->interrupt_callback = AVIOInterruptCB {&WorkBudget::interrupt, &budget};
@@ -143,33 +229,33 @@ DecodeResult decodeClip(const std::filesystem::path& file, std::int64_t maxSteps
     // A clip is one local file in one of the five clip containers. Without these lists FFmpeg would take
     // any container it recognises, playlists included, and follow them to other files or to the network.
     AVDictionary* options = nullptr;
-    av_dict_set(&options, "protocol_whitelist", "file", 0);
-    av_dict_set(&options, "format_whitelist", "mov,mp4,m4a,3gp,3g2,mj2,wav,aiff,caf,mp3", 0);
-    int rc = avformat_open_input(&rawFormat, file.c_str(), nullptr, &options);
-    av_dict_free(&options);
+    ff.av_dict_set(&options, "protocol_whitelist", "file", 0);
+    ff.av_dict_set(&options, "format_whitelist", "mov,mp4,m4a,3gp,3g2,mj2,wav,aiff,caf,mp3", 0);
+    int rc = ff.avformat_open_input(&rawFormat, file.c_str(), nullptr, &options);
+    ff.av_dict_free(&options);
     if (rc < 0)
         return failed(rc);
     std::unique_ptr<AVFormatContext, InputCloser> format(rawFormat);
 
-    rc = avformat_find_stream_info(format.get(), nullptr);
+    rc = ff.avformat_find_stream_info(format.get(), nullptr);
     if (rc < 0)
         return failed(rc);
 
     const AVCodec* codec = nullptr;
-    const int streamIndex = av_find_best_stream(format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
+    const int streamIndex = ff.av_find_best_stream(format.get(), AVMEDIA_TYPE_AUDIO, -1, -1, &codec, 0);
     if (streamIndex == AVERROR_STREAM_NOT_FOUND)
         return NoAudio {};
     if (streamIndex < 0)
         return DecodeError {errorText(streamIndex)};
     const AVStream* stream = format->streams[streamIndex];
 
-    std::unique_ptr<AVCodecContext, CodecFreer> decoder(avcodec_alloc_context3(codec));
+    std::unique_ptr<AVCodecContext, CodecFreer> decoder(ff.avcodec_alloc_context3(codec));
     if (!decoder)
         return DecodeError {errorText(AVERROR(ENOMEM))};
-    rc = avcodec_parameters_to_context(decoder.get(), stream->codecpar);
+    rc = ff.avcodec_parameters_to_context(decoder.get(), stream->codecpar);
     if (rc < 0)
         return DecodeError {errorText(rc)};
-    rc = avcodec_open2(decoder.get(), codec, nullptr);
+    rc = ff.avcodec_open2(decoder.get(), codec, nullptr);
     if (rc < 0)
         return DecodeError {errorText(rc)};
     if (decoder->sample_rate <= 0 || decoder->ch_layout.nb_channels <= 0)
@@ -180,36 +266,36 @@ DecodeResult decodeClip(const std::filesystem::path& file, std::int64_t maxSteps
     // Some containers leave the layout unspecified; treat the channels in their natural order.
     if (decoder->ch_layout.order == AV_CHANNEL_ORDER_UNSPEC) {
         const int channels = decoder->ch_layout.nb_channels;
-        av_channel_layout_uninit(&decoder->ch_layout);
-        av_channel_layout_default(&decoder->ch_layout, channels);
+        ff.av_channel_layout_uninit(&decoder->ch_layout);
+        ff.av_channel_layout_default(&decoder->ch_layout, channels);
     }
 
     SwrContext* rawSwr = nullptr;
     AVChannelLayout outLayout = AV_CHANNEL_LAYOUT_STEREO;
-    rc = swr_alloc_set_opts2(&rawSwr, &outLayout, AV_SAMPLE_FMT_FLT, PcmFormat::rate, &decoder->ch_layout,
+    rc = ff.swr_alloc_set_opts2(&rawSwr, &outLayout, AV_SAMPLE_FMT_FLT, PcmFormat::rate, &decoder->ch_layout,
         decoder->sample_fmt, decoder->sample_rate, 0, nullptr);
     std::unique_ptr<SwrContext, SwrFreer> swr(rawSwr);
     if (rc < 0)
         return DecodeError {errorText(rc)};
-    rc = swr_init(swr.get());
+    rc = ff.swr_init(swr.get());
     if (rc < 0)
         return DecodeError {errorText(rc)};
 
-    std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
-    std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
+    std::unique_ptr<AVPacket, PacketFreer> packet(ff.av_packet_alloc());
+    std::unique_ptr<AVFrame, FrameFreer> frame(ff.av_frame_alloc());
     if (!packet || !frame)
         return DecodeError {errorText(AVERROR(ENOMEM))};
 
     Sink sink(swr.get());
     auto drain = [&]() -> int {
         while (!sink.tooLong()) {
-            const int got = avcodec_receive_frame(decoder.get(), frame.get());
+            const int got = ff.avcodec_receive_frame(decoder.get(), frame.get());
             if (got == AVERROR(EAGAIN) || got == AVERROR_EOF)
                 return 0;
             if (got < 0)
                 return got;
             const int pushed = sink.push(frame.get());
-            av_frame_unref(frame.get());
+            ff.av_frame_unref(frame.get());
             if (pushed < 0)
                 return pushed;
         }
@@ -219,7 +305,7 @@ DecodeResult decodeClip(const std::filesystem::path& file, std::int64_t maxSteps
     for (;;) {
         if (!budget.spend())
             return tooMuchWork();
-        rc = av_read_frame(format.get(), packet.get());
+        rc = ff.av_read_frame(format.get(), packet.get());
         // An interrupted read can look like the end of the file; it must not pass for a whole clip.
         if (budget.spent())
             return tooMuchWork();
@@ -228,8 +314,8 @@ DecodeResult decodeClip(const std::filesystem::path& file, std::int64_t maxSteps
         if (rc < 0)
             return failed(rc);
         if (packet->stream_index == streamIndex) {
-            rc = avcodec_send_packet(decoder.get(), packet.get());
-            av_packet_unref(packet.get());
+            rc = ff.avcodec_send_packet(decoder.get(), packet.get());
+            ff.av_packet_unref(packet.get());
             if (rc < 0 && rc != AVERROR(EAGAIN))
                 return failed(rc);
             rc = drain();
@@ -238,10 +324,10 @@ DecodeResult decodeClip(const std::filesystem::path& file, std::int64_t maxSteps
             if (sink.tooLong())
                 return tooLong();
         } else {
-            av_packet_unref(packet.get());
+            ff.av_packet_unref(packet.get());
         }
     }
-    rc = avcodec_send_packet(decoder.get(), nullptr);
+    rc = ff.avcodec_send_packet(decoder.get(), nullptr);
     if (rc < 0 && rc != AVERROR_EOF)
         return failed(rc);
     rc = drain();
@@ -267,7 +353,7 @@ DecodeResult decodeClip(const std::filesystem::path& file, std::int64_t maxSteps
     const bool isMp4 = std::strstr(format->iformat->name, "mp4") != nullptr;
     if (isMp4 && stream->duration > 0) {
         const std::int64_t exact
-            = av_rescale_q(stream->duration, stream->time_base, AVRational {1, PcmFormat::rate});
+            = ff.av_rescale_q(stream->duration, stream->time_base, AVRational {1, PcmFormat::rate});
         if (exact > 0 && exact < clip.frames())
             clip.samples.resize(static_cast<std::size_t>(exact) * PcmFormat::channels);
     }

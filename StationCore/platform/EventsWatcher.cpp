@@ -269,6 +269,9 @@ void EventsWatcher::readNew()
         offset_ = 0;
         splitter_.reset();
     }
+    // Nothing appended: the once-a-second poll of an idle file costs no buffer.
+    if (static_cast<std::uint64_t>(st.st_size) == offset_)
+        return;
     std::string chunk(readChunk, '\0');
     while (!stopping_.load()) {
         const ssize_t got = ::pread(reader_, chunk.data(), chunk.size(), static_cast<off_t>(offset_));

@@ -4,7 +4,11 @@
 #include "QtEventLoop.h"
 #include "RecordingLog.h"
 
+#include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusMetaType>
+#include <QDBusVirtualObject>
 
 #include <cstdio>
 #include <filesystem>
@@ -225,4 +229,49 @@ TEST_F(NotifierTest, withoutServerPermissionIsRefusedAndPostsFail)
     EXPECT_THAT(lines[1], StartsWith("notifications not allowed: "));
     EXPECT_THAT(lines[2], StartsWith("notification failed: "));
     EXPECT_GT(lines[1].size(), std::string("notifications not allowed: ").size());
+}
+
+namespace {
+
+// A notification server of the test's own: answers Notify and keeps the hints of the last call.
+class RecordingServer final : public QDBusVirtualObject
+{
+public:
+    QString introspect(const QString&) const override { return {}; }
+    bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override
+    {
+        if (message.member() != QStringLiteral("Notify") || message.arguments().size() < 7)
+            return false;
+        hints = qdbus_cast<QVariantMap>(message.arguments().at(6));
+        connection.send(message.createReply(QVariant::fromValue(static_cast<uint>(++calls))));
+        return true;
+    }
+    QVariantMap hints;
+    int calls = 0;
+};
+
+} // namespace
+
+TEST_F(NotifierTest, notificationsNameTheApplicationsDesktopEntry)
+{
+    // Servers group and theme notifications by the desktop file they name, which is the application id's.
+    EmptyBus bus;
+    ASSERT_FALSE(bus.address().isEmpty());
+    QDBusConnection server = QDBusConnection::connectToBus(bus.address(), QStringLiteral("server"));
+    QDBusConnection client = QDBusConnection::connectToBus(bus.address(), QStringLiteral("client"));
+    ASSERT_TRUE(server.isConnected() && client.isConnected());
+    RecordingServer recorder;
+    ASSERT_TRUE(server.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"), &recorder));
+    ASSERT_TRUE(server.registerService(QStringLiteral("org.freedesktop.Notifications")));
+    {
+        RecordingLog log;
+        Notifier notifier(log, client);
+        notifier.postContent(QStringLiteral("An agent needs you"), QStringLiteral("Call."));
+        ASSERT_TRUE(runUntil([&] { return recorder.calls > 0 && !notifier.isPosting(); }));
+    }
+    server.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("client"));
+    QDBusConnection::disconnectFromBus(QStringLiteral("server"));
+    EXPECT_EQ(recorder.hints.value(QStringLiteral("desktop-entry")).toString(),
+        QStringLiteral("io.github.ferrovel.Ferrovel"));
 }

@@ -16,18 +16,25 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <unistd.h>
 
 namespace ferrovel::testing {
 
 // The real Ferrovel binary on the test desktop, on a home of its own (settings, support folder and shared
 // folder all inside a temporary folder), with its tray item found through the tray host.
+//
+// Ferrovel takes its home from the user database, as the hooks do, so the process gets a database of its
+// own through nss_wrapper: one entry, this user with the temporary home.
 class AppProcess
 {
 public:
     AppProcess()
     {
-        for (const char* folder : {"home/.ferrovel", "config", "data"})
+        for (const char* folder : {"home/.ferrovel", "config", "data", "users"})
             std::filesystem::create_directories(dir_.path() / folder);
+        std::ofstream(dir_.path() / "users" / "passwd") << "tester:x:" << ::getuid() << ":" << ::getgid()
+                                                        << ":Tester:" << home().string() << ":/bin/sh\n";
+        std::ofstream(dir_.path() / "users" / "group") << "tester:x:" << ::getgid() << ":\n";
     }
     ~AppProcess() { stop(); }
 
@@ -39,7 +46,18 @@ public:
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("HOME"), QString::fromStdString(home().string()));
-        env.insert(QStringLiteral("FERROVEL_HOME"), QString::fromStdString(home().string()));
+        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral("libnss_wrapper.so"));
+        env.insert(QStringLiteral("NSS_WRAPPER_PASSWD"),
+            QString::fromStdString((dir_.path() / "users" / "passwd").string()));
+        env.insert(QStringLiteral("NSS_WRAPPER_GROUP"),
+            QString::fromStdString((dir_.path() / "users" / "group").string()));
+        // Sanitized builds want their runtime first, and cannot let the wrapper open the C library with
+        // RTLD_DEEPBIND.
+        env.insert(QStringLiteral("NSS_WRAPPER_DISABLE_DEEPBIND"), QStringLiteral("1"));
+        const QString asan = env.value(QStringLiteral("ASAN_OPTIONS"));
+        env.insert(QStringLiteral("ASAN_OPTIONS"),
+            (asan.isEmpty() ? QString() : asan + QLatin1Char(':'))
+                + QStringLiteral("verify_asan_link_order=0"));
         env.insert(
             QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString((dir_.path() / "config").string()));
         env.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString((dir_.path() / "data").string()));

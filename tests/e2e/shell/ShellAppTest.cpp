@@ -47,6 +47,13 @@ bool clickMenuItem(AppProcess& app, const QString& label)
     return true;
 }
 
+// One X property of the visible window with exactly this title, as xprop prints it.
+std::string windowProperty(const std::string& title, const std::string& property)
+{
+    return shell("xprop -id \"$(xdotool search --onlyvisible --name '^" + title + "$' | head -n1)\" "
+        + property + " 2>/dev/null");
+}
+
 class ShellApp : public ::testing::Test
 {
 protected:
@@ -186,6 +193,34 @@ TEST_F(ShellApp, SettingsTwiceGivesOneWindow)
     ASSERT_TRUE(clickMenuItem(ferrovel, QStringLiteral("Settings…")));
     runUntil([] { return false; }, 500);
     EXPECT_EQ(visibleWindows("Ferrovel Settings"), 1);
+    EXPECT_EQ(ferrovel.terminate(), 0);
+}
+
+TEST_F(ShellApp, BoardHasItsSizesADarkFrameAndFloatsOnTopFromItsToolBar)
+{
+    AppProcess ferrovel;
+    ferrovel.writeSetup(2, nowMs() - 3'600'000);
+    ferrovel.start();
+    ASSERT_TRUE(ferrovel.waitForTrayItem());
+    ASSERT_TRUE(waitForWindows("Ferrovel", 1));
+    const std::string hints = windowProperty("Ferrovel", "WM_NORMAL_HINTS");
+    EXPECT_NE(hints.find("size: 1180 by 780"), std::string::npos) << hints;
+    EXPECT_NE(hints.find("minimum size: 1000 by 560"), std::string::npos) << hints;
+    EXPECT_NE(windowProperty("Ferrovel", "_GTK_THEME_VARIANT").find("\"dark\""), std::string::npos);
+
+    // The pin is the tool bar's first button; floating on top gives the window a new native window,
+    // which must ask for the dark frame again.
+    shell("xdotool search --onlyvisible --name '^Ferrovel$' | head -n1 | xargs -I{} xdotool windowactivate "
+          "--sync {} "
+          "mousemove --window {} 20 18 click 1");
+    EXPECT_TRUE(runUntil([] {
+        return windowProperty("Ferrovel", "_NET_WM_STATE").find("_NET_WM_STATE_ABOVE") != std::string::npos;
+    })) << windowProperty("Ferrovel", "_NET_WM_STATE");
+    EXPECT_NE(windowProperty("Ferrovel", "_GTK_THEME_VARIANT").find("\"dark\""), std::string::npos);
+
+    ASSERT_TRUE(clickMenuItem(ferrovel, QStringLiteral("Settings…")));
+    ASSERT_TRUE(waitForWindows("Ferrovel Settings", 1));
+    EXPECT_NE(windowProperty("Ferrovel Settings", "_GTK_THEME_VARIANT").find("\"dark\""), std::string::npos);
     EXPECT_EQ(ferrovel.terminate(), 0);
 }
 

@@ -1,0 +1,396 @@
+// Measures the real Ferrovel binary on the test desktop (run it under scripts/with-desktop):
+//   1. start-up: time from exec to its tray item registered with the tray host, for a launch from the
+//      application menu (board shown) and a launch at login (--background), median of several launches;
+//   2. idle: wake-ups per second (voluntary context switches of all its threads) and CPU over N seconds
+//      with no trains and every window hidden;
+//   3. memory: resident size after start, after a stream of events from many commands and agents, and
+//      once their trains have expired; several rounds, so that growth between rounds shows.
+// Usage: ferrovel-shell-probe [--app PATH] [--runs N] [--idle-seconds S] [--events E] [--rate PER_SECOND]
+//                             [--rounds R] [--expiry-wait S]
+// Defaults: 7 launches, 60 s, 50000 events at 1000 a second, 2 rounds, and 320 s of waiting after each
+// round, since a finished train leaves the board 300 s after it stopped.
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// The exit status ctest counts as a skip.
+constexpr int skipped = 77;
+
+std::int64_t nowMs()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// Runs the event loop for about ms milliseconds, asleep between events, so D-Bus signals keep arriving
+// while the probe waits without the probe itself taking a core from the process it measures.
+void spin(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Notes the moment each tray item is registered with the tray host, by the process that owns it.
+class TrayRegistrations final : public QObject
+{
+    Q_OBJECT
+
+public:
+    TrayRegistrations()
+    {
+        QDBusConnection::sessionBus().connect(QStringLiteral("org.kde.StatusNotifierWatcher"),
+            QStringLiteral("/StatusNotifierWatcher"), QStringLiteral("org.kde.StatusNotifierWatcher"),
+            QStringLiteral("StatusNotifierItemRegistered"), this, SLOT(registered(QString)));
+        clock.start();
+    }
+
+    QElapsedTimer clock;
+    std::map<qint64, qint64> registeredAt; // pid → clock's ms
+
+public slots:
+    void registered(const QString& item)
+    {
+        const qint64 at = clock.elapsed();
+        const QString service = item.section(QLatin1Char('/'), 0, 0);
+        const QDBusReply<uint> pid = QDBusConnection::sessionBus().interface()->servicePid(service);
+        if (pid.isValid())
+            registeredAt.emplace(static_cast<qint64>(pid.value()), at);
+    }
+};
+
+// The binary under test: the build's own unless --app names another.
+QString appPath = QStringLiteral(FERROVEL_BINARY);
+
+// A Ferrovel process on a home of its own, set up and connected, so no welcome window opens.
+class Station
+{
+public:
+    Station()
+    {
+        for (const char* folder : {"home/.ferrovel", "config", "data"})
+            QDir().mkpath(dir_.filePath(QString::fromLatin1(folder)));
+        // Ferrovel takes its home from the user database: it gets one of its own through nss_wrapper.
+        std::ofstream(dir_.filePath(QStringLiteral("passwd")).toStdString())
+            << "tester:x:" << ::getuid() << ":" << ::getgid()
+            << ":Tester:" << dir_.filePath(QStringLiteral("home")).toStdString() << ":/bin/sh\n";
+        std::ofstream(dir_.filePath(QStringLiteral("group")).toStdString())
+            << "tester:x:" << ::getgid() << ":\n";
+        std::ofstream(dir_.filePath(QStringLiteral("home/.ferrovel/setup.json")).toStdString())
+            << "{\"setupVersion\":2,\"claude\":true,\"zsh\":true,\"at\":" << nowMs() - 3'600'000 << "}";
+    }
+    ~Station() { stop(); }
+
+    QString events() const { return dir_.filePath(QStringLiteral("home/.ferrovel/events.ndjson")); }
+
+    void start(const QStringList& arguments)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        const QString home = dir_.filePath(QStringLiteral("home"));
+        env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral("libnss_wrapper.so"));
+        env.insert(QStringLiteral("NSS_WRAPPER_PASSWD"), dir_.filePath(QStringLiteral("passwd")));
+        env.insert(QStringLiteral("NSS_WRAPPER_GROUP"), dir_.filePath(QStringLiteral("group")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dir_.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        process_.setProcessEnvironment(env);
+        process_.setProgram(appPath);
+        process_.setArguments(arguments);
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start();
+        process_.waitForStarted(5000);
+    }
+    void stop()
+    {
+        if (process_.state() == QProcess::NotRunning)
+            return;
+        process_.terminate();
+        if (!process_.waitForFinished(10000))
+            process_.kill();
+        process_.waitForFinished(2000);
+    }
+    qint64 pid() const { return process_.processId(); }
+    bool running() const { return process_.state() == QProcess::Running; }
+
+private:
+    QTemporaryDir dir_;
+    QProcess process_;
+};
+
+std::string readText(const std::string& file)
+{
+    std::ifstream in(file);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::int64_t statusField(const std::string& status, const std::string& key)
+{
+    const auto at = status.find("\n" + key + ":");
+    return at == std::string::npos ? -1 : std::atoll(status.c_str() + at + key.size() + 2);
+}
+
+// What every thread of a process has done so far: context switches and time on a CPU.
+struct Usage
+{
+    std::int64_t cpuNs = 0;
+    // A voluntary switch is a thread going to sleep, so each one is followed by a wake-up; involuntary
+    // ones are the machine's other work pushing a running thread aside.
+    std::int64_t switches = 0;
+    std::int64_t involuntary = 0;
+    std::map<std::string, std::int64_t> switchesByThread; // by thread name
+};
+
+Usage usage(qint64 pid)
+{
+    Usage u;
+    const QString tasks = QStringLiteral("/proc/%1/task").arg(pid);
+    for (const QString& tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const std::string dir = (tasks + QLatin1Char('/') + tid).toStdString();
+        const std::string status = readText(dir + "/status");
+        const std::int64_t switches = statusField(status, "voluntary_ctxt_switches")
+            + statusField(status, "nonvoluntary_ctxt_switches");
+        std::string name = readText(dir + "/comm");
+        while (!name.empty() && name.back() == '\n')
+            name.pop_back();
+        u.switches += switches;
+        u.switchesByThread[name] += switches;
+        u.cpuNs += std::atoll(readText(dir + "/schedstat").c_str());
+    }
+    return u;
+}
+
+double residentMb(qint64 pid, const char* key = "VmRSS")
+{
+    return statusField(readText("/proc/" + std::to_string(pid) + "/status"), key) / 1024.0;
+}
+
+// Waits until the process has been nearly idle for a second (at most limitMs), so a reading follows the
+// work that was asked of it.
+void settle(qint64 pid, int limitMs = 120000)
+{
+    QElapsedTimer t;
+    t.start();
+    std::int64_t before = usage(pid).cpuNs;
+    while (t.elapsed() < limitMs) {
+        spin(1000);
+        const std::int64_t after = usage(pid).cpuNs;
+        if (after - before < 20'000'000) // under 2 % of a core
+            return;
+        before = after;
+    }
+}
+
+int visibleWindows(qint64 pid)
+{
+    QProcess xdotool;
+    xdotool.start(QStringLiteral("xdotool"),
+        {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+            QString::number(pid)});
+    if (!xdotool.waitForFinished(5000))
+        return -1;
+    return static_cast<int>(xdotool.readAllStandardOutput().count('\n'));
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Launches the binary runs times and reports the time from exec to its tray item.
+bool measureStart(TrayRegistrations& tray, int runs, const QStringList& arguments, const char* what)
+{
+    Station station;
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+        const qint64 startedAt = tray.clock.elapsed();
+        station.start(arguments);
+        const qint64 pid = station.pid();
+        QElapsedTimer limit;
+        limit.start();
+        while (!tray.registeredAt.contains(pid) && limit.elapsed() < 10000 && station.running())
+            spin(5);
+        if (!tray.registeredAt.contains(pid)) {
+            std::printf(
+                "start (%s): no tray item after %lld ms\n", what, static_cast<long long>(limit.elapsed()));
+            return false;
+        }
+        times.push_back(static_cast<double>(tray.registeredAt[pid] - startedAt));
+        settle(pid, 5000);
+        station.stop();
+    }
+    std::printf("start to tray item (%s): median %.0f ms, min %.0f, max %.0f over %d launches\n", what,
+        median(times), *std::min_element(times.begin(), times.end()),
+        *std::max_element(times.begin(), times.end()), runs);
+    return true;
+}
+
+// Appends count event lines in slices, as hooks of many shells and agents do, each train finishing.
+void streamEvents(const QString& file, int count, int round, int perSecond)
+{
+    const char* commands[]
+        = {"make -j8 all", "cargo test --workspace", "git status", "npm run build", "pytest -q tests/unit",
+            "docker compose up -d", "ctest --test-dir build", "rsync -a out/ /mnt/backup/"};
+    const char* notes[] = {"Reading src/engine.cpp", "Editing tests/unit/engine_test.cpp",
+        "Running cargo test", "Searching for callers of parse"};
+    std::ofstream out(file.toStdString(), std::ios::app);
+    int written = 0;
+    int n = 0;
+    char line[512];
+    auto put = [&](int len) {
+        out.write(line, len);
+        ++written;
+        // Slices of a tenth of a second's worth of lines.
+        if (written % std::max(1, perSecond / 10) == 0) {
+            out.flush();
+            spin(100);
+        }
+    };
+    while (written < count) {
+        ++n;
+        const std::int64_t now = nowMs();
+        if (n % 6 != 0) {
+            // A command in one of many shells: most short, some long, some failing.
+            const std::int64_t ran = n % 4 == 0 ? 150'000 : n % 4 == 1 ? 25'000 : 2'000;
+            put(std::snprintf(line, sizeof line,
+                "{\"v\":1,\"ts\":%lld,\"src\":\"shell\",\"id\":\"probe-%d-z%d\",\"event\":\"start\","
+                "\"cmd\":\"%s\",\"folder\":\"/home/user/src/project-%d\"}\n",
+                static_cast<long long>(now - ran), round, n, commands[n % 8], n % 37));
+            put(std::snprintf(line, sizeof line,
+                "{\"v\":1,\"ts\":%lld,\"src\":\"shell\",\"id\":\"probe-%d-z%d\",\"event\":\"stop\",\"exit\":%"
+                "d}\n",
+                static_cast<long long>(now), round, n, n % 13 == 0 ? 2 : 0));
+            continue;
+        }
+        // An agent session of its own: it starts, works, asks, goes on and stops.
+        const auto agent = [&](const char* event, std::int64_t ts, const char* extra) {
+            put(std::snprintf(line, sizeof line,
+                "{\"v\":1,\"ts\":%lld,\"src\":\"claude\",\"kind\":\"agent\",\"id\":\"6f1c2a9e-%04d-4a7b-9d2e-"
+                "%012d\","
+                "\"event\":\"%s\",\"folder\":\"/home/user/src/agent-%d\"%s}\n",
+                static_cast<long long>(ts), round, n, event, n % 23, extra));
+        };
+        agent("start", now - 120'000, "");
+        agent("resume", now - 119'000, ",\"title\":\"Refactor the event intake\"");
+        for (const char* note : notes) {
+            const std::string extra = std::string(",\"note\":\"") + note + "\"";
+            agent("activity", now - 100'000, extra.c_str());
+        }
+        agent("wait", now - 60'000, ",\"note\":\"Claude needs your permission to use Bash\"");
+        agent("resume", now - 50'000, "");
+        agent("stop", now, ",\"exit\":0");
+    }
+    out.flush();
+}
+
+int run(int runs, int idleSeconds, int events, int rate, int rounds, int expiryWaitSeconds)
+{
+    if (!QDBusConnection::sessionBus().interface()->isServiceRegistered(
+            QStringLiteral("org.kde.StatusNotifierWatcher"))) {
+        std::printf("no tray host on the session bus: run this under scripts/with-desktop\n");
+        // Skipped, unless the test desktop was meant to be there.
+        return qEnvironmentVariableIsSet("FERROVEL_TEST_DESKTOP") ? 1 : skipped;
+    }
+    TrayRegistrations tray;
+    if (!measureStart(tray, runs, {}, "board shown")
+        || !measureStart(tray, runs, {QStringLiteral("--background")}, "--background"))
+        return 1;
+
+    // One station, launched at login with setup done: no window on screen and no train on the board.
+    Station station;
+    station.start({QStringLiteral("--background")});
+    const qint64 pid = station.pid();
+    spin(3000);
+    settle(pid);
+    std::printf("visible windows while idle: %d\n", visibleWindows(pid));
+    const double startRss = residentMb(pid);
+    const Usage before = usage(pid);
+    spin(idleSeconds * 1000);
+    const Usage after = usage(pid);
+    std::printf(
+        "idle over %d s: %.2f wake-ups/s (and %.2f/s pushed aside by other work), CPU %.4f %% of a core\n",
+        idleSeconds, double(after.switches - before.switches) / idleSeconds,
+        double(after.involuntary - before.involuntary) / idleSeconds,
+        100.0 * double(after.cpuNs - before.cpuNs) / (idleSeconds * 1e9));
+    for (const auto& [name, switches] : after.switchesByThread) {
+        const auto was = before.switchesByThread.find(name);
+        const std::int64_t delta = switches - (was == before.switchesByThread.end() ? 0 : was->second);
+        if (delta > 0)
+            std::printf("  thread %-20s %.2f /s\n", name.c_str(), double(delta) / idleSeconds);
+    }
+
+    std::printf("resident after start: %.1f MB (%.1f MB of it shared library pages)\n", startRss,
+        residentMb(pid, "RssFile"));
+    for (int round = 1; round <= rounds; ++round) {
+        QElapsedTimer took;
+        took.start();
+        streamEvents(station.events(), events, round, rate);
+        const qint64 wroteMs = took.elapsed();
+        settle(pid);
+        std::printf("round %d: %d events written in %lld ms, handled after %lld ms; resident %.1f MB (peak "
+                    "%.1f, heap and "
+                    "stacks %.1f)\n",
+            round, events, static_cast<long long>(wroteMs), static_cast<long long>(took.elapsed()),
+            residentMb(pid), residentMb(pid, "VmHWM"), residentMb(pid, "RssAnon"));
+        if (expiryWaitSeconds > 0) {
+            spin(expiryWaitSeconds * 1000);
+            settle(pid);
+            std::printf("round %d: trains expired after %d s; resident %.1f MB (heap and stacks %.1f)\n",
+                round, expiryWaitSeconds, residentMb(pid), residentMb(pid, "RssAnon"));
+        }
+    }
+    if (!station.running()) {
+        std::printf("Ferrovel ended during the probe\n");
+        return 1;
+    }
+    return 0;
+}
+
+int intOption(const QStringList& args, const QString& name, int fallback)
+{
+    const qsizetype at = args.indexOf(name);
+    return at >= 0 && at + 1 < args.size() ? args[at + 1].toInt() : fallback;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    if (const qsizetype at = args.indexOf(QStringLiteral("--app")); at >= 0 && at + 1 < args.size())
+        appPath = args[at + 1];
+    return run(std::max(1, intOption(args, QStringLiteral("--runs"), 7)),
+        std::max(1, intOption(args, QStringLiteral("--idle-seconds"), 60)),
+        intOption(args, QStringLiteral("--events"), 50000),
+        std::max(10, intOption(args, QStringLiteral("--rate"), 1000)),
+        intOption(args, QStringLiteral("--rounds"), 2),
+        intOption(args, QStringLiteral("--expiry-wait"), 320));
+}
+
+#include "ShellProbe.moc"
