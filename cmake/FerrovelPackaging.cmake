@@ -25,10 +25,17 @@ The voice calls when an agent waits for an answer, when a command failed and
 when a long job has finished. While an application uses the microphone it
 posts a silent desktop notification instead. Ferrovel never connects to the
 network.")
-# The libraries the programs link (Qt with its SVG icon plugin, FFmpeg, the sound client) come from
-# dpkg-shlibdeps; these are what they find only at run time: the fonts of the tiles and the icon's digits.
+# The libraries the programs link (Qt with its SVG icon plugin, the sound client) come from
+# dpkg-shlibdeps; these are what they find only at run time: the fonts of the tiles and the icon's digits,
+# and FFmpeg, which the voice opens on its first clip (dlopen, so dpkg-shlibdeps cannot see it). Debian
+# names each FFmpeg library's package after its soname's major version, the one the decoder opens.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-urw-base35, fonts-dejavu-core")
+set(ferrovel_runtime_depends "fonts-urw-base35, fonts-dejavu-core")
+foreach(lib avformat avcodec swresample avutil)
+  string(REGEX MATCH "^[0-9]+" major "${FFMPEG_lib${lib}_VERSION}")
+  string(APPEND ferrovel_runtime_depends ", lib${lib}${major}")
+endforeach()
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "${ferrovel_runtime_depends}")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "zsh, pulseaudio | pipewire-pulse, qt6-wayland")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "gnome-shell-extension-appindicator")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)

@@ -34,7 +34,8 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Architecture)" = "$arch" ] || fail "Architecture is $(field Architecture)"
 field Maintainer | grep -q '<.*@.*>' || fail "Maintainer has no address: $(field Maintainer)"
 depends=$(field Depends)
-needs=(fonts-urw-base35 fonts-dejavu-core libc6)
+# FFmpeg is opened at run time, so the package must name it itself.
+needs=(fonts-urw-base35 fonts-dejavu-core libc6 libavformat59 libavcodec59 libswresample4 libavutil57)
 # With the application in the package, the sound client and Qt's SVG plugin come in through its libraries.
 if dpkg-deb -c "$deb" | grep -q ' \./usr/bin/ferrovel$'; then needs+=(libpulse0 libqt6svg6); fi
 for need in "${needs[@]}"; do
