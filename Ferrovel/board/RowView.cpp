@@ -218,7 +218,7 @@ void RowView::place()
 void RowView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    Card::paintBox(painter, rect(), 14, style_.bg, style_.line);
+    Card::paintBox(painter, rect(), 14, style_.bg, style_.line, event->rect());
 
     const QRect text = textRect();
     // Tiles repaint their own small rectangles many times a second; the text only when it is uncovered.
