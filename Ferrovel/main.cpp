@@ -5,6 +5,7 @@
 #include "platform/StationLog.h"
 #include "platform/StationPaths.h"
 #include "shell/AppShell.h"
+#include "shell/BoardWindow.h"
 #include "shell/CommandLine.h"
 #include "shell/DemoMode.h"
 #include "shell/QuitSignals.h"
@@ -13,6 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
+#include <QToolTip>
 
 #include <cstdio>
 #include <filesystem>
@@ -90,6 +92,8 @@ int main(int argc, char** argv)
     QApplication::setDesktopFileName(QString::fromLatin1(applicationId));
     // Ferrovel lives in the tray: closing its windows never ends it.
     QApplication::setQuitOnLastWindowClosed(false);
+    // Tool tips take the application's palette, not their widget's: dark like every Ferrovel window.
+    QToolTip::setPalette(darkPalette());
     addOwnIconTheme();
     QApplication::setWindowIcon(QIcon::fromTheme(
         QString::fromLatin1(applicationId), MenuBarIcon::image(MenuIconState::needsYou(std::nullopt))));

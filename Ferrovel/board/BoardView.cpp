@@ -3,10 +3,13 @@
 #include "board/EmptyState.h"
 #include "board/FolderBanner.h"
 #include "board/Header.h"
+#include "board/RowList.h"
+#include "board/RowView.h"
 #include "board/Table.h"
 #include "board/TickerStrip.h"
 #include "model/UIModel.h"
 #include "setup/SetupModel.h"
+#include "terminal/TerminalAccess.h"
 #include "theme/Theme.h"
 
 #include <QStackedLayout>
@@ -73,6 +76,7 @@ BoardView::BoardView(Timing timing, UIModel& ui, VoiceControls controls, SetupMo
     layout->addWidget(ticker_);
 
     connect(&ui_, &UIModel::rowsChanged, this, &BoardView::refreshRows);
+    connect(table_->rows(), &RowList::rowActivated, this, &BoardView::activateRow);
     connect(&ui_, &UIModel::pulsesChanged, this, [this] { table_->setPulses(ui_.pulses()); });
     connect(&ui_, &UIModel::clockChanged, this, [this] { header_->setClock(qs(ui_.clock())); });
     connect(&ui_, &UIModel::dateTextChanged, this, [this] { header_->setDate(qs(ui_.dateText())); });
@@ -109,6 +113,37 @@ void BoardView::refreshRows()
     header_->setCounts(ui_.running(), ui_.needsYou());
     table_->setRows(rows, ui_.pulses());
     middle_->setCurrentWidget(rows.empty() ? static_cast<QWidget*>(empty_) : table_);
+    refreshTerminalNotes();
+}
+
+void BoardView::setTerminalAccess(TerminalAccess* access)
+{
+    if (terminals_)
+        disconnect(terminals_, nullptr, this, nullptr);
+    terminals_ = access;
+    if (terminals_)
+        connect(terminals_, &TerminalAccess::notesChanged, this, &BoardView::refreshTerminalNotes);
+    refreshTerminalNotes();
+}
+
+void BoardView::refreshTerminalNotes()
+{
+    for (RowView* view : table_->rows()->views()) {
+        if (terminals_)
+            view->setTerminalNote(
+                terminals_->note(view->row()).raisable, qs(terminals_->describe(view->row())));
+        else
+            view->setTerminalNote(false, QString());
+    }
+}
+
+void BoardView::activateRow(const BoardRow& row)
+{
+    // The row may change while the desktop is asked; the attempt keeps its own copy.
+    const BoardRow target = row;
+    // A row that cannot go anywhere is refused without a try; its tooltip already says why.
+    if (terminals_)
+        terminals_->raise(target);
 }
 
 } // namespace ferrovel

@@ -19,6 +19,7 @@ class FolderBanner;
 class Header;
 class SetupModel;
 class Table;
+class TerminalAccess;
 class TickerStrip;
 class UIModel;
 
@@ -44,6 +45,10 @@ public:
     BoardView(Timing timing, UIModel& ui, VoiceControls controls, SetupModel* setup,
         std::function<void()> connectFolder, QWidget* parent = nullptr);
 
+    // Where a click on a row, or Enter on a focused one, takes the user: that train's terminal. Without
+    // it (null) rows are not clickable and have no tooltip.
+    void setTerminalAccess(TerminalAccess* access);
+
     // Shows or hides the folder banner; follows the setup model when there is one.
     void setFolderConnected(bool connected);
     bool folderConnected() const { return connected_; }
@@ -58,9 +63,12 @@ public:
 
 private:
     void refreshRows();
+    void refreshTerminalNotes();
+    void activateRow(const BoardRow& row);
 
     UIModel& ui_;
     QPointer<SetupModel> setup_;
+    QPointer<TerminalAccess> terminals_;
     bool connected_ = true;
     Header* header_;
     FolderBanner* banner_;

@@ -4,6 +4,8 @@
 #include "widgets/FrameGrid.h"
 #include "widgets/Motion.h"
 
+#include <QKeyEvent>
+
 #include <algorithm>
 #include <cmath>
 
@@ -56,6 +58,10 @@ void RowList::setRows(const std::vector<BoardRow>& rows, const std::map<std::str
             }
         } else {
             auto* view = new RowView(scheduler_, clock_, this);
+            connect(view, &RowView::activated, this, [this, view] {
+                if (this->view(view->row().id) == view)
+                    emit rowActivated(view->row());
+            });
             entry.reset(new Entry {view, Spring(responseMs, dampingFraction, y),
                 Spring(responseMs, dampingFraction, animate ? 0.0 : 1.0)});
             if (animate)
@@ -76,14 +82,40 @@ void RowList::setRows(const std::vector<BoardRow>& rows, const std::map<std::str
         if (animate) {
             gone->fade.retarget(0.0, now);
             gone->view->lower();
+            gone->view->setFocusPolicy(Qt::NoFocus);
             leaving_.push_back(std::move(gone));
         } else {
             delete gone->view;
         }
     }
     rows_ = std::move(next);
+    // Tab walks the rows in board order, whenever each was made.
+    for (std::size_t i = 1; i < rows_.size(); ++i)
+        setTabOrder(rows_[i - 1]->view, rows_[i]->view);
     refit();
     tick();
+}
+
+void RowList::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() != Qt::Key_Up && event->key() != Qt::Key_Down) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    const auto at = std::find_if(rows_.begin(), rows_.end(),
+        [](const std::unique_ptr<Entry>& entry) { return entry->view->hasFocus(); });
+    if (at == rows_.end()) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    // The arrows stop at the first and the last row, as in a list.
+    const auto i = at - rows_.begin();
+    const auto next = event->key() == Qt::Key_Down ? i + 1 : i - 1;
+    if (next < 0 || next >= static_cast<std::ptrdiff_t>(rows_.size()))
+        return;
+    RowView* view = rows_[static_cast<std::size_t>(next)]->view;
+    view->setFocus(event->key() == Qt::Key_Down ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    emit rowFocused(view);
 }
 
 void RowList::setPulses(const std::map<std::string, std::int64_t>& pulses)

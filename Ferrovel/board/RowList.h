@@ -50,8 +50,15 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+signals:
+    // A row on the board was clicked, or Enter or Space pressed on it; rows fading out do not count.
+    void rowActivated(const BoardRow& row);
+    // The arrow keys moved the keyboard focus to this row, which may lie outside the visible area.
+    void rowFocused(RowView* view);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 

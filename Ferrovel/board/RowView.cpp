@@ -7,9 +7,12 @@
 #include "tiles/FlapTile.h"
 #include "tiles/LayerBlink.h"
 #include "tiles/TileRow.h"
+#include "widgets/PlainToolTip.h"
 
 #include <QFontMetricsF>
 #include <QGraphicsOpacityEffect>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QTextBoundaryFinder>
@@ -60,6 +63,17 @@ qreal textHeight()
     return firstLineHeight() + 3 + QFontMetricsF(subFont()).height();
 }
 
+// The ring of the focused row, in the ember of every other focused control, over the box's own outline.
+void paintFocusRing(QPainter& painter, const QRectF& box)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setPen(QPen(Theme::emberHi(), 2.0));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(box.adjusted(1, 1, -1, -1), 13, 13);
+    painter.restore();
+}
+
 } // namespace
 
 RowView::RowView(TileScheduler& scheduler, Clock& clock, QWidget* parent)
@@ -81,6 +95,8 @@ RowView::RowView(TileScheduler& scheduler, Clock& clock, QWidget* parent)
     blink_->setFixedSize(statusWidth, statusHeight);
     markAccessibleLeaf(this);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // Keyboard users reach rows with Tab and the arrow keys; a click does not leave a ring behind.
+    setFocusPolicy(Qt::TabFocus);
 }
 
 int RowView::rowHeight()
@@ -219,6 +235,8 @@ void RowView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     Card::paintBox(painter, rect(), 14, style_.bg, style_.line, event->rect());
+    if (hasFocus())
+        paintFocusRing(painter, rect());
 
     const QRect text = textRect();
     // Tiles repaint their own small rectangles many times a second; the text only when it is uncovered.
@@ -254,6 +272,64 @@ void RowView::paintEvent(QPaintEvent* event)
     painter.setPen(style_.subFg);
     painter.drawText(QPointF(text.left(), top + dest.height() + 3 + sub.ascent()),
         sub.elidedText(qs(row_.sub), Qt::ElideRight, available));
+}
+
+void RowView::setTerminalNote(bool raisable, const QString& text)
+{
+    if (raisable == raisable_ && text == note_)
+        return;
+    raisable_ = raisable;
+    note_ = text;
+    if (raisable_)
+        setCursor(Qt::PointingHandCursor);
+    else
+        unsetCursor();
+    setToolTip(plainToolTip(note_));
+    setAccessibleDescription(note_);
+}
+
+void RowView::mousePressEvent(QMouseEvent* event)
+{
+    pressed_ = event->button() == Qt::LeftButton;
+    if (pressed_)
+        event->accept();
+    else
+        QWidget::mousePressEvent(event);
+}
+
+void RowView::mouseReleaseEvent(QMouseEvent* event)
+{
+    // A press dragged off the row before its release is no click.
+    const bool click
+        = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    pressed_ = false;
+    if (click)
+        emit activated();
+    else
+        QWidget::mouseReleaseEvent(event);
+}
+
+void RowView::keyPressEvent(QKeyEvent* event)
+{
+    const int key = event->key();
+    if ((key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Space) && !event->isAutoRepeat()) {
+        emit activated();
+        return;
+    }
+    // The arrow keys go to the list, which moves the focus to the next row.
+    QWidget::keyPressEvent(event);
+}
+
+void RowView::focusInEvent(QFocusEvent* event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void RowView::focusOutEvent(QFocusEvent* event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 } // namespace ferrovel

@@ -67,9 +67,24 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // Whether a click can take the user to the train's terminal (then the pointer is a pointing hand),
+    // and the tooltip's sentence: where the click goes, or why it cannot.
+    void setTerminalNote(bool raisable, const QString& text);
+    bool isRaisable() const { return raisable_; }
+    QString terminalNote() const { return note_; }
+
+signals:
+    // A click on the row, or Enter or Space while it has the keyboard focus.
+    void activated();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
     void place();
@@ -86,6 +101,9 @@ private:
     LayerBlink* blink_;
     TileRow* status_;
     QPointer<QGraphicsOpacityEffect> effect_;
+    bool raisable_ = false;
+    QString note_;
+    bool pressed_ = false;
 };
 
 } // namespace ferrovel

@@ -44,6 +44,10 @@ Table::Table(TileScheduler& scheduler, Clock& clock, QWidget* parent)
     scroll_->setWidget(rows_);
     rows_->setAutoFillBackground(false);
     scroll_->viewport()->installEventFilter(this);
+    // Tab goes to the rows themselves; a click on the board still lets the keys scroll it.
+    scroll_->setFocusPolicy(Qt::ClickFocus);
+    connect(rows_, &RowList::rowFocused, this,
+        [this](RowView* view) { scroll_->ensureWidgetVisible(view, 0, RowList::spacing); });
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(sideMargin, headingsHeight(), sideMargin, 0);

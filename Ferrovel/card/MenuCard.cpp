@@ -10,6 +10,7 @@
 #include "model/UIModel.h"
 #include "platform/QtText.h"
 #include "setup/SetupModel.h"
+#include "terminal/TerminalAccess.h"
 #include "theme/EmberSwitch.h"
 #include "theme/Theme.h"
 #include "theme/ThemePalette.h"
@@ -215,6 +216,14 @@ void MenuCard::buildRows()
     const std::size_t shown = std::min<std::size_t>(all.size(), maxRows);
     for (std::size_t i = 0; i < shown; ++i) {
         auto* row = new MiniRow(all[i], rowsBox_);
+        if (actions_.goToTerminal && actions_.terminals) {
+            const TerminalAccess::Note note = actions_.terminals->note(all[i]);
+            row->setTerminalNote(note.raisable, toQString(note.why));
+            connect(row, &MiniRow::clicked, this, [this, target = all[i]] {
+                if (actions_.goToTerminal)
+                    actions_.goToTerminal(target);
+            });
+        }
         rowsLayout_->addWidget(row);
         rows_.push_back(row);
     }

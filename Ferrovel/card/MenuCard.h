@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/BoardRow.h"
 #include "core/Clock.h"
 #include "widgets/UiClock.h"
 
@@ -22,6 +23,7 @@ class SetupModel;
 class SetupWarning;
 class SmallButton;
 class SwitchLine;
+class TerminalAccess;
 class UIModel;
 
 // The card that opens from the tray icon: a one-line summary of the board, at most one setup warning,
@@ -49,6 +51,10 @@ public:
         std::function<void()> quit;
         // Where "Float board on top" goes, so the board window hears of it; the preference alone when empty.
         std::function<void(bool)> setFloatOnTop;
+        // Takes the user to a train's terminal; a compact row is clickable when this is set and terminals
+        // says the row can go there.
+        std::function<void(const BoardRow&)> goToTerminal = {};
+        const TerminalAccess* terminals = nullptr;
     };
 
     enum class Warning { none, move, connect, outdated };

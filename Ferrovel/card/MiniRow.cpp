@@ -3,7 +3,9 @@
 #include "platform/QtText.h"
 #include "theme/Theme.h"
 #include "widgets/Fonts.h"
+#include "widgets/PlainToolTip.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 
 namespace ferrovel {
@@ -36,8 +38,43 @@ MiniRow::MiniRow(const BoardRow& row, QWidget* parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setAccessibleName(toQString(row_.destination));
     setAccessibleDescription(toQString(row_.status));
-    setToolTip(detail().isEmpty() ? toQString(row_.destination)
-                                  : toQString(row_.destination) + QStringLiteral("  ") + detail());
+    setToolTip(plainToolTip(baseToolTip()));
+}
+
+QString MiniRow::baseToolTip() const
+{
+    return detail().isEmpty() ? toQString(row_.destination)
+                              : toQString(row_.destination) + QStringLiteral("  ") + detail();
+}
+
+void MiniRow::setTerminalNote(bool raisable, const QString& why)
+{
+    raisable_ = raisable;
+    if (raisable_)
+        setCursor(Qt::PointingHandCursor);
+    else
+        unsetCursor();
+    setToolTip(plainToolTip(why.isEmpty() ? baseToolTip() : baseToolTip() + QLatin1Char('\n') + why));
+}
+
+void MiniRow::mousePressEvent(QMouseEvent* event)
+{
+    pressed_ = raisable_ && event->button() == Qt::LeftButton;
+    if (pressed_)
+        event->accept();
+    else
+        QWidget::mousePressEvent(event);
+}
+
+void MiniRow::mouseReleaseEvent(QMouseEvent* event)
+{
+    const bool click
+        = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
+    pressed_ = false;
+    if (click)
+        emit clicked();
+    else
+        QWidget::mouseReleaseEvent(event);
 }
 
 MiniRow::Kind MiniRow::kind() const

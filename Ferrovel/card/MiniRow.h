@@ -41,11 +41,26 @@ public:
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
+    // Whether a click takes the user to the train's terminal (then the pointer is a pointing hand); when
+    // it cannot, why is added to the tooltip.
+    void setTerminalNote(bool raisable, const QString& why);
+    bool isRaisable() const { return raisable_; }
+
+signals:
+    // A click on a row that can take the user to its terminal.
+    void clicked();
+
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    QString baseToolTip() const;
+
     BoardRow row_;
+    bool raisable_ = false;
+    bool pressed_ = false;
 };
 
 } // namespace ferrovel

@@ -16,6 +16,7 @@
 #include "shell/TrayHostWait.h"
 #include "shell/TrayIcon.h"
 #include "shell/Views.h"
+#include "terminal/TerminalAccess.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -113,6 +114,7 @@ void AppShell::launch()
         showWelcome();
 
     listenToModel();
+    wireTerminals();
 
     hostWait_ = new TrayHostWait(clock_, QDBusConnection::sessionBus(), this);
     connect(hostWait_, &TrayHostWait::done, this, &AppShell::createTray);
@@ -125,6 +127,33 @@ void AppShell::listenToModel()
     AppModel& model = AppModel::shared();
     connect(&model, &AppModel::stateChanged, this, &AppShell::refreshIcon);
     connect(&model, &AppModel::openBoardRequested, this, &AppShell::openBoard);
+}
+
+static void goToTerminal(const BoardRow& row)
+{
+    TerminalAccess::shared().raise(row);
+}
+
+// A click on a train (a board row, a card row, the held-call notification) takes the user to its terminal.
+void AppShell::wireTerminals()
+{
+    const auto rowOf = [](const std::string& trainId) -> std::optional<BoardRow> {
+        for (const BoardRow& row : AppModel::shared().ui().rows()) {
+            if (row.id == trainId)
+                return row;
+        }
+        return std::nullopt;
+    };
+    Notifier::shared().hasTerminal = [rowOf](const std::string& trainId) {
+        const auto row = rowOf(trainId);
+        return row && TerminalAccess::shared().note(*row).raisable;
+    };
+    Notifier::shared().onGoToTerminal = [rowOf](const std::string& trainId) {
+        if (const auto row = rowOf(trainId))
+            goToTerminal(*row);
+    };
+    UIModel& ui = AppModel::shared().ui();
+    connect(&ui, &UIModel::rowsChanged, this, [&ui] { TerminalAccess::shared().keepOnly(ui.rows()); });
 }
 
 void AppShell::createTray(bool hostFound)
@@ -191,6 +220,7 @@ void AppShell::showCard()
                                    .toggleMute = [this] { toggleMute(); },
                                    .openSettings = [this] { showSettings(); },
                                    .quit = [this] { quit(QStringLiteral("quit")); },
+                                   .goToTerminal = goToTerminal,
                                },
         floatOnTop_);
     card->setPalette(darkPalette());

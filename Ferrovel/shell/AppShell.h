@@ -55,6 +55,7 @@ private:
     void showCard();
     void createTray(bool hostFound);
     void listenToModel();
+    void wireTerminals();
     void refreshIcon();
     void onBoardActive(bool active);
     void shutdown();

@@ -1,5 +1,6 @@
 #include "shell/CardPopup.h"
 
+#include "core/BoardRow.h"
 #include "shell/CardPlacement.h"
 #include "theme/Theme.h"
 
@@ -33,6 +34,13 @@ CardPopup::CardPopup(const CardActions& actions, FloatOnTop& floatOnTop)
         .openSettings = closingFirst(actions.openSettings),
         .quit = closingFirst(actions.quit),
     };
+    if (actions.goToTerminal) {
+        wrapped.goToTerminal = [this, action = actions.goToTerminal](const BoardRow& row) {
+            const BoardRow target = row;
+            close();
+            action(target);
+        };
+    }
     QPalette palette = this->palette();
     palette.setColor(QPalette::Window, Theme::panel());
     palette.setColor(QPalette::WindowText, Theme::text());

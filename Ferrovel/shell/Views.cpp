@@ -9,6 +9,7 @@
 #include "setup/SetupModel.h"
 #include "setup/WelcomeView.h"
 #include "shell/FloatOnTop.h"
+#include "terminal/TerminalAccess.h"
 #include "widgets/UiClock.h"
 
 #include <QWidget>
@@ -31,8 +32,10 @@ QWidget* makeBoardView(QWidget* parent)
 {
     AppModel& model = AppModel::shared();
     SetupModel& setup = SetupModel::shared();
-    return new BoardView(
+    auto* board = new BoardView(
         model.ui(), model.voice(), &setup, [&setup] { setup.connectFolder(); }, parent);
+    board->setTerminalAccess(&TerminalAccess::shared());
+    return board;
 }
 
 QWidget* makeMenuCard(const CardActions& actions, FloatOnTop& floatOnTop, QWidget* parent)
@@ -43,6 +46,8 @@ QWidget* makeMenuCard(const CardActions& actions, FloatOnTop& floatOnTop, QWidge
         .openSettings = actions.openSettings,
         .quit = actions.quit,
         .setFloatOnTop = [&floatOnTop](bool on) { floatOnTop.set(on); },
+        .goToTerminal = actions.goToTerminal,
+        .terminals = &TerminalAccess::shared(),
     };
     return new MenuCard(AppModel::shared().ui(), SetupModel::shared(), preferences(), std::move(cardActions),
         StationPaths::resourcesDir().value_or(std::filesystem::path()), uiClock(), parent);

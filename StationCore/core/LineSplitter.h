@@ -13,7 +13,8 @@ class LineSplitter
 {
 public:
     // A tail longer than this without a line feed is thrown away, so a writer that never ends a line
-    // cannot grow the buffer without bound.
+    // cannot grow the buffer without bound. The rest of that line, up to its line feed, goes with it:
+    // read alone, a line's tail could pass for a line of its own.
     static constexpr std::size_t maxPartialBytes = 1'000'000;
 
     // Appends a chunk; returns every complete non-empty line now available, in order, without its line
@@ -25,6 +26,7 @@ public:
 
 private:
     std::string buffer_;
+    bool skipping_ = false; // inside a line whose start was thrown away
 };
 
 } // namespace ferrovel

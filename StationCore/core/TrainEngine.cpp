@@ -140,6 +140,17 @@ void TrainEngine::keepPlatformIfFree(Train& train) const
         train.platform = freePlatform(train.id);
 }
 
+// A finished command keeps showing its number without holding it. Whatever brings it back to running
+// (a wait, a resume, activity) must take the number back by the rule above, or two running trains
+// could show one platform.
+void TrainEngine::reclaimPlatform(Train& train) const
+{
+    if (!train.visible || train.holdsPlatform || !train.platform)
+        return;
+    keepPlatformIfFree(train);
+    train.holdsPlatform = true;
+}
+
 Candidate TrainEngine::waitCall(Train& train, Ms ts) const
 {
     Candidate c;
@@ -276,6 +287,8 @@ void TrainEngine::applyResume(const Event& e)
             t.platform = freePlatform(e.id);
         else
             keepPlatformIfFree(t);
+    } else {
+        reclaimPlatform(t);
     }
     put(std::move(t));
 }
@@ -397,6 +410,7 @@ void TrainEngine::applyActivity(const Event& e)
         t.status = TrainStatus::onTime;
         t.finishedAt.reset();
         t.background = true;
+        reclaimPlatform(t);
     }
     put(std::move(t));
 }

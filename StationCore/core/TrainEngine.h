@@ -77,6 +77,8 @@ private:
     Train make(const Event& event, bool agent) const;
     std::optional<int> freePlatform(std::string_view exceptID = {}) const;
     void keepPlatformIfFree(Train& train) const;
+    // A shown train that runs again after it finished holds its number once more, when still free.
+    void reclaimPlatform(Train& train) const;
 
     void applyStart(const Event& e);
     std::vector<Candidate> applyWait(const Event& e);

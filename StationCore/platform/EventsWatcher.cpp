@@ -1,6 +1,7 @@
 #include "platform/EventsWatcher.h"
 
 #include "platform/FileUtil.h"
+#include "platform/StationLog.h"
 
 #include <cerrno>
 #include <chrono>
@@ -139,8 +140,12 @@ void EventsWatcher::startUp()
 {
     files::makeFolders(url_.parent_path());
     // Never truncating, so that a line a hook writes meanwhile is not lost; O_NONBLOCK so that a FIFO at
-    // the path cannot block the worker.
-    const int created = ::open(url_.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0600);
+    // the path cannot block the worker; O_NOFOLLOW so that neither creating nor emptying reaches through
+    // a link to a file that is not ours.
+    const int created = ::open(url_.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (created < 0 && errno == ELOOP)
+        log("events file " + url_.string()
+            + " is a symbolic link: read through it, never created or emptied through it");
     if (created >= 0) {
         struct stat st = {};
         if (::fstat(created, &st) == 0 && S_ISREG(st.st_mode)
@@ -150,6 +155,14 @@ void EventsWatcher::startUp()
     }
     watchFolder();
     openFile(true);
+}
+
+void EventsWatcher::log(const std::string& message) const
+{
+    if (log_)
+        log_(message);
+    else
+        StationLog::shared().write(message);
 }
 
 void EventsWatcher::watchFolder()
@@ -284,7 +297,9 @@ void EventsWatcher::poll()
             return;
         // Deleted: first whatever was appended before it went, then a fresh empty file read from its start.
         readNew();
-        const int created = ::open(url_.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0600);
+        // A dangling link stays dangling: its target is not created.
+        const int created
+            = ::open(url_.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW, 0600);
         if (created >= 0)
             ::close(created);
         openFile(false);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <sys/types.h>
 #include <thread>
 
@@ -32,7 +33,8 @@ public:
     };
 
     static constexpr Ms pollIntervalMs = 1000;
-    // A file larger than this when watching begins is emptied, since nothing else ever shortens it.
+    // A file larger than this when watching begins is emptied, since nothing else ever shortens it. A
+    // symbolic link at the path is read through but never emptied: its target is not ours.
     static constexpr std::uintmax_t maxStartBytes = 1'000'000;
 
     EventsWatcher(std::filesystem::path url, Handler onEvent, Options options);
@@ -46,6 +48,8 @@ public:
     EventsWatcher(const EventsWatcher&) = delete;
     EventsWatcher& operator=(const EventsWatcher&) = delete;
 
+    // Where the watcher says why it left something alone; without one, the station log. Set before start().
+    void setLog(std::function<void(const std::string&)> log) { log_ = std::move(log); }
     // Starts the worker and returns at once; the worker creates the folder and the file when missing,
     // empties an oversized file and skips what is there. A watcher starts once.
     void start();
@@ -71,10 +75,12 @@ private:
     void closeFile();
     void watchFolder();
     bool drainNotifications();
+    void log(const std::string& message) const;
 
     const std::filesystem::path url_;
     const Handler onEvent_;
     const Options options_;
+    std::function<void(const std::string&)> log_;
 
     std::thread thread_;
     int wakeFd_ = -1;

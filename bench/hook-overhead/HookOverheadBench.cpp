@@ -1,7 +1,10 @@
 // Figures for the hooks. Run: build/default/bin/ferrovel-bench-hooks
-//   ZshHook/<setup>   µs per command for preexec + precmd over 10,000 commands in zsh (2,000 for the
+//   zshHook/<setup>   µs per command for preexec + precmd over 10,000 commands in zsh (2,000 for the
 //                     slow date-forking hook), and the forks
 //                     per command (counted with strace when it is installed)
+//   bashHook/<setup>  the same in bash (300 commands for the date-forking hook): PS0, the DEBUG trap and
+//                     PROMPT_COMMAND around each command; simple_* is per simple command inside one
+//                     running line (a loop typed at the prompt)
 //   HookProgram       ferrovel-hook per agent event, from spawn to exit (median and 90th percentile)
 //   SpawnTrue         /bin/true spawned the same way: what any process start costs on this machine
 //   HookMapping       the same payload mapped and formatted in process, without the process around it
@@ -59,32 +62,51 @@ std::string capture(const std::string& command)
     return out;
 }
 
-void zshHook(benchmark::State& state, const std::string& mode, int commands)
+// Runs `loop` in `shell` (its command line up to the script) with one setup and reads the µs per command
+// it prints; then counts the forks of a shorter run under strace.
+void shellHook(benchmark::State& state, const std::string& shell, const char* loop, const char* hookFile,
+    const std::string& mode, int commands)
 {
     Scratch scratch;
-    const fs::path hook = scratch.dir / "ferrovel.zsh";
-    fs::copy_file(HOOK_BENCH_ZSH_HOOK, hook);
-    const std::string run = "zsh -f -i " HOOK_BENCH_ZSH_LOOP " " + mode + " " + std::to_string(commands)
-        + " '" + hook.string() + "' </dev/null 2>/dev/null";
+    const fs::path hook = scratch.dir / fs::path(hookFile).filename();
+    fs::copy_file(hookFile, hook);
+    std::ofstream(scratch.dir / "events.ndjson").flush();
+    const auto command = [&](int n) {
+        return shell + " " + loop + " " + mode + " " + std::to_string(n) + " '" + hook.string()
+            + "' </dev/null";
+    };
     double usPerCommand = 0;
     for (auto _ : state)
-        usPerCommand = std::atof(capture(run).c_str());
+        usPerCommand = std::atof(capture(command(commands) + " 2>/dev/null").c_str());
     state.counters["us_per_command"] = usPerCommand;
 
     // Forks per command: a shorter run under strace, which slows everything, so only counted.
     if (std::system("command -v strace >/dev/null 2>&1") == 0) {
         const int counted = std::min(commands, 200);
         const std::string log = (scratch.dir / "strace.log").string();
-        std::system(("strace -f -qq -e trace=fork,vfork,clone,clone3 -o '" + log
-            + "' zsh -f -i " HOOK_BENCH_ZSH_LOOP " " + mode + " " + std::to_string(counted) + " '"
-            + hook.string() + "' </dev/null >/dev/null 2>&1")
-                        .c_str());
-        std::ifstream in(log);
-        std::size_t forks = 0;
-        for (std::string line; std::getline(in, line);)
-            forks += line.find("clone") != std::string::npos || line.find("fork") != std::string::npos;
-        state.counters["forks_per_command"] = static_cast<double>(forks) / counted;
+        // The forks of a run with no command at all (the shell's own start and exit) are not the hook's.
+        const auto forks = [&](int n) {
+            std::system(("strace -f -qq -e trace=fork,vfork,clone,clone3 -o '" + log + "' " + command(n)
+                + " >/dev/null 2>&1")
+                            .c_str());
+            std::ifstream in(log);
+            std::size_t count = 0;
+            for (std::string line; std::getline(in, line);)
+                count += line.find("clone") != std::string::npos || line.find("fork") != std::string::npos;
+            return static_cast<double>(count);
+        };
+        state.counters["forks_per_command"] = (forks(counted) - forks(1)) / (counted - 1);
     }
+}
+
+void zshHook(benchmark::State& state, const std::string& mode, int commands)
+{
+    shellHook(state, "zsh -f -i", HOOK_BENCH_ZSH_LOOP, HOOK_BENCH_ZSH_HOOK, mode, commands);
+}
+
+void bashHook(benchmark::State& state, const std::string& mode, int commands)
+{
+    shellHook(state, "bash --norc -i", HOOK_BENCH_BASH_LOOP, HOOK_BENCH_BASH_HOOK, mode, commands);
 }
 
 // Spawns `program` with the payload on stdin and waits, `iterations` times; median and 90th percentile.
@@ -152,6 +174,21 @@ BENCHMARK_CAPTURE(zshHook, forks_date, std::string("date"), 2000)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(zshHook, no_hook, std::string("none"), 10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(bashHook, ferrovel, std::string("ferrovel"), 10000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(bashHook, forks_date, std::string("date"), 300)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(bashHook, no_hook, std::string("none"), 10000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(bashHook, simple_ferrovel, std::string("simple-ferrovel"), 100000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(bashHook, simple_no_hook, std::string("simple-none"), 100000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(HookProgram)->Iterations(500)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SpawnTrue)->Iterations(500)->Unit(benchmark::kMicrosecond);
 BENCHMARK(HookMapping)->Unit(benchmark::kMicrosecond);

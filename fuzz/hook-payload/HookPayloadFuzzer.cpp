@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <vector>
 
 using namespace ferrovel;
 
@@ -19,6 +20,23 @@ void check(bool ok)
 }
 
 } // namespace
+
+// libFuzzer's own default of 4 KB never reaches what the hook must survive (deep nesting, a payload at
+// its 4 MB read limit): unless the command line says otherwise, inputs go up to 8 MB.
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    static std::vector<char*> args;
+    static std::string maxLen = "-max_len=8388608";
+    for (int i = 1; i < *argc; ++i)
+        if (std::string_view((*argv)[i]).starts_with("-max_len="))
+            return 0;
+    args.assign(*argv, *argv + *argc);
+    args.insert(args.begin() + 1, maxLen.data());
+    args.push_back(nullptr);
+    *argc = static_cast<int>(args.size()) - 1;
+    *argv = args.data();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -6,12 +6,15 @@
 //   ferrovel-hook uninstall-claude     add or remove our entries in the agent's settings.json
 //   ferrovel-hook install-zsh RC HOOKFILE
 //   ferrovel-hook uninstall-zsh RC     add or remove the block in .zshrc that sources HOOKFILE
+//   ferrovel-hook install-bash RC HOOKFILE
+//   ferrovel-hook uninstall-bash RC    the same for .bashrc
 
 #include "AgentHook.h"
 #include "ClaudeSettings.h"
 #include "EventLine.h"
 #include "HookFiles.h"
 #include "Payload.h"
+#include "TerminalPlace.h"
 #include "Transcript.h"
 #include "ZshRc.h"
 
@@ -42,8 +45,15 @@ int runHook() noexcept
                            .count();
         const auto event = AgentHook::eventFor(
             payload, now, [](const std::string& path) { return Transcript::latestTitleInFile(path); });
-        if (event)
-            HookFiles::appendLine(HookFiles::sharedDir() + "/events.ndjson", EventLine::format(*event));
+        if (event) {
+            Event line = *event;
+            // A session's start says where it runs, so its train can bring the terminal to the front.
+            if (line.event == Event::Name::start) {
+                const auto env = [](const char* name) -> const char* { return std::getenv(name); };
+                line.term = TerminalPlace::gather(env, TerminalPlace::agentPid(env, ::getpid()));
+            }
+            HookFiles::appendLine(HookFiles::sharedDir() + "/events.ndjson", EventLine::format(line));
+        }
     } catch (...) {
         // The agent must never see this hook fail.
     }
@@ -73,7 +83,11 @@ int fail(const std::string& message)
 // exactly as it is.
 int editClaude(bool install, const std::optional<std::string>& agentVersion)
 {
-    const std::string path = HookFiles::resolved(settingsPath());
+    std::string error;
+    const auto target = HookFiles::editTarget(settingsPath(), error);
+    if (!target)
+        return fail(error);
+    const std::string& path = *target;
     bool missing = false;
     const auto text = HookFiles::readFile(path, &missing);
     if (!text && !missing)
@@ -103,10 +117,7 @@ int editClaude(bool install, const std::optional<std::string>& agentVersion)
             path.c_str());
         return 0;
     }
-    std::string error;
-    if (text && !HookFiles::writeAtomically(path + ".ferrovel-backup", *text, 0600, error))
-        return fail(error + "; " + path + " was left unchanged");
-    if (!HookFiles::writeAtomically(path, change.settings->dump(2) + "\n", 0600, error))
+    if (!HookFiles::replaceWithBackup(path, text, change.settings->dump(2) + "\n", 0600, error))
         return fail(error);
     if (install)
         std::printf("Claude Code: hooks added for %zu events in %s\n", events.size(), path.c_str());
@@ -115,9 +126,14 @@ int editClaude(bool install, const std::optional<std::string>& agentVersion)
     return 0;
 }
 
-int editZsh(const std::string& rcPath, const std::optional<std::string>& hookFile)
+// The block is the same for both shells; `shell` names the one in the messages.
+int editZsh(const std::string& rcPath, const std::optional<std::string>& hookFile, const char* shell = "zsh")
 {
-    const std::string path = HookFiles::resolved(rcPath);
+    std::string error;
+    const auto target = HookFiles::editTarget(rcPath, error);
+    if (!target)
+        return fail(error);
+    const std::string& path = *target;
     bool missing = false;
     const auto text = HookFiles::readFile(path, &missing);
     if (!text && !missing)
@@ -126,19 +142,17 @@ int editZsh(const std::string& rcPath, const std::optional<std::string>& hookFil
     if (!edit.error.empty())
         return fail(path + " was left unchanged: " + edit.error);
     if (!edit.changed) {
-        std::printf(
-            hookFile ? "zsh: hook already loaded from %s\n" : "zsh: no Ferrovel block in %s\n", path.c_str());
+        std::printf(hookFile ? "%s: hook already loaded from %s\n" : "%s: no Ferrovel block in %s\n", shell,
+            path.c_str());
         return 0;
     }
-    if (!edit.contents) {
-        if (::unlink(path.c_str()) != 0)
-            return fail("cannot remove " + path);
-    } else {
-        std::string error;
-        if (!HookFiles::writeAtomically(path, *edit.contents, 0644, error))
-            return fail(error);
-    }
-    std::printf(hookFile ? "zsh: hook loaded from %s\n" : "zsh: hook removed from %s\n", path.c_str());
+    if (!HookFiles::replaceWithBackup(path, text, edit.contents, 0644, error))
+        return fail(error);
+    std::printf(hookFile ? "%s: hook loaded from %s\n" : "%s: hook removed from %s\n", shell, path.c_str());
+    if (edit.foreignLines)
+        std::printf("%s: Ferrovel's block in %s held lines Ferrovel did not write; they went with it. The "
+                    "file as it was is in %s\n",
+            shell, path.c_str(), HookFiles::backupPath(path).c_str());
     return 0;
 }
 
@@ -149,7 +163,9 @@ int usage()
         "       ferrovel-hook install-claude [--agent-version TEXT]\n"
         "       ferrovel-hook uninstall-claude\n"
         "       ferrovel-hook install-zsh RC HOOKFILE\n"
-        "       ferrovel-hook uninstall-zsh RC\n");
+        "       ferrovel-hook uninstall-zsh RC\n"
+        "       ferrovel-hook install-bash RC HOOKFILE\n"
+        "       ferrovel-hook uninstall-bash RC\n");
     return 2;
 }
 
@@ -170,6 +186,10 @@ int main(int argc, char** argv)
             return editZsh(args[1], args[2]);
         if (args[0] == "uninstall-zsh" && args.size() == 2)
             return editZsh(args[1], std::nullopt);
+        if (args[0] == "install-bash" && args.size() == 3)
+            return editZsh(args[1], args[2], "bash");
+        if (args[0] == "uninstall-bash" && args.size() == 2)
+            return editZsh(args[1], std::nullopt, "bash");
     } catch (const std::exception& e) {
         return fail(e.what());
     }

@@ -1,6 +1,6 @@
 #!/bin/sh
-# Ferrovel's setup: installs the zsh hook and the Claude Code hook that feed the departure board, and
-# records what it installed in ~/.ferrovel/setup.json. With --uninstall it takes both out again.
+# Ferrovel's setup: installs the zsh and bash hooks and the Claude Code hook that feed the departure
+# board, and records what it installed in ~/.ferrovel/setup.json. With --uninstall it takes them out again.
 # Running it again is harmless: it leaves one of everything.
 
 set -u
@@ -21,6 +21,14 @@ esac
 fail() {
   echo "Ferrovel setup failed: $*" >&2
   exit 1
+}
+
+# A step that did not work: said at once, and the script carries on with the next, since each hook
+# stands on its own. The script exits non-zero at the end.
+failed=false
+problem() {
+  echo "Ferrovel setup: $*" >&2
+  failed=true
 }
 
 # The script lives in <prefix>/share/ferrovel/setup, the hook program in <prefix>/bin (the build tree is
@@ -44,11 +52,26 @@ zsh_rc() {
   echo "${dir:-$HOME}/.zshrc"
 }
 
+# The hooks write events.ndjson only when it is a regular file, never through a link (it could name any
+# file of the user's), a FIFO (the writer would wait for a reader) or a folder; so does this script.
+events=$shared/events.ndjson
+events_writable() {
+  if [ -L "$events" ] || { [ -e "$events" ] && [ ! -f "$events" ]; }; then
+    problem "$events is not a regular file (it is a link, a FIFO or a folder), so no hook can record events; remove it and run the setup again"
+    return 1
+  fi
+}
+
 if [ "$mode" = uninstall ]; then
   echo "Removing Ferrovel's hooks"
-  "$hook" uninstall-claude || fail "the Claude Code hooks could not be removed (see above)"
-  "$hook" uninstall-zsh "$(zsh_rc)" || fail "the zsh hook could not be removed (see above)"
-  rm -f -- "$shared/ferrovel.zsh" "$shared/setup.json" || fail "cannot remove files in $shared"
+  "$hook" uninstall-claude || problem "the Claude Code hooks could not be removed (see above)"
+  "$hook" uninstall-zsh "$(zsh_rc)" || problem "the zsh hook could not be removed (see above)"
+  "$hook" uninstall-bash "$HOME/.bashrc" || problem "the bash hook could not be removed (see above)"
+  rm -f -- "$shared/ferrovel.zsh" "$shared/ferrovel.bash" "$shared/setup.json" || problem "cannot remove files in $shared"
+  if [ "$failed" = true ]; then
+    echo "Some of Ferrovel's hooks could not be removed (see above)." >&2
+    exit 1
+  fi
   echo "Done. Ferrovel's hooks are gone; open terminals drop theirs when they close."
   exit 0
 fi
@@ -57,56 +80,104 @@ echo "Setting up Ferrovel"
 mkdir -p -- "$shared" && chmod 700 -- "$shared" || fail "cannot create $shared"
 
 # The agent hook. Only events the installed agent knows are registered; without the agent, all of them.
-claude=false
-if command -v claude >/dev/null 2>&1; then
-  version=$(claude --version 2>/dev/null </dev/null | head -n 1)
-  "$hook" install-claude --agent-version "$version" || fail "the Claude Code hooks could not be added (see above)"
-else
-  "$hook" install-claude || fail "the Claude Code hooks could not be added (see above)"
-fi
-claude=true
+install_claude() {
+  if command -v claude >/dev/null 2>&1; then
+    "$hook" install-claude --agent-version "$(claude --version 2>/dev/null </dev/null | head -n 1)"
+  else
+    "$hook" install-claude
+  fi
+}
 
 # The zsh hook: our file in the shared folder, sourced from one marked block in .zshrc.
-zsh=false
-if command -v zsh >/dev/null 2>&1; then
-  tmp=$(mktemp "$shared/.ferrovel.zsh.XXXXXX") || fail "cannot write in $shared"
+install_zsh() {
+  tmp=$(mktemp "$shared/.ferrovel.zsh.XXXXXX") || return 1
   if ! cp -- "$here/ferrovel.zsh" "$tmp" || ! chmod 600 -- "$tmp" || ! mv -f -- "$tmp" "$shared/ferrovel.zsh"; then
     rm -f -- "$tmp"
-    fail "cannot copy the zsh hook into $shared"
+    echo "cannot copy the zsh hook into $shared" >&2
+    return 1
   fi
-  "$hook" install-zsh "$(zsh_rc)" "$shared/ferrovel.zsh" || fail "the zsh hook could not be added (see above)"
+  "$hook" install-zsh "$(zsh_rc)" "$shared/ferrovel.zsh"
+}
+
+claude=false
+if install_claude; then
+  claude=true
+else
+  problem "the Claude Code hooks could not be added (see above)"
+fi
+
+zsh=false
+if ! command -v zsh >/dev/null 2>&1; then
+  echo "zsh: not installed, so no shell hook"
+elif install_zsh; then
   zsh=true
 else
-  echo "zsh: not installed, so no shell hook"
+  problem "the zsh hook could not be added (see above)"
+fi
+
+# The bash hook, the same way: our file in the shared folder, sourced from one marked block in .bashrc.
+install_bash() {
+  tmp=$(mktemp "$shared/.ferrovel.bash.XXXXXX") || return 1
+  if ! cp -- "$here/ferrovel.bash" "$tmp" || ! chmod 600 -- "$tmp" || ! mv -f -- "$tmp" "$shared/ferrovel.bash"; then
+    rm -f -- "$tmp"
+    echo "cannot copy the bash hook into $shared" >&2
+    return 1
+  fi
+  "$hook" install-bash "$HOME/.bashrc" "$shared/ferrovel.bash"
+}
+
+bash=false
+if ! command -v bash >/dev/null 2>&1; then
+  echo "bash: not installed, so no bash hook"
+elif install_bash; then
+  bash=true
+else
+  problem "the bash hook could not be added (see above)"
 fi
 
 # The events file exists from now on, private to the user.
-[ -e "$shared/events.ndjson" ] || : >>"$shared/events.ndjson" || fail "cannot create $shared/events.ndjson"
+events_ok=false
+if events_writable; then
+  if [ -e "$events" ] || : >>"$events"; then
+    events_ok=true
+  else
+    problem "cannot create $events"
+  fi
+fi
 
 at=$(date +%s%3N)
 case $at in
   '' | *[!0-9]*) at=$(date +%s)000 ;;
 esac
 
+# What went in, including a partial setup.
 tmp=$(mktemp "$shared/.setup.json.XXXXXX") || fail "cannot write in $shared"
-if ! printf '{"setupVersion":2,"claude":%s,"zsh":%s,"at":%s}\n' "$claude" "$zsh" "$at" >"$tmp" ||
+if ! printf '{"setupVersion":2,"claude":%s,"zsh":%s,"bash":%s,"at":%s}\n' "$claude" "$zsh" "$bash" "$at" >"$tmp" ||
   ! mv -f -- "$tmp" "$shared/setup.json"; then
   rm -f -- "$tmp"
   fail "cannot write $shared/setup.json"
 fi
 
 # The "Setup complete" train, so that a running board shows it and calls its departure at once: an agent
-# run that started 125 s before the setup time and stopped at it.
+# run that started 125 s before the setup time and stopped at it. Checked again just before: the file
+# must still be a regular one.
 id=setup-$at
 started=$((at - 125000))
-printf '%s\n' \
-  "{\"v\":1,\"ts\":$started,\"src\":\"claude\",\"id\":\"$id\",\"event\":\"start\",\"kind\":\"agent\",\"label\":\"Setup complete\"}" \
-  "{\"v\":1,\"ts\":$started,\"src\":\"claude\",\"id\":\"$id\",\"event\":\"resume\",\"kind\":\"agent\",\"label\":\"Setup complete\"}" \
-  "{\"v\":1,\"ts\":$at,\"src\":\"claude\",\"id\":\"$id\",\"event\":\"stop\",\"kind\":\"agent\",\"label\":\"Setup complete\"}" \
-  >>"$shared/events.ndjson" || fail "cannot append to $shared/events.ndjson"
-
-if [ "$zsh" = true ]; then
-  echo "Done. Ferrovel's board hears from Claude Code now, and from zsh in every new terminal."
-else
-  echo "Done. Ferrovel's board hears from Claude Code now."
+if [ "$events_ok" = true ] && events_writable; then
+  printf '%s\n' \
+    "{\"v\":1,\"ts\":$started,\"src\":\"claude\",\"id\":\"$id\",\"event\":\"start\",\"kind\":\"agent\",\"label\":\"Setup complete\"}" \
+    "{\"v\":1,\"ts\":$started,\"src\":\"claude\",\"id\":\"$id\",\"event\":\"resume\",\"kind\":\"agent\",\"label\":\"Setup complete\"}" \
+    "{\"v\":1,\"ts\":$at,\"src\":\"claude\",\"id\":\"$id\",\"event\":\"stop\",\"kind\":\"agent\",\"label\":\"Setup complete\"}" \
+    >>"$events" || problem "cannot append to $events"
 fi
+
+if [ "$failed" = true ]; then
+  echo "Ferrovel's setup did not finish (see above); what did go in is recorded in $shared/setup.json." >&2
+  exit 1
+fi
+case $zsh$bash in
+  truetrue) echo "Done. Ferrovel's board hears from Claude Code now, and from zsh and bash in every new terminal." ;;
+  truefalse) echo "Done. Ferrovel's board hears from Claude Code now, and from zsh in every new terminal." ;;
+  falsetrue) echo "Done. Ferrovel's board hears from Claude Code now, and from bash in every new terminal." ;;
+  *) echo "Done. Ferrovel's board hears from Claude Code now." ;;
+esac

@@ -36,12 +36,25 @@ typeset -g _ferrovel_events=${_ferrovel_file:h}/events.ndjson
   typeset -g _ferrovel_session=${_ferrovel_session:-zsh-$$-$(( t[1]*1000 + t[2]/1000000 ))}
 }
 typeset -gi _ferrovel_seq=${_ferrovel_seq:-0}
+# Where this shell runs, so a click on its train can bring the terminal (and tmux pane) to the front.
+# Gathered once: none of it changes for the life of the shell. Only plain values go in, short enough that
+# the line stays under 4 KiB; anything odd is left out rather than escaped.
+() {
+  local t="\"pid\":$$"
+  [[ ${WINDOWID-} == <1-4294967295> ]] && t+=",\"window\":$WINDOWID"
+  [[ -n ${TMUX-} && $TMUX != *[^\ -~]* && $TMUX != *[\\\"]* && ${#TMUX} -le 52 && ${TMUX_PANE-} == %<0-99999> ]] &&
+    t+=",\"tmux\":\"$TMUX\",\"pane\":\"$TMUX_PANE\""
+  [[ -n ${TERM_PROGRAM-} && $TERM_PROGRAM != *[^\ -~]* && $TERM_PROGRAM != *[\\\"]* ]] &&
+    t+=",\"program\":\"${TERM_PROGRAM[1,16]}\""
+  typeset -g _ferrovel_term=",\"term\":{$t}"
+}
 # The id of the command that started and has not stopped yet; empty when none. Whether its line may
 # leave the shell itself.
 typeset -g _ferrovel_pending=${_ferrovel_pending-}
 typeset -gi _ferrovel_pending_exits=0
 # precmd's scratch values: plain assignments cost less than declaring locals on every prompt.
 typeset -g _ferrovel_status= _ferrovel_line= _ferrovel_fd=
+typeset -gi _ferrovel_bytes=0
 
 # Programs that take over the terminal until the user leaves them: their run says nothing about work
 # being done. Skipped wherever they appear as a command in the line.
@@ -74,27 +87,32 @@ typeset -ga _ferrovel_prefixes=(sudo doas command builtin exec nocorrect noglob 
 }
 typeset -gi _ferrovel_syswrite=${+builtins[syswrite]}
 
-# REPLY = $1 as the inside of a JSON string, cut (at a character boundary, never inside an escape) so
-# that it takes at most $2 bytes. Invalid UTF-8 becomes U+FFFD. Control characters are escaped.
+# REPLY = the longest prefix of $1 whose JSON string form (the inside of the quotes) takes at most $2
+# bytes, in that form: cut at a character, never inside an escape. Invalid UTF-8 becomes U+FFFD.
+# Control characters are escaped.
 _ferrovel_json() {
   local s=$1
   local -i budget=$2
   if [[ $s != *[^\ -~]* ]]; then
-    # Printable ASCII only, the common case: bytes are characters.
+    # Printable ASCII only, the common case: bytes are characters. No character takes less than a byte,
+    # so nothing past the budget can fit; cutting there first keeps the work small for any length.
+    (( ${#s} > budget )) && s=${s[1,budget]}
     s=${s//\\/\\\\}
     s=${s//\"/\\\"}
     if (( ${#s} > budget )); then
-      _ferrovel_json "${1[1,$(( ${#1} - (${#s} - budget) ))]}" $budget
-      return
+      # Both escapes are a backslash and one more character, so a run of backslashes at the cut pairs
+      # up from its start: an odd run ends in half an escape, which goes.
+      s=${s[1,budget]}
+      local run=${s##*[^\\]}
+      (( ${#run} % 2 )) && s=${s[1,-2]}
     fi
     REPLY=$s
     return
   fi
   # Characters are judged as UTF-8 whatever the user's locale; C.UTF-8 ships with glibc.
   local LC_ALL=C.UTF-8
-  local raw=$s utf8=0
-  [[ ${#${:-$'\xc3\xa9'}} == 1 ]] && utf8=1
-  if (( utf8 )) && [[ $s == *[[:INVALID:][:INCOMPLETE:]]* ]]; then
+  (( ${#s} > budget )) && s=${s[1,budget]}
+  if [[ ${#${:-$'\xc3\xa9'}} == 1 && $s == *[[:INVALID:][:INCOMPLETE:]]* ]]; then
     local out= c
     for c in ${(s::)s}; do
       [[ $c == [[:INVALID:][:INCOMPLETE:]] ]] && c=$'\xef\xbf\xbd'
@@ -102,7 +120,28 @@ _ferrovel_json() {
     done
     s=$out
   fi
-  s=${s//\\/\\\\}
+  _ferrovel_escape $s
+  (( _ferrovel_bytes > budget )) || return 0
+  # Escapes and characters take from one to six bytes, and a longer prefix never takes fewer: search
+  # for the longest prefix that fits, at most a dozen steps over the budget's characters.
+  local -i lo=0 hi=${#s} mid
+  local best=
+  while (( hi - lo > 1 )); do
+    mid=$(( (lo + hi) / 2 ))
+    _ferrovel_escape ${s[1,mid]}
+    if (( _ferrovel_bytes <= budget )); then
+      lo=mid
+      best=$REPLY
+    else
+      hi=mid
+    fi
+  done
+  REPLY=$best
+}
+
+# REPLY = $1 escaped for a JSON string, _ferrovel_bytes = its length in bytes.
+_ferrovel_escape() {
+  local s=${1//\\/\\\\}
   s=${s//\"/\\\"}
   [[ $s == *$'\0'* ]] && s=${s//$'\0'/\\u0000}
   if [[ $s == *[$'\x01'-$'\x1f']* ]]; then
@@ -116,26 +155,21 @@ _ferrovel_json() {
       [[ $s == *$ch* ]] && s=${s//$ch/\\u00${(l:2::0:)$(( [##16] code ))}}
     done
   fi
-  # Measure in bytes, then keep the share of characters that fits on average; a text that still does
-  # not fit is cut again, each time shorter.
-  local -i chars=${#raw} bytes
-  setopt localoptions nomultibyte
-  bytes=${#s}
-  setopt multibyte
-  if (( bytes > budget )); then
-    _ferrovel_json "${raw[1,$(( chars * budget / bytes ))]}" $budget
-    return
-  fi
   REPLY=$s
+  setopt localoptions nomultibyte
+  _ferrovel_bytes=${#s}
 }
 
-# Appends one line in a single write (preexec and precmd spell the same out). A failure is silent (the
-# prompt is not the place for it); the file test costs less than sending error output away each time.
+# Appends one line in a single write (preexec and precmd spell the same out). Only a regular file, or
+# none yet, is written: never through a link (it could name any file of the user's), never a FIFO (the
+# prompt would wait for a reader) or a folder. A failure is silent (the prompt is not the place for it);
+# the file tests cost less than sending error output away each time, and nofollow and nonblock keep a
+# file swapped in between the test and the open from doing harm.
 _ferrovel_write() {
-  [[ -w $_ferrovel_events || ( ! -e $_ferrovel_events && -w ${_ferrovel_events:h} ) ]] || return 0
+  [[ ! -L $_ferrovel_events && ( -f $_ferrovel_events && -w $_ferrovel_events || ! -e $_ferrovel_events && -w ${_ferrovel_events:h} ) ]] || return 0
   if (( _ferrovel_syswrite )); then
     local fd
-    sysopen -a -m 600 -o cloexec,creat -u fd $_ferrovel_events || return 0
+    sysopen -a -m 600 -o cloexec,creat,nofollow,nonblock -u fd $_ferrovel_events || return 0
     syswrite -o $fd -- $1
     exec {fd}>&-
   else
@@ -236,9 +270,9 @@ _ferrovel_preexec() {
   # The write is spelled out here and in precmd rather than called: a function call costs more than
   # the write itself. Joining the two fields of $epochtime into one expression reads the clock once
   # without an array copy. Both hooks end on an assignment, whose status 0 is theirs: no `return`.
-  line="{\"v\":1,\"ts\":$(( ${(j:*1000+:)epochtime}/1000000 )),\"src\":\"shell\",\"id\":\"$id\",\"event\":\"start\",\"cmd\":\"$cmd\",\"folder\":\"$folder\"}"$'\n'
-  [[ -w $_ferrovel_events || ( ! -e $_ferrovel_events && -w ${_ferrovel_events:h} ) ]] && {
-    (( _ferrovel_syswrite )) && sysopen -a -m 600 -o cloexec,creat -u fd $_ferrovel_events && {
+  line="{\"v\":1,\"ts\":$(( ${(j:*1000+:)epochtime}/1000000 )),\"src\":\"shell\",\"id\":\"$id\",\"event\":\"start\",\"cmd\":\"$cmd\",\"folder\":\"$folder\"$_ferrovel_term}"$'\n'
+  [[ ! -L $_ferrovel_events && ( -f $_ferrovel_events && -w $_ferrovel_events || ! -e $_ferrovel_events && -w ${_ferrovel_events:h} ) ]] && {
+    (( _ferrovel_syswrite )) && sysopen -a -m 600 -o cloexec,creat,nofollow,nonblock -u fd $_ferrovel_events && {
       syswrite -o $fd -- $line
       exec {fd}>&-
     }
@@ -262,8 +296,8 @@ _ferrovel_precmd() {
   # behind it (and a stale $?): only a start that preexec armed gets a stop.
   [[ -n $_ferrovel_pending ]] || return 0
   _ferrovel_line="{\"v\":1,\"ts\":$(( ${(j:*1000+:)epochtime}/1000000 )),\"src\":\"shell\",\"id\":\"$_ferrovel_pending\",\"event\":\"stop\",\"exit\":$_ferrovel_status}"$'\n'
-  [[ -w $_ferrovel_events || ( ! -e $_ferrovel_events && -w ${_ferrovel_events:h} ) ]] && {
-    (( _ferrovel_syswrite )) && sysopen -a -m 600 -o cloexec,creat -u _ferrovel_fd $_ferrovel_events && {
+  [[ ! -L $_ferrovel_events && ( -f $_ferrovel_events && -w $_ferrovel_events || ! -e $_ferrovel_events && -w ${_ferrovel_events:h} ) ]] && {
+    (( _ferrovel_syswrite )) && sysopen -a -m 600 -o cloexec,creat,nofollow,nonblock -u _ferrovel_fd $_ferrovel_events && {
       syswrite -o $_ferrovel_fd -- $_ferrovel_line
       exec {_ferrovel_fd}>&-
     }

@@ -15,6 +15,7 @@ namespace ferrovel::testing {
 inline std::string engineInvariantBroken(const TrainEngine& engine, Ms now)
 {
     std::set<int> held;
+    std::set<int> running; // numbers shown by visible trains that have not finished
     for (const auto& [id, t] : engine.trains()) {
         if (id != t.id)
             return "train stored under another id: " + id;
@@ -30,6 +31,10 @@ inline std::string engineInvariantBroken(const TrainEngine& engine, Ms now)
             return "platform out of range: " + id;
         if (t.holdsPlatform && t.platform && !held.insert(*t.platform).second)
             return "two trains hold platform " + std::to_string(*t.platform);
+        if (t.visible && !isFinished(t.status) && t.platform && !running.insert(*t.platform).second)
+            return "two running trains show platform " + std::to_string(*t.platform);
+        if (t.visible && !isFinished(t.status) && t.platform && !t.holdsPlatform)
+            return "a running train shows a platform it does not hold: " + id;
     }
     if (engine.rows(now).size() > TrainEngine::maxRows)
         return "more rows than the board has";

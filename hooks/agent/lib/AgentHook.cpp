@@ -194,8 +194,10 @@ std::optional<Event> eventFor(const json& payload, Ms now, const TitleLookup& ti
     if (*hook == "PreToolUse") {
         if (tool == "AskUserQuestion")
             return wait("Claude has a question for you");
+        // Read in place: a copy of the input would walk all of it, however deep.
+        static const json noInput = json::object();
         const auto input = payload.find("tool_input");
-        e.note = toolSummary(tool, input == payload.end() ? json::object() : *input);
+        e.note = toolSummary(tool, input == payload.end() ? noInput : *input);
         return make(Event::Name::activity);
     }
     if (*hook == "PermissionRequest") {

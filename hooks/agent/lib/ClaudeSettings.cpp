@@ -1,5 +1,7 @@
 #include "ClaudeSettings.h"
 
+#include "ShellQuote.h"
+
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -34,17 +36,47 @@ constexpr std::array<Gate, 11> gates = {{
     {"SessionEnd", {1, 0, 85}},
 }};
 
-std::string shellQuote(std::string_view s)
+// The program at `path` is ours by its name, wherever it was installed.
+bool namesOurBinary(std::string_view path)
 {
-    std::string out = "'";
-    for (const char c : s) {
-        if (c == '\'')
-            out += "'\\''";
-        else
-            out += c;
-    }
-    return out + "'";
+    return path == binaryName
+        || (path.ends_with(binaryName) && path[path.size() - binaryName.size() - 1] == '/');
 }
+
+// Stops reading at the first container nested deeper than maxDepth; every other value passes.
+class DepthProbe
+{
+public:
+    bool tooDeep = false;
+
+    bool null() { return true; }
+    bool boolean(bool) { return true; }
+    bool number_integer(Document::number_integer_t) { return true; }
+    bool number_unsigned(Document::number_unsigned_t) { return true; }
+    bool number_float(Document::number_float_t, const std::string&) { return true; }
+    bool string(std::string&) { return true; }
+    bool binary(Document::binary_t&) { return true; }
+    bool key(std::string&) { return true; }
+    bool start_object(std::size_t) { return enter(); }
+    bool start_array(std::size_t) { return enter(); }
+    bool end_object() { return leave(); }
+    bool end_array() { return leave(); }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) { return false; }
+
+private:
+    std::size_t depth = 0;
+
+    bool enter()
+    {
+        tooDeep = ++depth > maxDepth;
+        return !tooDeep;
+    }
+    bool leave()
+    {
+        --depth;
+        return true;
+    }
+};
 
 } // namespace
 
@@ -81,7 +113,7 @@ std::vector<std::string> eventsFor(std::optional<Version> version)
 
 std::string hookCommand(const std::string& binaryPath)
 {
-    const std::string q = shellQuote(binaryPath);
+    const std::string q = ShellQuote::quote(binaryPath);
     return "[ -x " + q + " ] && exec " + q + "; cat >/dev/null";
 }
 
@@ -90,12 +122,30 @@ bool isOurs(const Document& handler)
     if (!handler.is_object())
         return false;
     const auto it = handler.find("command");
-    return it != handler.end() && it->is_string()
-        && it->get_ref<const std::string&>().find(binaryName) != std::string::npos;
+    if (it == handler.end() || !it->is_string())
+        return false;
+    // Exactly the command hookCommand() writes, for a binary of our name anywhere: a user's own handler
+    // that merely mentions our binary is theirs.
+    const auto& command = it->get_ref<const std::string&>();
+    constexpr std::string_view lead = "[ -x ";
+    if (!command.starts_with(lead))
+        return false;
+    std::size_t pos = lead.size();
+    const auto path = ShellQuote::unquote(command, pos);
+    return path && namesOurBinary(*path) && command == hookCommand(*path);
 }
 
 std::optional<Document> parse(std::string_view text, std::string& error)
 {
+    // Copying, comparing and printing a document all recurse once per level: a file nested deep enough
+    // would take minutes and gigabytes to write back, or overflow the stack. No real settings file comes
+    // near the bound.
+    DepthProbe probe;
+    Document::sax_parse(text.begin(), text.end(), &probe, nlohmann::detail::input_format_t::json, false);
+    if (probe.tooDeep) {
+        error = "it nests values more than " + std::to_string(maxDepth) + " levels deep";
+        return std::nullopt;
+    }
     try {
         Document doc = Document::parse(text.begin(), text.end(), nullptr, true, false);
         if (!doc.is_object()) {

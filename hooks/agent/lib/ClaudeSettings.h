@@ -29,11 +29,15 @@ std::vector<std::string> eventsFor(std::optional<Version> version);
 // otherwise drains the payload and succeeds, so that a removed Ferrovel never shows up as hook errors.
 std::string hookCommand(const std::string& binaryPath);
 
-// A handler is ours when its command names our binary, wherever that binary lived when it was added.
+// A handler is ours when its command is the one hookCommand() gives for a binary named like ours,
+// wherever that binary lived when it was added; nothing else is.
 bool isOurs(const Document& handler);
 
-// Strict JSON (no comments, no trailing commas); the root must be an object. Nothing on failure, with
-// a message for the user in `error`.
+// Settings nested deeper than this are refused, and the file left as it is.
+constexpr std::size_t maxDepth = 100;
+
+// Strict JSON (no comments, no trailing commas); the root must be an object, nested at most maxDepth
+// levels. Nothing on failure, with a message for the user in `error`.
 std::optional<Document> parse(std::string_view text, std::string& error);
 
 struct Change

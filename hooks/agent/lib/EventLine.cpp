@@ -163,6 +163,29 @@ std::string format(const Event& event)
     text("cause", event.cause, 64);
     if (event.exit)
         field(out, "exit", std::to_string(*event.exit));
+    if (const auto& t = event.term) {
+        // At most about 300 bytes: numbers, and texts cut to the reader's bounds.
+        std::string term = "{";
+        const auto add = [&](std::string_view key, const std::string& value) {
+            if (term.size() > 1)
+                term += ',';
+            term += '"';
+            term += key;
+            term += "\":";
+            term += value;
+        };
+        if (t->pid)
+            add("pid", std::to_string(*t->pid));
+        if (t->window)
+            add("window", std::to_string(*t->window));
+        if (t->tmux && t->pane) {
+            add("tmux", quoted(*t->tmux, TerminalInfo::maxText));
+            add("pane", quoted(*t->pane, 16));
+        }
+        if (t->program)
+            add("program", quoted(*t->program, 66));
+        field(out, "term", term + "}");
+    }
     // Everything above is bounded (at most about 3.4 KB); the command takes the rest.
     if (event.cmd) {
         constexpr std::size_t keyBytes = sizeof(",\"cmd\":") - 1;

@@ -67,13 +67,29 @@ bool makeDirs(const std::string& path)
     return ::mkdir(path.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
+int openRegular(const std::string& path, int flags, mode_t mode)
+{
+    const int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, mode);
+    if (fd < 0)
+        return -1;
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        errno = EINVAL;
+        return -1;
+    }
+    return fd;
+}
+
 bool appendLine(const std::string& file, std::string_view line)
 {
-    constexpr int flags = O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY;
-    int fd = ::open(file.c_str(), flags, 0600);
+    constexpr int flags = O_WRONLY | O_APPEND | O_CREAT;
+    int fd = openRegular(file, flags, 0600);
     if (fd < 0 && errno == ENOENT) {
         makeDirs(parentOf(file));
-        fd = ::open(file.c_str(), flags, 0600);
+        fd = openRegular(file, flags, 0600);
     }
     if (fd < 0)
         return false;
@@ -142,19 +158,43 @@ std::optional<std::string> readFile(const std::string& path, bool* missing)
     return out;
 }
 
-std::string resolved(const std::string& path)
+std::optional<std::string> editTarget(const std::string& path, std::string& error)
 {
     struct stat st
     {
     };
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* real = ::realpath(path.c_str(), nullptr)) {
-            std::string out = real;
-            std::free(real);
-            return out;
-        }
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return path;
+    char* real = ::realpath(path.c_str(), nullptr);
+    if (!real) {
+        error = path + " is a symbolic link that leads to no file (" + std::strerror(errno)
+            + "); create the file it points to, or remove the link";
+        return std::nullopt;
     }
-    return path;
+    std::string out = real;
+    std::free(real);
+    return out;
+}
+
+std::string backupPath(const std::string& path)
+{
+    return path + ".ferrovel-backup";
+}
+
+bool replaceWithBackup(const std::string& path, const std::optional<std::string>& previous,
+    const std::optional<std::string>& contents, mode_t newMode, std::string& error)
+{
+    if (previous && !writeAtomically(backupPath(path), *previous, 0600, error)) {
+        error += "; " + path + " was left unchanged";
+        return false;
+    }
+    if (contents)
+        return writeAtomically(path, *contents, newMode, error);
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+        error = "cannot remove " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    return true;
 }
 
 bool writeAtomically(const std::string& path, std::string_view contents, mode_t newMode, std::string& error)

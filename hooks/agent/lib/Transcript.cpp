@@ -1,5 +1,7 @@
 #include "Transcript.h"
 
+#include "HookFiles.h"
+
 #include <fcntl.h>
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
@@ -42,14 +44,15 @@ std::optional<std::string> latestTitle(std::string_view transcript)
 std::optional<std::string> latestTitleInFile(const std::string& path, std::size_t maxBytes)
 {
     // Read, not mapped: the agent may rewrite the file meanwhile, and a mapping would fault then.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // The path comes from the payload: a FIFO there must not hold the hook.
+    const int fd = HookFiles::openRegular(path, O_RDONLY);
     if (fd < 0)
         return std::nullopt;
     struct stat st
     {
     };
     std::string bytes;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
         const auto size = static_cast<std::size_t>(st.st_size);
         const std::size_t from = size > maxBytes ? size - maxBytes : 0;
         bytes.resize(size - from);

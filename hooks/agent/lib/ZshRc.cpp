@@ -1,5 +1,7 @@
 #include "ZshRc.h"
 
+#include "ShellQuote.h"
+
 #include <string_view>
 
 namespace ferrovel::ZshRc {
@@ -9,19 +11,31 @@ namespace {
 constexpr std::string_view newlineAdded = " (newline added)";
 constexpr std::string_view fileCreated = " (file created)";
 
-std::string shellQuote(std::string_view s)
+constexpr std::string_view comment
+    = "# Added by Ferrovel's setup script; its --uninstall takes it out again.";
+
+std::string sourceLine(const std::string& hookFile)
 {
-    std::string out = "'";
-    for (const char c : s)
-        out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return out + "'";
+    const std::string q = ShellQuote::quote(hookFile);
+    return "[[ -r " + q + " ]] && builtin source " + q;
 }
 
 std::string body(const std::string& hookFile)
 {
-    const std::string q = shellQuote(hookFile);
-    return std::string("# Added by Ferrovel's setup script; its --uninstall takes it out again.\n") + "[[ -r "
-        + q + " ]] && builtin source " + q + "\n" + endMarker + "\n";
+    return std::string(comment) + "\n" + sourceLine(hookFile) + "\n" + endMarker + "\n";
+}
+
+// A line of the block's body that the setup wrote: the comment, or the source line for any hook file.
+bool isOurLine(std::string_view line)
+{
+    if (line == comment)
+        return true;
+    constexpr std::string_view lead = "[[ -r ";
+    if (!line.starts_with(lead))
+        return false;
+    std::size_t pos = lead.size();
+    const auto hookFile = ShellQuote::unquote(line, pos);
+    return hookFile && line == sourceLine(*hookFile);
 }
 
 struct Block
@@ -29,6 +43,7 @@ struct Block
     std::size_t begin = 0; // start of the begin line
     std::size_t end = 0; // just past the end line (and its newline)
     std::string flag; // what the begin line records
+    bool foreignLines = false; // lines between the markers that the setup did not write
 };
 
 // The first block at or after `from`; nothing when there is none. `broken` is set when a begin line has
@@ -51,6 +66,7 @@ std::optional<Block> findBlock(std::string_view rc, std::size_t from, bool& brok
                     block.end = e == std::string_view::npos ? rc.size() : e + 1;
                     return block;
                 }
+                block.foreignLines = block.foreignLines || !isOurLine(l);
                 p = e == std::string_view::npos ? rc.size() : e + 1;
             }
             broken = true;
@@ -94,6 +110,7 @@ Edit withBlock(const std::optional<std::string>& rc, const std::string& hookFile
     }
     // Replace the first block in place and drop any copies after it.
     std::string text = rc->substr(0, first->begin) + beginMarker + first->flag + "\n" + body(hookFile);
+    out.foreignLines = first->foreignLines;
     std::size_t rest = first->end;
     while (true) {
         const auto next = findBlock(*rc, rest, broken);
@@ -104,6 +121,7 @@ Edit withBlock(const std::optional<std::string>& rc, const std::string& hookFile
         if (!next)
             break;
         text += rc->substr(rest, next->begin - rest);
+        out.foreignLines = out.foreignLines || next->foreignLines;
         rest = next->end;
     }
     text += rc->substr(rest);
@@ -129,6 +147,7 @@ Edit withoutBlock(const std::optional<std::string>& rc)
             before.pop_back();
         text += before;
         created = created || block->flag == fileCreated;
+        out.foreignLines = out.foreignLines || block->foreignLines;
         rest = block->end;
     }
     if (broken) {

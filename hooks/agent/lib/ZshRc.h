@@ -5,7 +5,8 @@
 
 namespace ferrovel::ZshRc {
 
-// The marked block that loads the hook from .zshrc. Its first line records what installing changed
+// The marked block that loads the hook from .zshrc (or .bashrc: the block reads the same in both
+// shells). Its first line records what installing changed
 // beyond the block (a newline added after an unterminated last line, or a file created), so that
 // removing it restores the file byte for byte.
 constexpr const char* beginMarker = "# >>> ferrovel >>>";
@@ -17,6 +18,8 @@ struct Edit
     std::optional<std::string> contents;
     bool changed = false;
     std::string error; // set when the file cannot be edited safely; nothing should be written then
+    // The block held lines the setup did not write (the user's own); the edit drops them with it.
+    bool foreignLines = false;
 };
 
 // `rc` is the current file (absent when there is none); `hookFile` the absolute path of the file the

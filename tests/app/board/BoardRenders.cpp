@@ -7,6 +7,10 @@
 //   quiet-empty.png       the quiet state of an empty day
 //   ticker-held.png       the ticker with a call held back while the microphone is busy
 //   folder-banner.png     the board while the shared folder is not connected
+//   board-focused.png     the second row focused from the keyboard, its terminal known
+//   tooltip-raisable.png  the tooltip of a row that goes to its terminal
+//   tooltip-no-term.png   the tooltip of a row whose terminal is not known
+//   tooltip-desktop.png   the tooltip of a row on a desktop that cannot raise windows
 // Run at 2x with QT_SCALE_FACTOR=2; scripts/render-board does both.
 #include "ManualClock.h"
 #include "board/BoardView.h"
@@ -15,11 +19,13 @@
 #include "board/Table.h"
 #include "board/TickerStrip.h"
 #include "model/UIModel.h"
+#include "terminal/TerminalAccess.h"
 #include "tiles/LayerBlink.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QPixmap>
+#include <QToolTip>
 
 #include <cstdio>
 
@@ -94,6 +100,40 @@ public:
         clock.advance(settleMs);
         fill(ui, board, clock, false);
         const QPixmap shot = board.grab();
+        const QString file = out_.filePath(QString::fromLatin1(name) + QStringLiteral(".png"));
+        if (!shot.save(file)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
+            ok_ = false;
+            return;
+        }
+        std::printf("%s (%dx%d)\n", qPrintable(file), shot.width(), shot.height());
+    }
+
+    // The tooltip a row shows under the pointer, on its own.
+    void tooltip(const char* name, TerminalAccess& access, const BoardRow& shown)
+    {
+        ManualClock clock;
+        TileScheduler scheduler(clock);
+        UIModel ui;
+        ui.setRows({shown});
+        BoardView board(BoardView::Timing {clock, scheduler}, ui, VoiceControls {}, nullptr, [] {});
+        board.setTerminalAccess(&access);
+        board.resize(1180, 400);
+        board.show();
+        clock.advance(3000);
+        RowView* view = board.table()->rows()->views().front();
+        QToolTip::showText(view->mapToGlobal(view->rect().center()), view->toolTip(), view);
+        QApplication::processEvents();
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            // The label may still be fading in; its picture is ready.
+            if (w->inherits("QTipLabel"))
+                save(name, w->grab());
+        }
+        QToolTip::hideText();
+    }
+
+    void save(const char* name, const QPixmap& shot)
+    {
         const QString file = out_.filePath(QString::fromLatin1(name) + QStringLiteral(".png"));
         if (!shot.save(file)) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(file));
@@ -193,5 +233,33 @@ int main(int argc, char** argv)
                 ui.setRows({fullBoard()[1]});
         },
         3000, false);
+
+    TerminalAccess access(std::nullopt, [](const BoardRow&) { return RaiseOutcome::done(); });
+    TerminalInfo xterm;
+    xterm.pid = 4242;
+    xterm.program = "xterm";
+    renders.scene(
+        "board-focused", window,
+        [&](UIModel& ui, BoardView& board, ManualClock&, bool before) {
+            if (before) {
+                std::vector<BoardRow> rows = fullBoard();
+                for (BoardRow& r : rows)
+                    r.term = xterm;
+                ui.setRows(rows);
+                spokenCall(ui);
+                board.setTerminalAccess(&access);
+                return;
+            }
+            board.activateWindow();
+            QApplication::processEvents();
+            board.table()->rows()->views().at(1)->setFocus(Qt::TabFocusReason);
+        },
+        3000);
+    BoardRow withTerm = fullBoard()[1];
+    withTerm.term = xterm;
+    renders.tooltip("tooltip-raisable", access, withTerm);
+    renders.tooltip("tooltip-no-term", access, fullBoard()[1]);
+    TerminalAccess none("This desktop does not let Ferrovel bring a terminal to the front.", {});
+    renders.tooltip("tooltip-desktop", none, withTerm);
     return renders.ok() ? 0 : 1;
 }

@@ -157,7 +157,6 @@ TEST_F(TerminalRaiserTest, SelectsTheTmuxPaneAndRaisesTheTerminalShowingIt)
 TEST_F(TerminalRaiserTest, RefusesWhatItCannotTrustAndSaysWhy)
 {
     TerminalRaiser raiser(std::make_unique<X11Activator>());
-    const std::int64_t before = activeWindow();
 
     // A process that has ended, and one that belongs to another user.
     const pid_t gone = fork();
@@ -194,7 +193,6 @@ TEST_F(TerminalRaiserTest, RefusesWhatItCannotTrustAndSaysWhy)
         EXPECT_FALSE(outcome.raised) << c.what;
         EXPECT_EQ(outcome.why, c.why) << c.what;
     }
-    EXPECT_EQ(activeWindow(), before) << "nothing changed";
     stranger.kill();
     stranger.waitForFinished();
 

@@ -8,6 +8,7 @@
 #include "card/SwitchLine.h"
 #include "core/Setup.h"
 #include "model/UIModel.h"
+#include "terminal/TerminalAccess.h"
 #include "theme/EmberSwitch.h"
 #include "theme/Theme.h"
 #include "widgets/SmallButton.h"
@@ -329,4 +330,46 @@ TEST(MenuCard, EveryLineIsReachableByKeyboardAndLightsUpWithFocus)
     EXPECT_TRUE(card->quitItem().hasFocus());
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(t.quits, 1);
+}
+
+TEST(MenuCard, AClickOnACompactRowGoesToItsTerminalWhenItCan)
+{
+    Card t;
+    BoardRow withTerm = row("a", "ON TIME");
+    withTerm.term = TerminalInfo {.pid = 4242, .window = {}, .tmux = {}, .pane = {}, .program = {}};
+    t.ui.setRows({withTerm, row("b", "ON TIME")});
+    TerminalAccess access(std::nullopt, [](const BoardRow&) { return RaiseOutcome::done(); });
+    std::vector<BoardRow> went;
+    MenuCard card(t.ui, *t.setup.model, t.setup.preferences,
+        MenuCard::Actions {
+            .open = {},
+            .toggleMute = {},
+            .openSettings = {},
+            .quit = {},
+            .setFloatOnTop = {},
+            .goToTerminal = [&](const BoardRow& r) { went.push_back(r); },
+            .terminals = &access,
+        },
+        "/opt/ferrovel/share/ferrovel", t.clock);
+    card.show();
+    ASSERT_EQ(card.rows().size(), 2u);
+    MiniRow& a = *card.rows()[0];
+    MiniRow& b = *card.rows()[1];
+
+    QTest::mouseClick(&a, Qt::LeftButton, {}, a.rect().center());
+    ASSERT_EQ(went.size(), 1u);
+    EXPECT_EQ(went[0], withTerm);
+    EXPECT_EQ(a.cursor().shape(), Qt::PointingHandCursor);
+
+    QTest::mouseClick(&b, Qt::LeftButton, {}, b.rect().center());
+    EXPECT_EQ(went.size(), 1u) << "a row without a terminal does nothing";
+    EXPECT_EQ(b.cursor().shape(), Qt::ArrowCursor);
+    EXPECT_TRUE(b.toolTip().contains(QStringLiteral("dest b")));
+    EXPECT_TRUE(b.toolTip().contains(QString::fromUtf8(TerminalAccess::noTerminal)));
+
+    // The card of a shell that hands no way to a terminal keeps its rows plain.
+    auto plain = t.make();
+    QTest::mouseClick(plain->rows()[0], Qt::LeftButton, {}, plain->rows()[0]->rect().center());
+    EXPECT_FALSE(plain->rows()[0]->isRaisable());
+    EXPECT_EQ(plain->rows()[0]->cursor().shape(), Qt::ArrowCursor);
 }

@@ -134,6 +134,46 @@ TEST(EventsWatcher, OnlyAFileAboveTheLimitIsEmptiedAtStart)
     }
 }
 
+TEST(EventsWatcher, ALinkedFileIsReadButNeverEmptiedOrCreated)
+{
+    TempDir dir;
+    const fs::path target = dir / "notes.txt";
+    const std::string big(1'000'001, 'n');
+    writeFile(target, big);
+    const fs::path file = dir / "events.ndjson";
+    fs::create_symlink(target, file);
+    std::vector<std::string> logged;
+    std::mutex logLock;
+    Received received;
+    EventsWatcher watcher(file, [&](Event e) { received.add(std::move(e)); });
+    watcher.setLog([&](const std::string& m) {
+        std::lock_guard lock(logLock);
+        logged.push_back(m);
+    });
+    watcher.start();
+    ASSERT_TRUE(waitUntil([&] { return watcher.isWatching(); }));
+    EXPECT_EQ(readFile(target), big);
+    EXPECT_TRUE(fs::is_symlink(file));
+    {
+        std::lock_guard lock(logLock);
+        ASSERT_EQ(logged.size(), 1u);
+        EXPECT_NE(logged[0].find("symbolic link"), std::string::npos) << logged[0];
+    }
+    appendFile(target, "\n" + eventLine("through"));
+    ASSERT_TRUE(received.waitFor(1));
+    EXPECT_EQ(received.ids(), std::vector<std::string> {"through"});
+    watcher.stop();
+
+    // A dangling link: its target is not made, at start or on a later poll.
+    const fs::path dangling = dir / "other" / "events.ndjson";
+    fs::create_directories(dangling.parent_path());
+    fs::create_symlink(dir / "missing", dangling);
+    Watching w(dangling);
+    w.settle();
+    EXPECT_FALSE(fs::exists(dir / "missing"));
+    EXPECT_TRUE(fs::is_symlink(dangling));
+}
+
 // Bytes that are not events are skipped wherever they sit, and the next good line still arrives.
 TEST(EventsWatcher, BadBytesAreSkippedAndTheNextGoodLineArrives)
 {

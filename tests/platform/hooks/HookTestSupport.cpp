@@ -1,6 +1,8 @@
 #include "HookTestSupport.h"
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -17,8 +19,8 @@
 
 namespace ferrovel::test {
 
-Finished run(
-    const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& input)
+Finished run(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+    const std::string& input, int timeoutMs)
 {
     int in[2], out[2], err[2];
     if (::pipe2(in, O_CLOEXEC) || ::pipe2(out, O_CLOEXEC) || ::pipe2(err, O_CLOEXEC))
@@ -52,11 +54,20 @@ Finished run(
         toChild = -1;
     }
     bool outOpen = true, errOpen = true;
+    using clock = std::chrono::steady_clock;
+    const auto deadline = clock::now() + std::chrono::milliseconds(timeoutMs);
     char buffer[65536];
     while (outOpen || errOpen || toChild >= 0) {
         pollfd fds[3]
             = {{outOpen ? out[0] : -1, POLLIN, 0}, {errOpen ? err[0] : -1, POLLIN, 0}, {toChild, POLLOUT, 0}};
-        if (::poll(fds, 3, -1) < 0 && errno != EINTR)
+        const auto left
+            = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - clock::now()).count();
+        if (left <= 0) {
+            // Hung: a failure of the program under test, reported as killed.
+            ::kill(pid, SIGKILL);
+            break;
+        }
+        if (::poll(fds, 3, static_cast<int>(left)) < 0 && errno != EINTR)
             break;
         for (int k = 0; k < 2; ++k) {
             if (!(fds[k].revents & (POLLIN | POLLHUP)))

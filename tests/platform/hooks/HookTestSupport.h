@@ -16,9 +16,10 @@ struct Finished
     std::string err;
 };
 
-// Runs a program with exactly the environment `env`, feeding `input` on stdin.
-Finished run(
-    const std::vector<std::string>& argv, const std::vector<std::string>& env, const std::string& input = {});
+// Runs a program with exactly the environment `env`, feeding `input` on stdin. One still running after
+// `timeoutMs` is killed (status 128 + 9): a guard against a hang, never a measure of speed.
+Finished run(const std::vector<std::string>& argv, const std::vector<std::string>& env,
+    const std::string& input = {}, int timeoutMs = 60000);
 
 // A minimal environment for a user whose home is `home`, in $HOME and in the user database alike (a
 // database of its own through nss_wrapper, so nothing ever reaches the real home of whoever runs the tests).

@@ -56,7 +56,8 @@ TEST(SetupScript, InstallsRecordsAndUninstallsExactly)
     // setup.json: the flags and the time of the latest run.
     const std::string shared = home.path().string() + "/.ferrovel";
     const json setup = json::parse(readText(shared + "/setup.json"));
-    EXPECT_EQ(setup.size(), 4u);
+    EXPECT_EQ(setup.size(), 5u);
+    EXPECT_EQ(setup["bash"], true);
     EXPECT_EQ(setup["setupVersion"], 2);
     EXPECT_EQ(setup["claude"], true);
     EXPECT_EQ(setup["zsh"], true);
@@ -100,7 +101,7 @@ TEST(SetupScript, InstallsRecordsAndUninstallsExactly)
     EXPECT_EQ(again.status, 0) << again.err;
 }
 
-TEST(SetupScript, AnInvalidAgentSettingsFileStopsItWithNothingHalfDone)
+TEST(SetupScript, AFailingHookLeavesTheOthersInAndThePartialSetupIsRecorded)
 {
     TempDir home;
     const std::string settingsPath = home.path().string() + "/.claude/settings.json";
@@ -109,10 +110,70 @@ TEST(SetupScript, AnInvalidAgentSettingsFileStopsItWithNothingHalfDone)
     const auto result = run({script()}, userEnvironment(home.path().string()));
     EXPECT_NE(result.status, 0);
     EXPECT_NE(result.err.find("settings.json was left unchanged"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("Claude Code hooks could not be added"), std::string::npos) << result.err;
     EXPECT_EQ(readText(settingsPath), broken);
-    EXPECT_FALSE(exists(home.path().string() + "/.ferrovel/setup.json"));
-    EXPECT_FALSE(exists(home.path().string() + "/.zshrc"));
+    EXPECT_FALSE(exists(settingsPath + ".ferrovel-backup"));
+    // The shell hook went in all the same, and setup.json says what did.
+    const json setup = json::parse(readText(home.path().string() + "/.ferrovel/setup.json"));
+    EXPECT_EQ(setup["claude"], false);
+    EXPECT_EQ(setup["zsh"], true);
+    EXPECT_NE(readText(home.path().string() + "/.zshrc").find("# >>> ferrovel"), std::string::npos);
     EXPECT_NE(run({script(), "--bogus"}, userEnvironment(home.path().string())).status, 0);
+}
+
+TEST(SetupScript, AnEventsFileThatIsNotARegularFileIsReportedAndLeftAlone)
+{
+    for (const std::string kind : {"link", "fifo", "folder"}) {
+        SCOPED_TRACE(kind);
+        TempDir home;
+        // A file of the user's that a link could aim the events at.
+        const std::string notes = home.path().string() + "/notes.txt";
+        writeText(notes, "export A=1\n");
+        const std::string events = home.path().string() + "/.ferrovel/events.ndjson";
+        ::mkdir((home.path().string() + "/.ferrovel").c_str(), 0700);
+        if (kind == "link") {
+            ASSERT_EQ(::symlink(notes.c_str(), events.c_str()), 0);
+        } else if (kind == "fifo") {
+            ASSERT_EQ(::mkfifo(events.c_str(), 0600), 0);
+        } else {
+            ASSERT_EQ(::mkdir(events.c_str(), 0700), 0);
+        }
+        const auto result = run({script()}, userEnvironment(home.path().string()), {}, 30000);
+        EXPECT_EQ(result.status, 1) << result.err;
+        EXPECT_NE(result.err.find("is not a regular file"), std::string::npos) << result.err;
+        EXPECT_EQ(readText(notes), "export A=1\n");
+        const json setup = json::parse(readText(home.path().string() + "/.ferrovel/setup.json"));
+        EXPECT_EQ(setup["claude"], true);
+        EXPECT_EQ(setup["zsh"], true);
+    }
+}
+
+// The agent runs its hooks through `sh -c` with the terminal's environment; the session's start says
+// where it runs: the agent's process (here, this test) and the terminal's window and tmux pane.
+TEST(HookProgram, TheSessionStartSaysWhereTheAgentRuns)
+{
+    TempDir home;
+    const auto env = userEnvironment(home.path().string(),
+        {"WINDOWID=4194311", "TMUX=/tmp/tmux-0/default,12,0", "TMUX_PANE=%3", "TERM_PROGRAM=xterm"});
+    const std::string start
+        = R"({"session_id":"s1","cwd":"/p","hook_event_name":"SessionStart","source":"startup"})";
+    const std::string prompt
+        = R"({"session_id":"s1","cwd":"/p","hook_event_name":"UserPromptSubmit","prompt":"go"})";
+    for (const auto& payload : {start, prompt})
+        ASSERT_EQ(run({"/bin/sh", "-c", "'" + hookProgram() + "'"}, env, payload).status, 0);
+    const auto lines = linesOf(readText(home.path().string() + "/.ferrovel/events.ndjson"));
+    ASSERT_EQ(lines.size(), 2u);
+    const auto first = Event::parse(lines[0]);
+    const auto second = Event::parse(lines[1]);
+    ASSERT_TRUE(first && second);
+    TerminalInfo want;
+    want.pid = ::getpid();
+    want.window = 4194311;
+    want.tmux = "/tmp/tmux-0/default,12,0";
+    want.pane = "%3";
+    want.program = "xterm";
+    EXPECT_EQ(first->term, want);
+    EXPECT_FALSE(second->term) << "only the start carries it";
 }
 
 TEST(HookProgram, WritesOneLinePrintsNothingAndAlwaysSucceeds)
@@ -201,4 +262,95 @@ TEST(SharedFolder, TheHooksWriteWhereTheAppReadsWhateverHomeSays)
             << "the setup's three lines and the hook's one, in the file the app reads";
     }
     EXPECT_FALSE(exists(elsewhere.path().string() + "/.ferrovel"));
+}
+
+TEST(HookProgram, NeverWritesThroughALinkNorWaitsOnAFifo)
+{
+    for (const std::string kind : {"link", "fifo", "folder", "transcript-fifo"}) {
+        SCOPED_TRACE(kind);
+        TempDir home;
+        const std::string dir = home.path().string();
+        const std::string bashrc = dir + "/.bashrc";
+        writeText(bashrc, "export A=1\n");
+        const std::string events = dir + "/.ferrovel/events.ndjson";
+        ::mkdir((dir + "/.ferrovel").c_str(), 0700);
+        if (kind == "link") {
+            ASSERT_EQ(::symlink(bashrc.c_str(), events.c_str()), 0);
+        } else if (kind == "fifo") {
+            ASSERT_EQ(::mkfifo(events.c_str(), 0600), 0);
+        } else if (kind == "folder") {
+            ASSERT_EQ(::mkdir(events.c_str(), 0700), 0);
+        }
+        const std::string transcript = dir + "/transcript.jsonl";
+        if (kind == "transcript-fifo") {
+            ASSERT_EQ(::mkfifo(transcript.c_str(), 0600), 0);
+        }
+        const std::string payload = R"({"session_id":"s1","cwd":"/p","hook_event_name":"UserPromptSubmit",)"
+                                    R"("prompt":"go","transcript_path":")"
+            + transcript + "\"}";
+        const auto result = run({hookProgram()}, userEnvironment(dir), payload, 30000);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_TRUE(result.out.empty() && result.err.empty()) << result.err;
+        EXPECT_EQ(readText(bashrc), "export A=1\n");
+        if (kind == "transcript-fifo") {
+            EXPECT_EQ(linesOf(readText(events)).size(), 1u) << "the line still goes out, without a title";
+        }
+    }
+}
+
+TEST(HookProgram, EditsBackUpTheFileRefuseDanglingLinksAndReportForeignLines)
+{
+    TempDir home;
+    const std::string dir = home.path().string();
+    const auto env = userEnvironment(dir, {"CLAUDE_CONFIG_DIR=" + dir + "/cfg"});
+
+    // A dangling link stays as it is, for both files.
+    ::mkdir((dir + "/cfg").c_str(), 0700);
+    ASSERT_EQ(::symlink((dir + "/dotfiles/settings.json").c_str(), (dir + "/cfg/settings.json").c_str()), 0);
+    ASSERT_EQ(::symlink((dir + "/dotfiles/zshrc").c_str(), (dir + "/.zshrc").c_str()), 0);
+    for (const auto& argv : std::vector<std::vector<std::string>> {{hookProgram(), "install-claude"},
+             {hookProgram(), "install-zsh", dir + "/.zshrc", "/h/.ferrovel/ferrovel.zsh"}}) {
+        SCOPED_TRACE(argv[1]);
+        const auto result = run(argv, env);
+        EXPECT_EQ(result.status, 1);
+        EXPECT_NE(result.err.find("symbolic link that leads to no file"), std::string::npos) << result.err;
+    }
+    EXPECT_FALSE(exists(dir + "/dotfiles"));
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::lstat((dir + "/.zshrc").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+
+    // .zshrc is backed up before each edit, and lines the user put inside our block are reported.
+    const std::string rc = dir + "/zshrc-real";
+    const std::string original = "export EDITOR=vi\n";
+    writeText(rc, original);
+    ASSERT_EQ(run({hookProgram(), "install-zsh", rc, "/h/.ferrovel/ferrovel.zsh"}, env).status, 0);
+    EXPECT_EQ(readText(rc + ".ferrovel-backup"), original);
+    std::string withBlock = readText(rc);
+    const std::string mine = withBlock.insert(withBlock.find("# <<< ferrovel"), "alias gs='git status'\n");
+    writeText(rc, mine);
+    const auto removed = run({hookProgram(), "uninstall-zsh", rc}, env);
+    ASSERT_EQ(removed.status, 0) << removed.err;
+    EXPECT_NE(removed.out.find("held lines Ferrovel did not write"), std::string::npos) << removed.out;
+    EXPECT_EQ(readText(rc), original);
+    EXPECT_EQ(readText(rc + ".ferrovel-backup"), mine);
+}
+
+TEST(HookProgram, DeeplyNestedSettingsAreRefusedAndLeftAsTheyAre)
+{
+    TempDir home;
+    const std::string dir = home.path().string();
+    const std::string settingsPath = dir + "/.claude/settings.json";
+    for (const std::size_t depth : {std::size_t {4000}, std::size_t {100000}}) {
+        SCOPED_TRACE(depth);
+        const std::string deep = "{\"a\":" + std::string(depth, '[') + std::string(depth, ']') + "}\n";
+        writeText(settingsPath, deep);
+        const auto result = run({hookProgram(), "install-claude"}, userEnvironment(dir));
+        EXPECT_EQ(result.status, 1);
+        EXPECT_NE(result.err.find("levels deep"), std::string::npos) << result.err;
+        EXPECT_EQ(readText(settingsPath), deep);
+        EXPECT_FALSE(exists(settingsPath + ".ferrovel-backup"));
+    }
 }

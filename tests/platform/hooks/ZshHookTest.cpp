@@ -5,9 +5,13 @@
 #include "ZshSession.h"
 #include "core/Event.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
+#include <nlohmann/json.hpp>
+#include <random>
 #include <set>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace ferrovel;
@@ -85,6 +89,94 @@ bool operator==(const CommandRun& a, const CommandRun& b)
 std::ostream& operator<<(std::ostream& os, const CommandRun& r)
 {
     return os << "{" << r.cmd << " → " << r.exit << "}";
+}
+
+// One character of a text as the hook reads it: a whole UTF-8 sequence, or one byte that is not part of
+// one (which the hook writes as U+FFFD).
+std::vector<std::string> charactersOf(const std::string& text)
+{
+    std::vector<std::string> out;
+    std::size_t i = 0;
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    while (i < text.size()) {
+        const unsigned char b = byte(i);
+        std::size_t n = b < 0x80     ? 1
+            : b >= 0xC2 && b <= 0xDF ? 2
+            : b >= 0xE0 && b <= 0xEF ? 3
+            : b >= 0xF0 && b <= 0xF4 ? 4
+                                     : 0;
+        bool ok = n > 0 && i + n <= text.size();
+        for (std::size_t k = 1; ok && k < n; ++k)
+            ok = (byte(i + k) & 0xC0) == 0x80;
+        if (ok && n == 3) {
+            const unsigned second = byte(i + 1);
+            ok = !(b == 0xE0 && second < 0xA0) && !(b == 0xED && second >= 0xA0);
+        }
+        if (ok && n == 4) {
+            const unsigned second = byte(i + 1);
+            ok = !(b == 0xF0 && second < 0x90) && !(b == 0xF4 && second >= 0x90);
+        }
+        if (ok) {
+            out.push_back(text.substr(i, n));
+            i += n;
+        } else {
+            out.emplace_back("\xEF\xBF\xBD");
+            ++i;
+        }
+    }
+    return out;
+}
+
+// The bytes a character takes inside a JSON string as the hook writes it.
+std::size_t escapedSize(const std::string& c)
+{
+    if (c == "\"" || c == "\\" || c == "\n" || c == "\t" || c == "\r")
+        return 2;
+    return c.size() == 1 && static_cast<unsigned char>(c[0]) < 0x20 ? 6 : c.size();
+}
+
+// What the hook must keep of `text` within `budget` bytes: the longest prefix that fits, and its size.
+std::pair<std::string, std::size_t> longestPrefix(const std::string& text, std::size_t budget)
+{
+    std::string kept;
+    std::size_t used = 0;
+    for (const auto& c : charactersOf(text)) {
+        if (used + escapedSize(c) > budget)
+            break;
+        used += escapedSize(c);
+        kept += c;
+    }
+    return {kept, used};
+}
+// What a shell reports about the terminal it runs in, from its environment: plain values go in as they
+// are, anything odd is left out, and the shell's pid is always there.
+struct TermCase
+{
+    const char* what;
+    std::vector<std::string> env;
+    ferrovel::TerminalInfo want; // pid is filled in from the shell
+};
+
+std::vector<TermCase> termCases()
+{
+    ferrovel::TerminalInfo full;
+    full.window = 41943047;
+    full.tmux = "/tmp/tmux-1000/default,4242,0";
+    full.pane = "%7";
+    full.program = "WezTerm";
+    ferrovel::TerminalInfo cut;
+    cut.program = "a-terminal-whose";
+    return {
+        {"nothing set", {}, {}},
+        {"everything",
+            {"WINDOWID=41943047", "TMUX=/tmp/tmux-1000/default,4242,0", "TMUX_PANE=%7",
+                "TERM_PROGRAM=WezTerm"},
+            full},
+        {"hostile values",
+            {"WINDOWID=12;rm -rf ~", "TMUX=/tmp/x\",\"pid\":1,\"y", "TMUX_PANE=%7", "TERM_PROGRAM=a\\b"}, {}},
+        {"out of range", {"WINDOWID=4294967296", "TMUX=/tmp/tmux-1000/default,1,0", "TMUX_PANE=%123456"}, {}},
+        {"a long program name", {"TERM_PROGRAM=a-terminal-whose-name-goes-on"}, cut},
+    };
 }
 
 } // namespace
@@ -211,4 +303,150 @@ TEST(ZshHook, ForksNothingPerCommand)
     EXPECT_EQ(forks(), before) << "builtins ran, so any fork is the hook's";
     EXPECT_EQ(shell.exit(), 0);
     EXPECT_EQ(runsOf(home.shellEvents()).size(), 20u);
+}
+
+TEST(ZshHook, LongCommandsKeepTheLongestPrefixThatFits)
+{
+    Home home("");
+    ZshSession shell(home.env());
+    // Pasted, as a long JSON body usually arrives: the terminal brackets the paste, and zsh takes every
+    // character of it literally (typing 100,000 keys one by one would take zsh minutes to redraw).
+    const std::vector<std::pair<const char*, std::vector<std::string>>> kinds = {
+        {"quotes", {"\""}},
+        {"backslashes", {"\\"}},
+        {"controls", {"\x01", "\x1b", "\t", "\x07"}},
+        {"mix", {"\"", "\\", "\x02", "\xC3\xA9", "a", "\xE6\x97\xA5"}},
+    };
+    std::vector<CommandRun> expected;
+    for (const auto& [name, units] : kinds) {
+        for (const std::size_t count : {std::size_t {3000}, std::size_t {100000}}) {
+            SCOPED_TRACE(std::string(name) + " " + std::to_string(count));
+            std::string line = ": '";
+            for (std::size_t i = 0; i < count; ++i)
+                line += units[i % units.size()];
+            line += "'";
+            ASSERT_TRUE(shell.type("\x1b[200~" + line + "\x1b[201~")) << "the shell died or hung";
+            expected.push_back({longestPrefix(line, 2800).first, 0});
+        }
+    }
+    ASSERT_TRUE(shell.type("print -r -- alive"));
+    expected.push_back({"print -r -- alive", 0});
+    EXPECT_EQ(shell.exit(), 0);
+    // Compared one by one, with the place of the first difference: the texts are long.
+    const auto runs = runsOf(home.shellEvents());
+    ASSERT_EQ(runs.size(), expected.size());
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const auto& [got, want] = std::pair(runs[i].cmd, expected[i].cmd);
+        const auto diff = std::mismatch(got.begin(), got.end(), want.begin(), want.end());
+        EXPECT_EQ(got, want) << "command " << i << ": " << got.size() << " bytes, expected " << want.size()
+                             << ", first difference at " << (diff.first - got.begin());
+        EXPECT_EQ(runs[i].exit, 0);
+    }
+    for (const auto& raw : linesOf(readText(home.events())))
+        EXPECT_LT(raw.size(), 4096u);
+}
+
+TEST(ZshHook, EscapingKeepsTheLongestPrefixOfRandomText)
+{
+    // Random texts, long ones too, through the hook's escaping in zsh, each decoded and compared with
+    // the longest prefix of the text that fits the budget. Seeded: every run checks the same texts.
+    TempDir dir;
+    const std::string base = dir.path().string();
+    std::mt19937 random(20240611);
+    const auto below = [&](std::uint32_t n) { return static_cast<std::uint32_t>(random() % n); };
+    const std::vector<std::string> pieces
+        = {"\"", "\\", "\n", "\t", "\r", std::string(1, '\0'), "\x01", "\x1f", "\x7f", "\xC3\xA9",
+            "\xE6\x97\xA5", "\xF0\x9F\x9A\x82", "\xC2\x80", "\xEF\xBF\xBF", "\xff", "\x80", "\xbf",
+            "\xC0\xAF", "\xE6\x97", "\xF0\x9F\x9A", "\xC3", "\xED\xA0\x80", "$", "'", "%", "`", "u0041"};
+    constexpr int cases = 300;
+    std::vector<std::string> texts;
+    std::string budgets;
+    std::vector<std::size_t> budgetOf;
+    for (int i = 0; i < cases; ++i) {
+        const std::uint32_t shape = below(10);
+        const std::size_t length = shape < 6 ? below(40) : shape < 9 ? below(3000) : 3000 + below(20000);
+        std::string text;
+        while (text.size() < length) {
+            if (below(3) == 0)
+                text += pieces[below(static_cast<std::uint32_t>(pieces.size()))];
+            else
+                text += static_cast<char>(' ' + below(95));
+        }
+        const std::size_t budget = below(2) ? 2800 : below(3001);
+        texts.push_back(text);
+        budgetOf.push_back(budget);
+        budgets += std::to_string(budget) + "\n";
+        writeText(base + "/in." + std::to_string(i + 1), text);
+    }
+    writeText(base + "/budgets", budgets);
+    const std::string driver = "zmodload zsh/mapfile\n"
+                               "source "
+        + shareDir()
+        + "/setup/ferrovel.zsh\n"
+          "typeset -a budgets=(${(f)mapfile[$1/budgets]})\n"
+          "typeset -i i\n"
+          "for (( i = 1; i <= $#budgets; i++ )); do\n"
+          "  _ferrovel_json \"$mapfile[$1/in.$i]\" $budgets[i]\n"
+          "  mapfile[$1/out.$i]=$REPLY\n"
+          "done\n";
+    writeText(base + "/driver.zsh", driver);
+    for (const std::string locale : {"LC_ALL=C.UTF-8", "LC_ALL=C"}) {
+        SCOPED_TRACE(locale);
+        const auto result = run({"/usr/bin/zsh", "-f", "-i", "-c", "source $0/driver.zsh $0", base},
+            {"HOME=" + base, "PATH=/usr/bin:/bin", locale, "TERM=dumb"});
+        ASSERT_EQ(result.status, 0) << result.err;
+        for (int i = 0; i < cases; ++i) {
+            const std::string out = readText(base + "/out." + std::to_string(i + 1));
+            const auto [kept, size] = longestPrefix(texts[i], budgetOf[i]);
+            const auto decoded = nlohmann::json::parse("\"" + out + "\"", nullptr, false);
+            ASSERT_TRUE(decoded.is_string()) << "case " << i << ": " << out.substr(0, 200);
+            ASSERT_EQ(decoded.get<std::string>(), kept) << "case " << i << " budget " << budgetOf[i];
+            ASSERT_EQ(out.size(), size) << "case " << i;
+        }
+    }
+}
+
+TEST(ZshHook, WritesOnlyARegularEventsFileAndSaysNothing)
+{
+    for (const std::string kind : {"link", "fifo", "folder"}) {
+        SCOPED_TRACE(kind);
+        Home home("");
+        const std::string bashrc = home.dir.path().string() + "/.bashrc";
+        writeText(bashrc, "export A=1\n");
+        std::remove(home.events().c_str());
+        if (kind == "link") {
+            ASSERT_EQ(::symlink(bashrc.c_str(), home.events().c_str()), 0);
+        } else if (kind == "fifo") {
+            ASSERT_EQ(::mkfifo(home.events().c_str(), 0600), 0);
+        } else {
+            ASSERT_EQ(::mkdir(home.events().c_str(), 0700), 0);
+        }
+        ZshSession shell(home.env());
+        ASSERT_TRUE(shell.type("true")) << "the prompt came back";
+        ASSERT_TRUE(shell.type("false"));
+        EXPECT_EQ(shell.exit(), 1);
+        EXPECT_EQ(readText(bashrc), "export A=1\n");
+        for (const char* noise : {"sysopen", "directory", "denied", "ferrovel"})
+            EXPECT_EQ(shell.screen().find(noise), std::string::npos) << noise << " in " << shell.screen();
+    }
+}
+
+TEST(ZshHook, StartsSayWhereTheShellRuns)
+{
+    for (const auto& c : termCases()) {
+        SCOPED_TRACE(c.what);
+        Home home("");
+        auto env = home.env();
+        env.insert(env.end(), c.env.begin(), c.env.end());
+        ZshSession shell(env);
+        const pid_t pid = shell.shellPid();
+        ASSERT_TRUE(shell.type("true"));
+        EXPECT_EQ(shell.exit(), 0);
+        const auto events = home.shellEvents();
+        ASSERT_EQ(events.size(), 2u);
+        auto want = c.want;
+        want.pid = pid;
+        EXPECT_EQ(events[0].term, want);
+        EXPECT_FALSE(events[1].term) << "only starts say where";
+    }
 }

@@ -1,7 +1,9 @@
 #include "ZshSession.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <stdexcept>
@@ -15,7 +17,8 @@ namespace {
 constexpr int stuckMs = 20000;
 } // namespace
 
-ZshSession::ZshSession(const std::vector<std::string>& env, const std::vector<std::string>& wrapper)
+ZshSession::ZshSession(const std::vector<std::string>& env, const std::vector<std::string>& wrapper,
+    const std::vector<std::string>& shell)
 {
     winsize size {};
     size.ws_row = 40;
@@ -37,12 +40,14 @@ ZshSession::ZshSession(const std::vector<std::string>& env, const std::vector<st
         std::vector<char*> argv;
         for (const auto& w : wrapper)
             argv.push_back(const_cast<char*>(w.c_str()));
-        argv.push_back(const_cast<char*>("/usr/bin/zsh"));
-        argv.push_back(const_cast<char*>("-i"));
+        for (const auto& w : shell)
+            argv.push_back(const_cast<char*>(w.c_str()));
         argv.push_back(nullptr);
         ::execve(argv[0], argv.data(), envp.data());
         ::_exit(127);
     }
+    // Writes go out as the terminal takes them (see send()).
+    ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
     waitForPrompt();
 }
 
@@ -75,6 +80,8 @@ bool ZshSession::readUntil(std::size_t wanted)
         if (ready <= 0)
             return false;
         const ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
         if (n <= 0)
             return false;
         output.append(buffer, static_cast<std::size_t>(n));
@@ -89,15 +96,40 @@ bool ZshSession::waitForPrompt()
 
 bool ZshSession::type(const std::string& keys)
 {
-    const std::string line = keys + "\r";
-    if (::write(master, line.data(), line.size()) != static_cast<ssize_t>(line.size()))
-        return false;
-    return waitForPrompt();
+    return send(keys + "\r") && waitForPrompt();
 }
 
 bool ZshSession::send(const std::string& keys)
 {
-    return ::write(master, keys.data(), keys.size()) == static_cast<ssize_t>(keys.size());
+    // A long line fills the terminal's input queue, and the shell's echo of it fills the output queue:
+    // keep reading the echo while writing, or both sides would wait for each other.
+    std::size_t done = 0;
+    char buffer[4096];
+    while (done < keys.size()) {
+        pollfd p {master, POLLIN | POLLOUT, 0};
+        const int ready = ::poll(&p, 1, stuckMs);
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready <= 0)
+            return false;
+        if (p.revents & POLLIN) {
+            const ssize_t n = ::read(master, buffer, sizeof buffer);
+            if (n > 0)
+                output.append(buffer, static_cast<std::size_t>(n));
+            else if (n == 0 || (errno != EINTR && errno != EAGAIN))
+                return false;
+        }
+        if (p.revents & POLLOUT) {
+            const ssize_t n
+                = ::write(master, keys.data() + done, std::min<std::size_t>(keys.size() - done, 1024));
+            if (n < 0 && (errno == EINTR || errno == EAGAIN))
+                continue;
+            if (n <= 0)
+                return false;
+            done += static_cast<std::size_t>(n);
+        }
+    }
+    return true;
 }
 
 void ZshSession::hangUp()
@@ -118,6 +150,8 @@ void ZshSession::drain()
         if (::poll(&p, 1, stuckMs) <= 0)
             break;
         const ssize_t n = ::read(master, buffer, sizeof buffer);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN))
+            continue;
         if (n <= 0)
             break;
         output.append(buffer, static_cast<std::size_t>(n));

@@ -6,15 +6,17 @@
 
 namespace ferrovel::test {
 
-// A real interactive zsh on a pseudo-terminal, driven the way a user types. Its .zshrc must set PS1 to
-// `prompt` so that the session can tell when a command has finished.
+// A real interactive zsh (or another shell) on a pseudo-terminal, driven the way a user types. Its .zshrc
+// (.bashrc) must set PS1 to `prompt` so that the session can tell when a command has finished.
 class ZshSession
 {
 public:
     static constexpr const char* prompt = "<fv-ready>";
 
-    // `wrapper` runs in front of zsh (for example strace with its options); empty for none.
-    explicit ZshSession(const std::vector<std::string>& env, const std::vector<std::string>& wrapper = {});
+    // `wrapper` runs in front of the shell (for example strace with its options); empty for none.
+    // `shell` is the shell's command line.
+    explicit ZshSession(const std::vector<std::string>& env, const std::vector<std::string>& wrapper = {},
+        const std::vector<std::string>& shell = {"/usr/bin/zsh", "-i"});
     ~ZshSession();
     ZshSession(const ZshSession&) = delete;
     ZshSession& operator=(const ZshSession&) = delete;

@@ -347,6 +347,25 @@ TEST_F(EngineTest, RevivedFinishedCommandMovesOffATakenPlatform)
         EXPECT_TRUE(train("a")->holdsPlatform);
         EXPECT_EQ(train("a")->platform, 2);
     }
+    // A shell command revived by a resume or by activity: it holds its number again only while free.
+    for (const auto name : {N::resume, N::activity}) {
+        for (const bool taken : {true, false}) {
+            SCOPED_TRACE(std::string(rawValue(name)) + (taken ? " taken" : " free"));
+            engine = TrainEngine {};
+            at(Ev(N::start, "a", t0));
+            engine.tick(t0 + 10'000); // shown after 10 s, on platform 1
+            at(Ev(N::stop, "a", t0 + 11'000).exit(0));
+            ASSERT_FALSE(train("a")->holdsPlatform);
+            if (taken) {
+                at(Ev(N::start, "b", t0 + 12'000, "ci"));
+                ASSERT_EQ(train("b")->platform, 1);
+            }
+            at(Ev(name, "a", t0 + 13'000).note("more"));
+            EXPECT_EQ(train("a")->status, TrainStatus::onTime);
+            EXPECT_TRUE(train("a")->holdsPlatform);
+            EXPECT_EQ(train("a")->platform, taken ? 2 : 1);
+        }
+    }
 }
 
 TEST_F(EngineTest, EndRemovesWhateverTheStatus)

@@ -50,8 +50,22 @@ TEST(LineSplitter, DropsAPartialLineOverTheCeiling)
     EXPECT_THAT(over.push(std::string(max, 'x')), IsEmpty());
     EXPECT_THAT(over.push("y"), IsEmpty());
     EXPECT_EQ(over.bufferedBytes(), 0u);
-    // What follows the dropped bytes up to the next line feed comes out as a line of its own.
-    EXPECT_THAT(over.push("tail\nok\n"), ElementsAre("tail", "ok"));
+    // The rest of the dropped line goes too, across pushes; the next whole line comes out.
+    EXPECT_THAT(over.push("more of it"), IsEmpty());
+    EXPECT_THAT(over.push("tail\nok\n"), ElementsAre("ok"));
+    EXPECT_EQ(over.bufferedBytes(), 0u);
+
+    // A megabyte of junk that ends in a valid event: that tail is not an event; the next line is.
+    const std::string event = R"({"v":1,"ts":5,"src":"shell","id":"s-1","event":"start","cmd":"ls"})";
+    LineSplitter leak;
+    std::vector<std::string> got = leak.push(std::string(1u << 20, 'x'));
+    EXPECT_THAT(got, IsEmpty());
+    got = leak.push(event + "\n" + event + "\n");
+    EXPECT_THAT(got, ElementsAre(event));
+    LineSplitter split;
+    EXPECT_THAT(split.push(std::string(max + 1, 'x')), IsEmpty());
+    EXPECT_THAT(split.push(event.substr(0, 30)), IsEmpty());
+    EXPECT_THAT(split.push(event.substr(30) + "\n" + event + "\n"), ElementsAre(event));
 
     // Only the tail counts: long complete lines in the same chunk do not trip the ceiling.
     LineSplitter longLine;
@@ -67,6 +81,10 @@ TEST(LineSplitter, ResetForgetsThePartialLine)
     s.push("half a li");
     s.reset();
     EXPECT_THAT(s.push("ne\nwhole\n"), ElementsAre("ne", "whole"));
+    // Also a line being skipped after the ceiling: a reset starts at a line's start.
+    s.push(std::string(LineSplitter::maxPartialBytes + 1, 'x'));
+    s.reset();
+    EXPECT_THAT(s.push("fresh\n"), ElementsAre("fresh"));
 }
 
 TEST(LineSplitter, ByteByByteFeedGivesTheSameLines)

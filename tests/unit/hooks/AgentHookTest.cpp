@@ -4,6 +4,8 @@
 #include "Payload.h"
 #include "Transcript.h"
 
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 using namespace ferrovel;
@@ -228,4 +230,67 @@ TEST(AgentHook, HugeAndBrokenPayloads)
     // A complete but invalid payload is nothing.
     for (const std::string bad : {"", "   ", "{\"hook_event_name\":\"Stop\",", "not json", "{} {}"})
         EXPECT_TRUE(Payload::parse(bad, false).is_null()) << bad;
+}
+
+TEST(AgentHook, DeeplyNestedPayloadsGiveTheirLineOrNone)
+{
+    const auto nested = [](std::size_t depth, bool objects) {
+        std::string s;
+        for (std::size_t i = 0; i < depth; ++i)
+            s += objects ? "{\"k\":" : "[";
+        s += "1";
+        for (std::size_t i = 0; i < depth; ++i)
+            s += objects ? '}' : ']';
+        return s;
+    };
+    const std::string head = R"({"session_id":"abc123","cwd":"/home/user/my-project",)"
+                             R"("hook_event_name":"PreToolUse","tool_name":"Write","tool_input":)"
+                             R"({"file_path":"/p/data.bin","content":)";
+    for (const bool objects : {false, true}) {
+        const std::string deep = nested(objects ? 80000 : 130000, objects);
+        SCOPED_TRACE(objects ? "objects" : "arrays");
+        // Deep inside a payload: the fields the line needs are all there.
+        const std::string text = head + deep + "}}";
+        EXPECT_EQ(AgentHook::eventFor(Payload::parse(text, false), now),
+            agent(Event::Name::activity, "Writing data.bin"));
+        EXPECT_EQ(
+            AgentHook::eventFor(Payload::parse(std::string_view(text).substr(0, text.size() / 2), true), now),
+            agent(Event::Name::activity, "Writing data.bin"));
+        // The whole payload: no event, and the part within the bound is kept.
+        const json whole = Payload::parse(deep, false);
+        const json* inner = &whole;
+        std::size_t levels = 0;
+        while (inner->is_structured()) {
+            inner = objects ? &(*inner)["k"] : &(*inner)[0];
+            ++levels;
+        }
+        EXPECT_EQ(levels, Payload::maxDepth);
+        EXPECT_TRUE(inner->is_null());
+        EXPECT_FALSE(AgentHook::eventFor(whole, now));
+    }
+    // The read limit's worth of openers, cut short.
+    EXPECT_TRUE(Payload::parse(std::string(4u << 20, '['), true).is_array());
+    EXPECT_TRUE(Payload::parse(std::string(4u << 20, '['), false).is_null());
+}
+
+// Inputs the payload fuzzer keeps (its first byte picks the path, as in the fuzzer): each gives at most
+// one line, which the app accepts.
+TEST(AgentHook, FuzzRegressionsGiveAtMostOneValidLine)
+{
+    int replayed = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(FERROVEL_HOOK_FUZZ_DIR "/regressions")) {
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        ASSERT_FALSE(bytes.empty()) << entry.path();
+        ASSERT_EQ(static_cast<unsigned char>(bytes[0]) % 3, 0) << "only payload inputs are kept here";
+        const auto event = AgentHook::eventFor(
+            Payload::parse(std::string_view(bytes).substr(1), static_cast<unsigned char>(bytes[0]) & 0x80),
+            now);
+        if (event) {
+            const std::string line = EventLine::format(*event);
+            EXPECT_TRUE(Event::parse(std::string_view(line).substr(0, line.size() - 1))) << entry.path();
+        }
+        ++replayed;
+    }
+    EXPECT_GE(replayed, 3);
 }

@@ -40,7 +40,7 @@ TEST(ClaudeSettings, MergeThenUnmergeGivesTheFileBack)
         // another install place that must go.
         R"({"zeta":1,"hooks":{"Stop":[{"hooks":[{"type":"command","command":"notify-send done"}]}],
             "PreToolUse":[{"matcher":"Bash","hooks":[{"type":"command","command":"~/guard.sh"},
-                                                     {"type":"command","command":"'/old/bin/ferrovel-hook'"}]}],
+                                                     {"type":"command","command":"[ -x '/old/bin/ferrovel-hook' ] && exec '/old/bin/ferrovel-hook'; cat >/dev/null"}]}],
             "CustomEvent":[]},"alpha":2})",
         R"({"hooks":{}})",
     };
@@ -75,7 +75,8 @@ TEST(ClaudeSettings, MergeThenUnmergeGivesTheFileBack)
 TEST(ClaudeSettings, ForeignHandlersStayWhereTheyAre)
 {
     const Document original = parsed(R"({"hooks":{"Stop":[{"hooks":[{"type":"command","command":"a"},
-        {"type":"command","command":"'/x/ferrovel-hook'"},{"type":"command","command":"b"}]}]}})");
+        {"type":"command","command":"[ -x '/x/ferrovel-hook' ] && exec '/x/ferrovel-hook'; cat >/dev/null"},
+        {"type":"command","command":"b"}]}]}})");
     const auto removed = ClaudeSettings::uninstall(original);
     ASSERT_TRUE(removed.settings);
     EXPECT_EQ(removed.settings->dump(),
@@ -91,6 +92,56 @@ TEST(ClaudeSettings, ForeignHandlersStayWhereTheyAre)
     EXPECT_EQ((*merged.settings)["hooks"]["Notification"][0]["matcher"],
         "permission_prompt|elicitation_dialog|elicitation_url_dialog")
         << "without PermissionRequest the permission prompt notification stands in for it";
+}
+
+TEST(ClaudeSettings, OnlyTheExactCommandWeWriteIsOurs)
+{
+    const auto handler = [](const std::string& command) {
+        return Document {{"type", "command"}, {"command", command}};
+    };
+    for (const std::string path : {"/opt/ferrovel/bin/ferrovel-hook", "/home/u/it's here/ferrovel-hook",
+             "/a b/\\\"x\"/ferrovel-hook", "ferrovel-hook"})
+        EXPECT_TRUE(ClaudeSettings::isOurs(handler(ClaudeSettings::hookCommand(path)))) << path;
+    const std::string ours = ClaudeSettings::hookCommand("/opt/ferrovel/bin/ferrovel-hook");
+    for (const std::string& theirs : std::vector<std::string> {
+             "'/x/ferrovel-hook'",
+             "ferrovel-hook",
+             "/usr/local/bin/ferrovel-hook --log /tmp/x",
+             "~/bin/wrap-ferrovel-hook.sh",
+             ours + " && notify-send done",
+             "echo; " + ours,
+             ClaudeSettings::hookCommand("/opt/ferrovel/bin/my-ferrovel-hook"),
+             ClaudeSettings::hookCommand("/opt/ferrovel-hook/bin/other"),
+             "[ -x '/x/ferrovel-hook' ] && exec '/y/ferrovel-hook'; cat >/dev/null",
+             "[ -x '/x/ferrovel-hook' ] && exec '/x/ferrovel-hook'; cat >/dev/null ",
+             "[ -x '/x/ferrovel-hook ] && exec '/x/ferrovel-hook; cat >/dev/null",
+         })
+        EXPECT_FALSE(ClaudeSettings::isOurs(handler(theirs))) << theirs;
+
+    // Install and uninstall both leave the user's look-alikes where they are.
+    const Document original = parsed(R"({"hooks":{"Stop":[{"hooks":[
+        {"type":"command","command":"/usr/local/bin/ferrovel-hook --log /tmp/x"},
+        {"type":"command","command":"~/bin/wrap-ferrovel-hook.sh"}]}]}})");
+    const auto merged = ClaudeSettings::install(original, ourCommand, {"Stop"});
+    ASSERT_TRUE(merged.settings);
+    EXPECT_EQ((*merged.settings)["hooks"]["Stop"][0], original["hooks"]["Stop"][0]);
+    const auto removed = ClaudeSettings::uninstall(*merged.settings);
+    ASSERT_TRUE(removed.settings);
+    EXPECT_EQ(removed.settings->dump(), original.dump());
+}
+
+TEST(ClaudeSettings, DeeplyNestedSettingsAreRefused)
+{
+    const auto nested = [](std::size_t depth) {
+        return "{\"a\":" + std::string(depth - 1, '[') + std::string(depth - 1, ']') + "}";
+    };
+    std::string error;
+    EXPECT_TRUE(ClaudeSettings::parse(nested(ClaudeSettings::maxDepth), error)) << error;
+    for (const std::size_t depth : {ClaudeSettings::maxDepth + 1, std::size_t {4000}, std::size_t {100000}}) {
+        error.clear();
+        EXPECT_FALSE(ClaudeSettings::parse(nested(depth), error)) << depth;
+        EXPECT_NE(error.find("levels deep"), std::string::npos) << error;
+    }
 }
 
 TEST(ClaudeSettings, FilesWeMustNotTouchAreRefused)

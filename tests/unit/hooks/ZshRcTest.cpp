@@ -52,3 +52,21 @@ TEST(ZshRc, UserLinesAroundTheBlockStay)
     EXPECT_FALSE(ZshRc::withoutBlock(broken).error.empty());
     EXPECT_FALSE(ZshRc::withoutBlock(std::string("plain\n")).changed);
 }
+
+TEST(ZshRc, LinesTheUserAddedInsideTheBlockAreReported)
+{
+    const std::string hook = "/home/o'brien/.ferrovel/ferrovel.zsh";
+    const std::string ours = *ZshRc::withBlock(std::string("a\n"), hook).contents;
+    EXPECT_FALSE(ZshRc::withoutBlock(ours).foreignLines);
+    EXPECT_FALSE(ZshRc::withBlock(ours, "/elsewhere/ferrovel.zsh").foreignLines)
+        << "our source line for another place is still ours";
+
+    const auto endAt = ours.find(ZshRc::endMarker);
+    for (const std::string added : {"export PATH=$HOME/bin:$PATH", "", "[[ -r '/x' ]] && builtin source '/y'",
+             "[[ -r '/x' ]] && builtin source '/x'; rm -rf ~"}) {
+        SCOPED_TRACE(added);
+        const std::string edited = ours.substr(0, endAt) + added + "\n" + ours.substr(endAt);
+        EXPECT_TRUE(ZshRc::withoutBlock(edited).foreignLines);
+        EXPECT_TRUE(ZshRc::withBlock(edited, hook).foreignLines);
+    }
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "core/BoardRow.h"
+#include "terminal/TerminalRaiser.h"
+
+#include <QObject>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace ferrovel {
+
+// What the board, the card and the notification use to take the user to a train's terminal. It decides
+// which rows can go there at all, remembers why the last attempt on a train failed (until that train names
+// another terminal) and hands the rest to the raiser. Views get it by pointer, so their tests hand in a
+// recording stand-in instead of the desktop. Main thread.
+class TerminalAccess final : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Raise = std::function<RaiseOutcome(const BoardRow&)>;
+
+    // Whether a row can be raised and, when it cannot, why in a sentence.
+    struct Note
+    {
+        bool raisable = false;
+        std::string why;
+        bool operator==(const Note&) const = default;
+    };
+
+    static constexpr const char* noTerminal = "No terminal is known for this train.";
+    static constexpr const char* notRaised = "Its terminal could not be brought to the front.";
+
+    // unavailable: why this desktop cannot raise windows at all (absent where it can).
+    TerminalAccess(std::optional<std::string> unavailable, Raise raise, QObject* parent = nullptr);
+
+    // Wired to TerminalRaiser::shared(); created on first use on the main thread.
+    static TerminalAccess& shared();
+
+    Note note(const BoardRow& row) const;
+    // The row's tooltip text: where a click takes the user, or why it cannot.
+    std::string describe(const BoardRow& row) const;
+
+    // Tries to bring the row's terminal to the front. A row with nowhere to go, or a desktop that cannot
+    // raise windows, is refused without trying; a failure is remembered for the row's note.
+    RaiseOutcome raise(const BoardRow& row);
+    // Forgets failures of trains that are no longer among rows.
+    void keepOnly(const std::vector<BoardRow>& rows);
+
+signals:
+    // A train's note changed after an attempt to raise it.
+    void notesChanged();
+
+private:
+    struct Failure
+    {
+        std::optional<TerminalInfo> term;
+        std::string why;
+    };
+    // Whether the row names a process, window or pane to go to (a program name alone is no place).
+    static bool hasPlace(const BoardRow& row);
+
+    std::optional<std::string> unavailable_;
+    Raise raise_;
+    std::map<std::string, Failure> failures_;
+};
+
+} // namespace ferrovel

@@ -1,0 +1,437 @@
+# Ferrovel's bash hook (bash 5.0 or later). When a command line starts it appends a "start" line, when
+# the prompt returns a "stop" line with the exit status, to events.ndjson in the folder this file lives
+# in. The setup script copies it there and sources it from a marked block in .bashrc.
+#
+# Settings (put them in .bashrc, after Ferrovel's block), the same as for zsh:
+#   FERROVEL_HOOK_OFF=1          switches the hook off
+#   FERROVEL_SKIP+=(name ...)    more programs to keep off the board; editors, pagers, ssh, tmux,
+#                                top-like tools and REPLs are skipped already
+#
+# How it sees a command line without forking:
+#   - PS0, expanded once after a line is read and before it runs, arms the hook through arithmetic side
+#     effects: the time, the history number.
+#   - The DEBUG trap runs before every simple command; the first one after PS0 writes the start. A line
+#     that runs nothing in this shell (`(exit 3)`, a comment) gets its start from the prompt instead.
+#   - Our PROMPT_COMMAND entry writes the stop; the EXIT trap writes it when the shell goes away.
+#   - The text comes from history, through a scratch file (a builtin's output cannot reach a variable
+#     without a fork in bash before 5.3).
+# Rules it keeps: nothing printed; $?, PIPESTATUS and $_ as the user's command left them; the user's own
+# DEBUG and EXIT traps keep running (chained after ours); every line under 4 KiB, so that bash writes it
+# in one write(2) to an O_APPEND descriptor and lines from many shells never interleave.
+
+[[ $- == *i* ]] || return 0
+(( ${BASH_VERSINFO[0]:-0} >= 5 )) || return 0
+
+# Parse the rest with aliases off, so that a user's aliases cannot reshape the functions below. Builtins
+# are called through `builtin`, since users do define functions named like them.
+_ferrovel_aliases=0
+\builtin shopt -q expand_aliases && _ferrovel_aliases=1
+\builtin shopt -u expand_aliases
+
+_ferrovel_file=${BASH_SOURCE[0]}
+[[ $_ferrovel_file == /* ]] || _ferrovel_file=$PWD/$_ferrovel_file
+_ferrovel_dir=${_ferrovel_file%/*}
+_ferrovel_events=$_ferrovel_dir/events.ndjson
+# Where history is read back: private to this shell, in memory when the session has a runtime folder.
+if [[ -n ${XDG_RUNTIME_DIR-} && -d $XDG_RUNTIME_DIR && -O $XDG_RUNTIME_DIR && -w $XDG_RUNTIME_DIR ]]; then
+  _ferrovel_scratch=$XDG_RUNTIME_DIR/ferrovel-bash.$$
+else
+  _ferrovel_scratch=$_ferrovel_dir/.bash-line.$$
+fi
+
+# Ids are unique across shells: the pid tells concurrent shells apart, the load time a reused pid (and
+# `exec bash`), the counter the commands of one shell. Kept on a reload of .bashrc, never exported, so a
+# child shell starts its own series.
+[[ -n ${_ferrovel_session-} && ${_ferrovel_session_pid-} == "$$" ]] ||
+  _ferrovel_session=bash-$$-$(( ${EPOCHREALTIME//[![:digit:]]/} / 1000 )) _ferrovel_seq=0 _ferrovel_pending=
+_ferrovel_session_pid=$$
+# Where this shell runs, so a click on its train can bring the terminal (and tmux pane) to the front.
+# Gathered once: none of it changes for the life of the shell. Only plain values go in, short enough that
+# the line stays under 4 KiB; anything odd is left out rather than escaped.
+_ferrovel_term="\"pid\":$$"
+[[ ${WINDOWID-} =~ ^[1-9][0-9]{0,9}$ ]] && (( WINDOWID <= 4294967295 )) && _ferrovel_term+=",\"window\":$WINDOWID"
+[[ -n ${TMUX-} && $TMUX != *[^\ -~]* && $TMUX != *[\\\"]* && ${#TMUX} -le 52 && ${TMUX_PANE-} =~ ^%[0-9]{1,5}$ ]] &&
+  _ferrovel_term+=",\"tmux\":\"$TMUX\",\"pane\":\"$TMUX_PANE\""
+[[ -n ${TERM_PROGRAM-} && $TERM_PROGRAM != *[^\ -~]* && $TERM_PROGRAM != *[\\\"]* ]] &&
+  _ferrovel_term+=",\"program\":\"${TERM_PROGRAM:0:16}\""
+_ferrovel_term=",\"term\":{$_ferrovel_term}"
+# The id of the command that started and has not stopped yet (empty when none), and whether its line
+# may end the shell itself.
+_ferrovel_pending=${_ferrovel_pending-} _ferrovel_pending_exits=0
+# Set by PS0: a line was read and has not started yet; when; its history number. The history seen at the
+# previous start tells a line history kept from one it left out.
+_ferrovel_armed=0 _ferrovel_us=0 _ferrovel_hist=0
+_ferrovel_last_hist=${_ferrovel_last_hist-0} _ferrovel_last_text=${_ferrovel_last_text-}
+_ferrovel_last_first=${_ferrovel_last_first-}
+_ferrovel_status=0 _ferrovel_ready=0 _ferrovel_nil=
+_ferrovel_ps0='${_ferrovel_nil:(_ferrovel_armed=1,_ferrovel_hist=HISTCMD,_ferrovel_us=${EPOCHREALTIME//[![:digit:]]/},0):0}'
+_ferrovel_entry='_ferrovel_prompt "$_" && : "$_"'
+_ferrovel_solo='(( _ferrovel_armed == 0 )) || { _ferrovel_debug; (( ${#FUNCNAME[@]} )) || { builtin trap - DEBUG; _ferrovel_off=1; }; }'
+_ferrovel_off=0
+[[ -v FERROVEL_SKIP ]] || FERROVEL_SKIP=()
+
+# Programs that take over the terminal until the user leaves them: their run says nothing about work
+# being done. Skipped wherever they appear as a command in the line. (The zsh hook has the same lists.)
+_ferrovel_skip_default=(
+  vi vim nvim view gvim nano pico micro emacs emacsclient hx helix kak joe ne ed mg
+  less more most man info bat
+  ssh mosh telnet sftp ftp
+  tmux screen byobu zellij
+  top htop btop atop gtop nvtop iotop glances watch nmon
+  ipython bpython ptpython irb pry ghci psql mysql mariadb sqlite3 redis-cli mongosh sqlcmd
+  tig lazygit ranger nnn lf mc vifm mutt neomutt weechat irssi
+)
+# Programs that are interactive only when run without arguments (a REPL or a nested shell).
+_ferrovel_bare_default=(
+  python python2 python3 node deno bun ruby perl php lua luajit R julia scala clojure erl iex guile
+  sbcl racket ocaml swift bc dc gdb lldb sh bash zsh fish dash ksh tcsh csh nu su
+)
+# Words that run the command after them, and so are looked past when naming the program; bash's own
+# keywords that open a command are looked past the same way.
+_ferrovel_prefixes=(sudo doas command builtin exec nocorrect noglob time nice nohup env -
+  if then else elif do while until ! coproc)
+
+# The lists as sets, for lookups that cost the same however long the lists grow.
+declare -gA _ferrovel_skip_set=() _ferrovel_bare_set=() _ferrovel_prefix_set=()
+for _ferrovel_name in "${_ferrovel_skip_default[@]}"; do _ferrovel_skip_set[$_ferrovel_name]=1; done
+for _ferrovel_name in "${_ferrovel_bare_default[@]}"; do _ferrovel_bare_set[$_ferrovel_name]=1; done
+for _ferrovel_name in "${_ferrovel_prefixes[@]}"; do _ferrovel_prefix_set[$_ferrovel_name]=1; done
+unset _ferrovel_name
+
+# Control characters other than tab, newline and carriage return, and their JSON escapes.
+_ferrovel_ctl=() _ferrovel_ctl_escape=()
+for _ferrovel_code in {1..8} 11 12 {14..31}; do
+  builtin printf -v _ferrovel_name '\\x%02x' "$_ferrovel_code"
+  builtin printf -v '_ferrovel_ctl[_ferrovel_code]' "$_ferrovel_name"
+  builtin printf -v '_ferrovel_ctl_escape[_ferrovel_code]' '\\u%04x' "$_ferrovel_code"
+done
+unset _ferrovel_code _ferrovel_name
+# Byte patterns, used in the C locale: a run of valid UTF-8 from the start; half an escape at the end;
+# a character at the end and what follows its first byte.
+_ferrovel_utf8=$'^([\x01-\x7f]|[\xc2-\xdf][\x80-\xbf]|\xe0[\xa0-\xbf][\x80-\xbf]|[\xe1-\xec\xee\xef][\x80-\xbf][\x80-\xbf]|\xed[\x80-\x9f][\x80-\xbf]|\xf0[\x90-\xbf][\x80-\xbf][\x80-\xbf]|[\xf1-\xf3][\x80-\xbf][\x80-\xbf][\x80-\xbf]|\xf4[\x80-\x8f][\x80-\xbf][\x80-\xbf])*'
+_ferrovel_cut_escape='(^|[^\\])(\\\\)*(\\(u[0-9a-f]{0,3})?)$'
+_ferrovel_cut_char=$'([\xc0-\xff][\x80-\xbf]*)$'
+# A character that ends a command in a list or pipeline.
+_ferrovel_operators='[|&;(){}]'
+# A quoted string, in single or double quotes.
+_ferrovel_quoted=$'\'[^\']*\'|"([^"\\\\]|\\\\.)*"'
+
+# REPLY = the longest prefix of $1 whose JSON string form (the inside of the quotes) takes at most $2
+# bytes, in that form: cut at a character, never inside an escape. Invalid UTF-8 becomes U+FFFD.
+_ferrovel_json() {
+  # Bytes from here on, whatever the user's locale: lengths, cuts and patterns all count bytes. ASCII
+  # text is bytes in every locale, and switching locales costs more than the rest.
+  [[ $1 != *[![:ascii:]]* ]] || local LC_ALL=C
+  local s=$1 out= tail
+  local -i budget=$2 code cut=0
+  # No character takes less than a byte in the result, so nothing past the budget can fit. A character
+  # cut here would not have fitted either: drop it rather than read it as invalid.
+  if (( ${#s} > budget )); then
+    s=${s:0:budget}
+    cut=1
+    if [[ $s =~ $_ferrovel_cut_char ]]; then
+      tail=${BASH_REMATCH[1]}
+      [[ $tail == [$'\xc0'-$'\xdf']* ]] && code=2 || { [[ $tail == [$'\xe0'-$'\xef']* ]] && code=3 || code=4; }
+      (( ${#tail} >= code )) || s=${s:0:${#s}-${#tail}}
+    fi
+  fi
+  if [[ $s == *[$'\x80'-$'\xff']* ]]; then
+    # The valid run up to each invalid byte, then U+FFFD in its place.
+    while [[ $s =~ $_ferrovel_utf8 ]] && (( ${#BASH_REMATCH[0]} < ${#s} )); do
+      out+=${BASH_REMATCH[0]}$'\xef\xbf\xbd'
+      s=${s:${#BASH_REMATCH[0]}+1}
+    done
+    s=$out$s
+  fi
+  s=${s//\\/'\\'}
+  s=${s//\"/'\"'}
+  if [[ $s == *[[:cntrl:]]* ]]; then
+    s=${s//$'\n'/'\n'}
+    s=${s//$'\t'/'\t'}
+    s=${s//$'\r'/'\r'}
+    if [[ $s == *[$'\x01'-$'\x08'$'\x0b'$'\x0c'$'\x0e'-$'\x1f']* ]]; then
+      for code in "${!_ferrovel_ctl[@]}"; do
+        [[ $s == *"${_ferrovel_ctl[code]}"* ]] && s=${s//"${_ferrovel_ctl[code]}"/"${_ferrovel_ctl_escape[code]}"}
+      done
+    fi
+  fi
+  if (( ${#s} > budget )); then
+    # One cut of the escaped form: drop half an escape (an odd run of backslashes, with the start of a
+    # \u00XX after it), or the first bytes of a character, left at the end.
+    s=${s:0:budget}
+    if [[ $s =~ $_ferrovel_cut_escape && -n ${BASH_REMATCH[3]} ]]; then
+      s=${s:0:${#s}-${#BASH_REMATCH[3]}}
+    elif [[ $s =~ $_ferrovel_cut_char ]]; then
+      tail=${BASH_REMATCH[1]}
+      [[ $tail == [$'\xc0'-$'\xdf']* ]] && code=2 || { [[ $tail == [$'\xe0'-$'\xef']* ]] && code=3 || code=4; }
+      (( ${#tail} >= code )) || s=${s:0:${#s}-${#tail}}
+    fi
+  fi
+  REPLY=$s
+  return 0
+}
+
+# Appends $1 in a single write (the start and the prompt spell the same out: a call costs more than the
+# write). Only a regular file, or none yet, is written: never through a link (it
+# could name any file of the user's), never a FIFO (the prompt would wait for a reader) or a folder.
+# bash cannot open with O_NOFOLLOW or O_NONBLOCK, so a file swapped in between the test and the open
+# would still be opened; only the user's own processes can do that in the private folder. A failure is
+# silent: the prompt is not the place for it.
+_ferrovel_append() {
+  [[ ! -L $_ferrovel_events && ( -f $_ferrovel_events && -w $_ferrovel_events ||
+    ! -e $_ferrovel_events && -w $_ferrovel_dir ) ]] &&
+    { builtin printf '%s' "$1" 2>/dev/null >>"$_ferrovel_events" || :; }
+  return 0
+}
+
+# True when words $1... are redirections only (the program before them then runs bare).
+_ferrovel_bare() {
+  local w
+  local -i target=0
+  for w in "$@"; do
+    if (( target )); then
+      target=0 # the file of an operator written apart from it
+      continue
+    fi
+    [[ $w == [\<\>]* || $w == [0-9]*[\<\>]* || $w == \&\>* ]] || return 1
+    [[ $w == *[\<\>\&] ]] && target=1
+  done
+  return 0
+}
+
+# True when command line $1 runs an interactive program anywhere: after assignments, prefix words and one
+# level of aliases, in every part of a list or pipeline.
+_ferrovel_skipped() {
+  local -
+  local line=$1 part w name IFS
+  local -a words parts more
+  local -i expanded=0 i
+  # Words are split here, never expanded as file names.
+  set -f
+  # Quoted text is an argument, never a command; then every operator ends a part.
+  while [[ $line == *[\'\"]* && $line =~ $_ferrovel_quoted ]]; do
+    line=${line/"${BASH_REMATCH[0]}"/Q}
+  done
+  line=${line//$_ferrovel_operators/$'\n'}
+  IFS=$'\n'
+  parts=($line)
+  IFS=$' \t'
+  for part in "${parts[@]}"; do
+    words=($part)
+    i=0
+    while (( i < ${#words[@]} )); do
+      w=${words[i]}
+      name=${w##*/}
+      if [[ $w == [[:alpha:]_]*=* && ${w%%=*} != *[![:alnum:]_]* || -n ${_ferrovel_prefix_set[$name]-} || $w == -* ]]; then
+        i+=1 # an assignment, a prefix word or an option of one
+        continue
+      fi
+      if (( ! expanded )) && [[ -n ${BASH_ALIASES[$w]-} ]]; then
+        more=(${BASH_ALIASES[$w]})
+        words=("${more[@]}" "${words[@]:i+1}")
+        expanded=1 i=0
+        continue
+      fi
+      [[ -n ${_ferrovel_skip_set[$name]-} ]] && return 0
+      for w in ${FERROVEL_SKIP[@]-}; do
+        [[ $w == "$name" ]] && return 0
+      done
+      [[ -n ${_ferrovel_bare_set[$name]-} ]] && _ferrovel_bare "${words[@]:i+1}" && return 0
+      break
+    done
+  done
+  return 1
+}
+
+# The start of the line PS0 armed. $1 is the first simple command it runs here, as bash shows it, or
+# empty when it runs none in this shell. Written as few statements as it can be: each costs bash some
+# microseconds, and this runs on every command line.
+_ferrovel_start() {
+  _ferrovel_pending=
+  [[ -z ${FERROVEL_HOOK_OFF-} ]] || return 0
+  # A prompt tool loaded later may have replaced PROMPT_COMMAND: the stop needs our entry.
+  [[ ${PROMPT_COMMAND[*]-} == *_ferrovel_prompt* ]] || _ferrovel_add_prompt
+  local text= cmd=$1 folder=$PWD id w
+  # The newest history entry is this line, unless history left it out (ignorespace, HISTIGNORE) or
+  # erased an older copy of it (erasedups): in both cases the history number stays. An entry that
+  # changed is this line; an unchanged entry is this line again if the line runs the same first command
+  # as when that entry was new. Anything else is a line history does not hold, known only by that
+  # first command (as bash shows it, aliases expanded). The scratch file is overwritten in place and the
+  # entry ends at a NUL: truncating a file and writing it again makes ext4 flush it to disk, which would
+  # cost more than all the rest.
+  if [[ -o history && ! -L $_ferrovel_scratch && ( -f $_ferrovel_scratch || ! -e $_ferrovel_scratch ) ]] &&
+    { builtin fc -ln -1 && builtin printf '\0'; } 2>/dev/null 1<>"$_ferrovel_scratch"; then
+    IFS= builtin read -r -d '' text <"$_ferrovel_scratch" || :
+    # fc puts a tab and a space before the entry and a newline after it.
+    text=${text#$'\t '}
+    text=${text%$'\n'}
+    (( _ferrovel_hist != _ferrovel_last_hist )) || [[ $text != "$_ferrovel_last_text" || $1 == "$_ferrovel_last_first" ]] &&
+      cmd=$text _ferrovel_last_first=$1
+    _ferrovel_last_hist=$_ferrovel_hist _ferrovel_last_text=$text
+  fi
+  w=${cmd#"${cmd%%[![:space:]]*}"}
+  w=${w%%[[:space:]]*}
+  # A line that ran nothing here and that history does not hold is no command to show; leaving the shell
+  # is no work either (and `exit` after a failed command would end with that failure); nor is a comment,
+  # which reaches here only through the prompt since it runs nothing.
+  [[ -n $cmd && $w != exit && $w != logout && ( -n $1 || $w != \#* ) ]] || return 0
+  # Most lines are one simple command led by a plain word: that word decides. The rest get the full look.
+  if [[ $cmd == *[\;\|\&\(\)\{\}\'\"\\$'\n']* || $w == *=* || $w == -* || -n ${_ferrovel_prefix_set[$w]-} ||
+    -n ${BASH_ALIASES[$w]-} || -n ${_ferrovel_bare_set[${w##*/}]-} || ${#FERROVEL_SKIP[@]} -gt 0 ]]; then
+    _ferrovel_skipped "$cmd" && return 0
+  elif [[ -n ${_ferrovel_skip_set[${w##*/}]-} ]]; then
+    return 0
+  fi
+  id=$_ferrovel_session-$(( _ferrovel_seq += 1 ))
+  # Plain printable ASCII without quotes or backslashes is its own JSON text; the rest is escaped. The
+  # folder takes at most 1 KiB and the command 2800 bytes, which keeps the line under 4 KiB.
+  if [[ $cmd$folder == *[![:ascii:]]* || $cmd$folder == *[[:cntrl:]\\\"]* || ${#cmd} -gt 2800 || ${#folder} -gt 1024 ]]; then
+    local REPLY
+    if [[ $cmd == *[![:ascii:]]* || $cmd == *[[:cntrl:]\\\"]* || ${#cmd} -gt 2800 ]]; then
+      _ferrovel_json "$cmd" 2800
+      cmd=$REPLY
+    fi
+    if [[ $folder == *[![:ascii:]]* || $folder == *[[:cntrl:]\\\"]* || ${#folder} -gt 1024 ]]; then
+      _ferrovel_json "$folder" 1024
+      folder=$REPLY
+    fi
+  fi
+  # The write is spelled out here and in the prompt rather than called (see _ferrovel_append).
+  [[ ! -L $_ferrovel_events && ( -f $_ferrovel_events || ! -e $_ferrovel_events && -w $_ferrovel_dir ) ]] &&
+    { builtin printf '%s' "{\"v\":1,\"ts\":$(( _ferrovel_us / 1000 )),\"src\":\"shell\",\"id\":\"$id\",\"event\":\"start\",\"cmd\":\"$cmd\",\"folder\":\"$folder\"$_ferrovel_term}"$'\n' >>"$_ferrovel_events" || :; } 2>/dev/null
+  _ferrovel_pending=$id _ferrovel_pending_exits=0
+  [[ $cmd$1 != *exit* && $cmd$1 != *logout* ]] || _ferrovel_pending_exits=1
+  return 0
+}
+
+# The DEBUG trap calls this only while a line is armed (see the trap text): one arithmetic test is all
+# that every other simple command pays while the trap is set.
+_ferrovel_debug() {
+  # A subshell (`set -o functrace` passes the trap on) leaves the start to the shell itself.
+  (( BASH_SUBSHELL == 0 )) || return 0
+  _ferrovel_armed=0
+  # A line that runs nothing here (`(exit 3)`) meets the trap first at our own prompt entry, which is
+  # not its command.
+  if [[ $BASH_COMMAND == _ferrovel_prompt* ]]; then
+    _ferrovel_start ""
+  else
+    _ferrovel_start "$BASH_COMMAND"
+  fi
+  return 0
+}
+
+_ferrovel_stop() {
+  _ferrovel_append "{\"v\":1,\"ts\":$(( ${EPOCHREALTIME//[![:digit:]]/} / 1000 )),\"src\":\"shell\",\"id\":\"$_ferrovel_pending\",\"event\":\"stop\",\"exit\":$1}"$'\n'
+  _ferrovel_pending=
+  return 0
+}
+
+# Our PROMPT_COMMAND entry: `_ferrovel_prompt "$_" && : "$_"`. It hands $? and $_ on to the entries
+# after it, and the && keeps a failure status from ending a `set -e` shell or firing an ERR trap.
+_ferrovel_prompt() {
+  # $? must be read first: any statement before this would replace it.
+  _ferrovel_status=$?
+  (( _ferrovel_ready )) || _ferrovel_setup
+  # A line that ran no simple command here never reached the DEBUG trap (or it is not ours now): start
+  # it now, at its time.
+  (( _ferrovel_armed == 0 )) || { _ferrovel_armed=0; _ferrovel_start ""; }
+  # An empty line or Ctrl-C at the prompt ran nothing: only a start gets a stop.
+  [[ -z $_ferrovel_pending ]] || {
+    [[ ! -L $_ferrovel_events && ( -f $_ferrovel_events || ! -e $_ferrovel_events && -w $_ferrovel_dir ) ]] &&
+      { builtin printf '%s' "{\"v\":1,\"ts\":$(( ${EPOCHREALTIME//[![:digit:]]/} / 1000 )),\"src\":\"shell\",\"id\":\"$_ferrovel_pending\",\"event\":\"stop\",\"exit\":$_ferrovel_status}"$'\n' >>"$_ferrovel_events" || :; } 2>/dev/null
+    _ferrovel_pending=
+  }
+  [[ ${PS0-} == *"$_ferrovel_ps0"* ]] || PS0=$_ferrovel_ps0${PS0-}
+  (( _ferrovel_off == 0 )) || { _ferrovel_off=0; builtin trap "$_ferrovel_solo" DEBUG; }
+  return "$_ferrovel_status"
+}
+
+_ferrovel_exit() {
+  local -i st=$?
+  # Only the shell that armed the start stops it.
+  if [[ -n $_ferrovel_pending ]] && (( BASH_SUBSHELL == 0 )) && [[ $BASHPID == "$_ferrovel_session_pid" ]]; then
+    # Unless the line ran `exit`, or errexit ended the shell on a failure, the shell is going away under
+    # the command: its terminal closed. $? is stale then; record the command as ended by SIGHUP.
+    (( _ferrovel_pending_exits )) || [[ $- == *e* && st -ne 0 ]] || st=129
+    _ferrovel_stop "$st"
+  fi
+  # Forking is fine now, once: the scratch file goes with the shell.
+  [[ -f $_ferrovel_scratch && ! -L $_ferrovel_scratch ]] && { command rm -f -- "$_ferrovel_scratch" 2>/dev/null || :; }
+  return "$st"
+}
+
+# Puts back the status $1 (and, as the last argument, $_) for trap text that follows ours.
+_ferrovel_restore() {
+  return "$1"
+}
+
+_ferrovel_add_prompt() {
+  if [[ -n ${PROMPT_COMMAND+set} && ${PROMPT_COMMAND@a} == *a* ]]; then
+    PROMPT_COMMAND=("$_ferrovel_entry" "${PROMPT_COMMAND[@]}")
+  else
+    PROMPT_COMMAND=$_ferrovel_entry${PROMPT_COMMAND:+$'\n'$PROMPT_COMMAND}
+  fi
+}
+
+# _ferrovel_text = the trap text in `trap -p NAME` output ($1 = NAME) that the caller wrote to the scratch
+# file; empty when there is none.
+_ferrovel_read_trap() {
+  local out=
+  _ferrovel_text=
+  IFS= builtin read -r -d '' out <"$_ferrovel_scratch" || :
+  # `trap -- 'TEXT' NAME`, the text quoted by bash itself for the shell to read back.
+  [[ $out == "trap -- '"*"' $1"$'\n' ]] || return 0
+  out=${out#trap -- }
+  builtin eval "_ferrovel_text=${out%" $1"$'\n'}"
+  return 0
+}
+
+# Sets our DEBUG trap; a trap the user set before ($1) runs after ours and sees the status and $_ it
+# would have seen alone. Alone, our trap takes itself away once the start is written (the prompt puts
+# it back): any DEBUG trap costs every simple command some 20 µs, which a loop typed at the prompt would
+# pay on each turn. Only at the top level: inside a function (a prompt tool that calls our trap text
+# from its own) bash has hidden the trap, and it is the tool's.
+_ferrovel_debug_trap() {
+  if [[ -z $1 ]]; then
+    builtin trap "$_ferrovel_solo" DEBUG
+  elif [[ $1 != *_ferrovel_debug* ]]; then
+    builtin trap '_ferrovel_trap_status=$? _ferrovel_trap_arg=$_
+(( _ferrovel_armed == 0 )) || _ferrovel_debug
+_ferrovel_restore "$_ferrovel_trap_status" "$_ferrovel_trap_arg" && : "$_ferrovel_trap_arg"
+'"$1" DEBUG
+  fi
+  return 0
+}
+
+# Sets our EXIT trap, with the user's after it.
+_ferrovel_exit_trap() {
+  _ferrovel_text=
+  [[ ! -L $_ferrovel_scratch ]] && { builtin trap -p EXIT && builtin printf '\0'; } 2>/dev/null 1<>"$_ferrovel_scratch" &&
+    _ferrovel_read_trap EXIT
+  [[ $_ferrovel_text == *_ferrovel_exit* ]] ||
+    builtin trap "_ferrovel_exit && :${_ferrovel_text:+$'\n'$_ferrovel_text}" EXIT
+  return 0
+}
+
+# At the first prompt: an EXIT trap that the rest of the start-up files set after this file was read. (A
+# DEBUG trap cannot be read from a function, where bash hides it; one set later than ours replaces it,
+# and the starts then come from the prompt, with the time PS0 took.)
+_ferrovel_setup() {
+  _ferrovel_ready=1
+  _ferrovel_exit_trap
+}
+
+# The DEBUG trap is read here, outside any function.
+_ferrovel_text=
+[[ ! -L $_ferrovel_scratch ]] && { builtin trap -p DEBUG && builtin printf '\0'; } 2>/dev/null 1<>"$_ferrovel_scratch" &&
+  _ferrovel_read_trap DEBUG
+_ferrovel_debug_trap "$_ferrovel_text"
+_ferrovel_exit_trap
+[[ ${PROMPT_COMMAND[*]-} == *_ferrovel_prompt* ]] || _ferrovel_add_prompt
+# First in PS0: a prompt tool that leaves a trailing backslash there (VTE's on some systems) would
+# otherwise turn our expansion into text.
+[[ ${PS0-} == *"$_ferrovel_ps0"* ]] || PS0=$_ferrovel_ps0${PS0-}
+
+(( _ferrovel_aliases )) && \builtin shopt -s expand_aliases
+\builtin unset _ferrovel_aliases
+return 0
