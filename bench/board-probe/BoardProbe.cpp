@@ -1,6 +1,7 @@
 // Measures what the board costs on a real display (run it under scripts/with-desktop):
 //   1. frame times while a full board of 12 rows flips in for the first time (at most 48 tiles at once);
-//   2. CPU of the process over N seconds with the board shown, its rows settled and the ticker scrolling;
+//   2. CPU of the process over N seconds with the board shown, its rows settled and the ticker scrolling,
+//      with the paint events each widget class received per second (what a frame repaints);
 //   3. CPU over N seconds with the board hidden, and how often any of its timers fired meanwhile.
 // Usage: ferrovel-board-probe [--seconds N] [--no-blink] [--no-ticker] [--qtimer]   (default 30 s)
 #include "board/BoardView.h"
