@@ -4,6 +4,8 @@
 #include "widgets/Motion.h"
 
 #include <QEasingCurve>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -32,6 +34,25 @@ void LayerBlink::setContent(QWidget* content)
         return;
     layout()->addWidget(content_);
     tick();
+}
+
+void LayerBlink::setBackdrop(const QColor& colour)
+{
+    const QColor plain = colour.isValid() && colour.alpha() == 255 ? colour : QColor();
+    if (plain == backdrop_)
+        return;
+    backdrop_ = plain;
+    // Opaque, it stops Qt from repainting the widgets behind it on each frame.
+    setAttribute(Qt::WA_OpaquePaintEvent, backdrop_.isValid());
+    update();
+}
+
+void LayerBlink::paintEvent(QPaintEvent* event)
+{
+    if (!backdrop_.isValid())
+        return;
+    QPainter painter(this);
+    painter.fillRect(event->rect(), backdrop_);
 }
 
 void LayerBlink::setActive(bool active)

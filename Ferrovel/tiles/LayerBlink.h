@@ -4,6 +4,7 @@
 #include "widgets/FrameGrid.h"
 #include "widgets/UiClock.h"
 
+#include <QColor>
 #include <QPointer>
 #include <QWidget>
 
@@ -19,7 +20,8 @@ namespace ferrovel {
 //
 // The content paints itself at opacityFor(itself), as the tiles do: a blink frame then redraws the
 // content's cached faces at the new opacity, where an opacity effect would first compose the whole content
-// offscreen on every frame. The content's parts do not overlap, so the result is the same.
+// offscreen on every frame. The content's parts do not overlap, so the result is the same. Given the opaque
+// colour it sits on (setBackdrop), it paints that itself, and a frame repaints nothing behind it.
 class LayerBlink : public QWidget
 {
     Q_OBJECT
@@ -44,6 +46,10 @@ public:
     std::optional<Ms> blinkStart() const { return blinkStart_; }
     // The content's opacity as last applied.
     qreal opacity() const { return opacity_; }
+    // The plain colour behind the blink's whole rectangle, when it has one; an invalid or translucent colour
+    // leaves the painting of what is behind to the widgets there.
+    void setBackdrop(const QColor& colour);
+    QColor backdrop() const { return backdrop_; }
 
     // Opacity of the blink elapsedMs after it began.
     static qreal opacityAt(Ms elapsedMs);
@@ -51,6 +57,7 @@ public:
     static qreal opacityFor(const QWidget* widget);
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
@@ -62,6 +69,7 @@ private:
     QPointer<QWidget> content_;
     std::optional<Ms> blinkStart_;
     qreal opacity_ = 1.0;
+    QColor backdrop_;
     std::unique_ptr<Timer> frame_;
 };
 

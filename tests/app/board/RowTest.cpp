@@ -142,6 +142,9 @@ TEST_F(RowViewTest, AWaitingAgentBlinksOrangeUntilItRunsAgainAndThenFlipsItsWord
     EXPECT_EQ(view->statusTiles()->tile(0)->tileStyle(), TileStyle::orange());
     EXPECT_EQ(view->platformTile()->tileStyle(), TileStyle::orange());
     EXPECT_EQ(view->rowStyle().subFg, QColor(255, 180, 143));
+    EXPECT_EQ(view->blink()->backdrop(), view->rowStyle().bg);
+    EXPECT_TRUE(view->blink()->testAttribute(Qt::WA_OpaquePaintEvent))
+        << "a blink frame repaints the status column alone, not the row and the board behind it";
     clock.advance((2400 - (clock.monotonicMs() - *view->blink()->blinkStart()) % 1600) % 1600);
     EXPECT_NEAR(view->blink()->opacity(), 0.4, 0.01) << "half a cycle in, the word is at its faintest";
     {
