@@ -39,6 +39,18 @@ void Card::paintBox(QPainter& painter, const QRectF& rect, qreal radius, const Q
     painter.restore();
 }
 
+void Card::paintBox(QPainter& painter, const QRectF& rect, qreal radius, const QColor& bg, const QColor& line,
+    const QRect& exposed)
+{
+    // Inside the outline and away from the corners' curves, the box is its fill alone.
+    const QRectF band = rect.adjusted(radius, 1, -radius, -1);
+    if (band.contains(QRectF(exposed))) {
+        painter.fillRect(exposed, bg);
+        return;
+    }
+    paintBox(painter, rect, radius, bg, line);
+}
+
 void Card::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);

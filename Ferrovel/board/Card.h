@@ -22,6 +22,10 @@ public:
     // The box behind cards and statistics: radius 12, filled, with a 1-point outline inside its edge.
     static void paintBox(
         QPainter& painter, const QRectF& rect, qreal radius, const QColor& bg, const QColor& line);
+    // The same for a repaint of only the exposed part: where that lies clear of the rounded corners and the
+    // outline, as under a row's animated tiles, a plain fill draws the same pixels at a fraction of the cost.
+    static void paintBox(QPainter& painter, const QRectF& rect, qreal radius, const QColor& bg,
+        const QColor& line, const QRect& exposed);
 
 protected:
     void paintEvent(QPaintEvent* event) override;

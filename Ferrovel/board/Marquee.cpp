@@ -3,6 +3,7 @@
 #include "board/BoardFonts.h"
 #include "board/Glow.h"
 #include "board/TickerStrip.h"
+#include "widgets/FrameGrid.h"
 #include "widgets/Motion.h"
 
 #include <QFontMetricsF>
@@ -143,7 +144,8 @@ void Marquee::scheduleFrame()
     }
     if (frame_->isActive())
         return;
-    frame_->start(frameMs, [this] {
+    const Ms now = clock_.monotonicMs();
+    frame_->start(FrameGrid::after(now, framesPerStep) - now, [this] {
         update();
         scheduleFrame();
     });

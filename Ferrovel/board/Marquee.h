@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Clock.h"
+#include "widgets/FrameGrid.h"
 
 #include <QPixmap>
 #include <QWidget>
@@ -15,13 +16,19 @@ namespace ferrovel {
 // at 60 points a second and jumps back by one copy, which looks seamless. Only the marquee's own rectangle
 // is repainted, from a frame timer that runs only while it is visible, has text and animations are on.
 // Setting the same text again leaves the scroll where it is.
+//
+// It steps 30 times a second, 2 points a step, on the shared frame grid: the speed is the same, the steps
+// are as even as at 60 and read like the column steps of a real LED sign, and the strip then repaints in
+// the frames the tiles and the blink use (they draw at most 30 a second) instead of adding 30 of its own.
+// A frame's fixed cost of waking up and flushing to the display dwarfs the painting of the strip.
 class Marquee : public QWidget
 {
     Q_OBJECT
 
 public:
     static constexpr qreal pointsPerSecond = 60;
-    static constexpr Ms frameMs = 16;
+    static constexpr int framesPerStep = 2;
+    static constexpr Ms frameMs = 1000 * framesPerStep / FrameGrid::perSecond;
     static constexpr int viewHeight = 28;
     static constexpr int lineHeight = 22;
     static const QColor& textColour();

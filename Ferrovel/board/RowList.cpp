@@ -1,6 +1,7 @@
 #include "board/RowList.h"
 
 #include "board/RowView.h"
+#include "widgets/FrameGrid.h"
 #include "widgets/Motion.h"
 
 #include <QKeyEvent>
@@ -179,7 +180,7 @@ void RowList::tick()
     if (leaving_.size() != before)
         refit();
     if (moving || !leaving_.empty())
-        frame_->start(frameMs, [this] { tick(); });
+        frame_->start(FrameGrid::after(now) - now, [this] { tick(); });
 }
 
 void RowList::finish()

@@ -19,7 +19,7 @@ class RowView;
 
 // The board's rows, stacked 8 points apart and keyed by train id: a row that stays keeps its view (and so
 // its tiles), a new row fades in, a removed row fades out where it stood, and rows that change places
-// slide there on a spring. Motion runs on a frame timer only while something moves and the list is
+// slide there on a spring. Motion runs on the shared frame grid only while something moves and the list is
 // visible; hidden, or with animations off, everything jumps to where it belongs.
 class RowList : public QWidget
 {
@@ -30,7 +30,6 @@ public:
     static constexpr int bottomPadding = 4;
     static constexpr double responseMs = 300;
     static constexpr double dampingFraction = 0.85;
-    static constexpr Ms frameMs = 16;
 
     RowList(TileScheduler& scheduler, Clock& clock, QWidget* parent = nullptr);
     ~RowList() override;

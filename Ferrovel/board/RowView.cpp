@@ -192,6 +192,9 @@ qreal RowView::opacity() const
 void RowView::applyOpacity()
 {
     const qreal o = opacity();
+    // The status column stands on the row's plain fill, so the blink can paint that itself and spare the
+    // row and the board behind it a repaint per frame; not inside the effect, which composes it otherwise.
+    blink_->setBackdrop(o >= 1.0 ? style_.bg : QColor());
     // A fully opaque row draws straight to the window; the effect costs an offscreen pass per repaint.
     if (o >= 1.0) {
         if (effect_)
@@ -234,7 +237,7 @@ void RowView::place()
 void RowView::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
-    Card::paintBox(painter, rect(), 14, style_.bg, style_.line);
+    Card::paintBox(painter, rect(), 14, style_.bg, style_.line, event->rect());
     if (hasFocus())
         paintFocusRing(painter, rect());
 

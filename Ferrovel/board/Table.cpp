@@ -7,6 +7,7 @@
 
 #include <QEvent>
 #include <QFontMetricsF>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -87,8 +88,12 @@ bool Table::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-void Table::paintEvent(QPaintEvent*)
+void Table::paintEvent(QPaintEvent* event)
 {
+    // The rows' animations repaint small rectangles below the headings many times a second; the headings
+    // are laid out again only when they are uncovered.
+    if (!event->rect().intersects(QRect(0, 0, width(), headingsHeight())))
+        return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     painter.setFont(headingFont());

@@ -1,6 +1,8 @@
 #include "tiles/FlapTile.h"
 
 #include "drawing/CondensedFont.h"
+#include "tiles/LayerBlink.h"
+#include "widgets/FrameGrid.h"
 #include "widgets/Motion.h"
 
 #include <QPainter>
@@ -173,6 +175,7 @@ void FlapTile::setSize(TileSize size)
     if (size == size_)
         return;
     size_ = size;
+    face_ = QPixmap();
     const TileMetrics m = metrics(size_);
     setFixedSize(m.width, m.height);
     update();
@@ -183,6 +186,7 @@ void FlapTile::setTileStyle(const TileStyle& style)
     if (style == style_)
         return;
     style_ = style;
+    face_ = QPixmap();
     update();
 }
 
@@ -227,8 +231,8 @@ void FlapTile::begin(const QString& from, const QString& to, Ms delayMs)
     scheduleFrame();
 }
 
-// Asks for the next repaint at the next instant the shown character changes, but never sooner than a
-// thirtieth of a second, and only while a flip runs and the tile is visible.
+// Asks for the next repaint at the first frame of the grid at or after the next instant the shown character
+// changes, but never sooner than a thirtieth of a second, and only while a flip runs and the tile is visible.
 void FlapTile::scheduleFrame()
 {
     frame_->cancel();
@@ -240,7 +244,9 @@ void FlapTile::scheduleFrame()
     Ms next = anim_->start;
     if (now >= anim_->start)
         next = std::min(anim_->end, anim_->start + ((now - anim_->start) / stepMs + 1) * stepMs);
-    frame_->start(std::max(next - now, minFrameMs), [this] {
+    // On the shared frame grid, so tiles flipping together, the blink and the ticker share repaints.
+    const Ms due = FrameGrid::atOrAfter(std::max(next, saturatingAdd(now, minFrameMs)));
+    frame_->start(due - now, [this] {
         update();
         scheduleFrame();
     });
@@ -256,15 +262,20 @@ void FlapTile::paintEvent(QPaintEvent*)
 {
     const qreal dpr = devicePixelRatioF();
     const QString shown = shownCharacter();
-    const QString key = cacheKey(shown, size_, style_, dpr);
-    QPixmap pixmap;
-    if (!QPixmapCache::find(key, &pixmap)) {
-        pixmap = QPixmap::fromImage(renderFace(shown, size_, style_, dpr));
-        QPixmapCache::insert(key, pixmap);
+    if (face_.isNull() || shown != faceCharacter_ || dpr != faceDpr_) {
+        const QString key = cacheKey(shown, size_, style_, dpr);
+        if (!QPixmapCache::find(key, &face_)) {
+            face_ = QPixmap::fromImage(renderFace(shown, size_, style_, dpr));
+            QPixmapCache::insert(key, face_);
+        }
+        faceCharacter_ = shown;
+        faceDpr_ = dpr;
     }
     QPainter painter(this);
+    // Inside a blink the tile fades with it.
+    painter.setOpacity(LayerBlink::opacityFor(this));
     const TileMetrics m = metrics(size_);
-    painter.drawPixmap(QPointF((width() - m.width) / 2.0, (height() - m.height) / 2.0), pixmap);
+    painter.drawPixmap(QPointF((width() - m.width) / 2.0, (height() - m.height) / 2.0), face_);
 }
 
 void FlapTile::showEvent(QShowEvent* event)

@@ -6,6 +6,7 @@
 #include "tiles/TileStyle.h"
 
 #include <QImage>
+#include <QPixmap>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -100,6 +101,11 @@ private:
 
     std::unique_ptr<Timer> frame_;
     std::unique_ptr<Timer> clear_;
+
+    // The face last painted and what it shows: a blink repaints the same face 30 times a second.
+    QPixmap face_;
+    QString faceCharacter_;
+    qreal faceDpr_ = 0;
 };
 
 } // namespace ferrovel

@@ -1,10 +1,14 @@
 #include "tiles/LayerBlink.h"
 
+#include "widgets/FrameGrid.h"
 #include "widgets/Motion.h"
 
 #include <QEasingCurve>
-#include <QGraphicsOpacityEffect>
+#include <QPaintEvent>
+#include <QPainter>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace ferrovel {
 
@@ -26,16 +30,29 @@ void LayerBlink::setContent(QWidget* content)
         return;
     delete content_.data();
     content_ = content;
-    effect_ = nullptr;
     if (!content_)
         return;
     layout()->addWidget(content_);
-    // The effect belongs to the content and goes with it.
-    effect_ = new QGraphicsOpacityEffect(content_);
-    effect_->setOpacity(1.0);
-    effect_->setEnabled(isActive());
-    content_->setGraphicsEffect(effect_);
     tick();
+}
+
+void LayerBlink::setBackdrop(const QColor& colour)
+{
+    const QColor plain = colour.isValid() && colour.alpha() == 255 ? colour : QColor();
+    if (plain == backdrop_)
+        return;
+    backdrop_ = plain;
+    // Opaque, it stops Qt from repainting the widgets behind it on each frame.
+    setAttribute(Qt::WA_OpaquePaintEvent, backdrop_.isValid());
+    update();
+}
+
+void LayerBlink::paintEvent(QPaintEvent* event)
+{
+    if (!backdrop_.isValid())
+        return;
+    QPainter painter(this);
+    painter.fillRect(event->rect(), backdrop_);
 }
 
 void LayerBlink::setActive(bool active)
@@ -47,11 +64,6 @@ void LayerBlink::setActive(bool active)
     else
         blinkStart_.reset();
     tick();
-}
-
-qreal LayerBlink::opacity() const
-{
-    return effect_ && effect_->isEnabled() ? effect_->opacity() : 1.0;
 }
 
 qreal LayerBlink::opacityAt(Ms elapsedMs)
@@ -70,21 +82,37 @@ qreal LayerBlink::opacityAt(Ms elapsedMs)
     return 1.0 + (lowOpacity - 1.0) * easing.valueForProgress(progress);
 }
 
+qreal LayerBlink::opacityFor(const QWidget* widget)
+{
+    qreal opacity = 1.0;
+    for (const QWidget* w = widget; w && !w->isWindow(); w = w->parentWidget()) {
+        if (const auto* blink = qobject_cast<const LayerBlink*>(w))
+            opacity *= blink->opacity_;
+    }
+    return opacity;
+}
+
+void LayerBlink::apply(qreal opacity)
+{
+    // The raster painter blends at whole 256ths of opacity: a smaller change would repaint the same pixels.
+    const bool visibleStep = std::lround(opacity * 256) != std::lround(opacity_ * 256);
+    opacity_ = opacity;
+    if (visibleStep)
+        update();
+}
+
 void LayerBlink::tick()
 {
     frame_->cancel();
-    if (!effect_)
-        return;
     // Without animations the content stays still and fully opaque; the row's colours still mark it.
-    if (!blinkStart_ || !animationsEnabled(this)) {
-        effect_->setOpacity(1.0);
-        effect_->setEnabled(false);
+    if (!content_ || !blinkStart_ || !animationsEnabled(this)) {
+        apply(1.0);
         return;
     }
-    effect_->setEnabled(true);
-    effect_->setOpacity(opacityAt(clock_.monotonicMs() - *blinkStart_));
+    const Ms now = clock_.monotonicMs();
+    apply(opacityAt(now - *blinkStart_));
     if (isVisible())
-        frame_->start(frameMs, [this] { tick(); });
+        frame_->start(FrameGrid::after(now, framesPerStep) - now, [this] { tick(); });
 }
 
 void LayerBlink::showEvent(QShowEvent* event)

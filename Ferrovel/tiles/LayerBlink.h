@@ -1,9 +1,10 @@
 #pragma once
 
 #include "core/Clock.h"
+#include "widgets/FrameGrid.h"
 #include "widgets/UiClock.h"
 
-#include <QGraphicsOpacityEffect>
+#include <QColor>
 #include <QPointer>
 #include <QWidget>
 
@@ -14,7 +15,13 @@ namespace ferrovel {
 
 // Hosts a widget and, while active, pulses its opacity from 1 to 0.4 and back (0.8 s each way, eased
 // in and out, forever). Switching it on again while it blinks leaves the running blink alone; switching it
-// off shows the content fully opaque. Repaints at most 30 times a second, and only while visible.
+// off shows the content fully opaque. Repaints 30 times a second on the shared frame grid, only while
+// visible and only when the opacity has moved by a visible step.
+//
+// The content paints itself at opacityFor(itself), as the tiles do: a blink frame then redraws the
+// content's cached faces at the new opacity, where an opacity effect would first compose the whole content
+// offscreen on every frame. The content's parts do not overlap, so the result is the same. Given the opaque
+// colour it sits on (setBackdrop), it paints that itself, and a frame repaints nothing behind it.
 class LayerBlink : public QWidget
 {
     Q_OBJECT
@@ -22,7 +29,9 @@ class LayerBlink : public QWidget
 public:
     static constexpr Ms halfCycleMs = 800;
     static constexpr qreal lowOpacity = 0.4;
-    static constexpr Ms frameMs = 34;
+    // Every second frame of the shared grid: 30 a second.
+    static constexpr int framesPerStep = 2;
+    static constexpr Ms frameMs = 1000 * framesPerStep / FrameGrid::perSecond;
 
     explicit LayerBlink(Clock& clock = uiClock(), QWidget* parent = nullptr);
     ~LayerBlink() override;
@@ -36,22 +45,31 @@ public:
     // When the running blink began (monotonic milliseconds); absent while inactive.
     std::optional<Ms> blinkStart() const { return blinkStart_; }
     // The content's opacity as last applied.
-    qreal opacity() const;
+    qreal opacity() const { return opacity_; }
+    // The plain colour behind the blink's whole rectangle, when it has one; an invalid or translucent colour
+    // leaves the painting of what is behind to the widgets there.
+    void setBackdrop(const QColor& colour);
+    QColor backdrop() const { return backdrop_; }
 
     // Opacity of the blink elapsedMs after it began.
     static qreal opacityAt(Ms elapsedMs);
+    // The opacity a widget paints at: that of the blinks it sits in, 1 outside any.
+    static qreal opacityFor(const QWidget* widget);
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
 
 private:
     void tick();
+    void apply(qreal opacity);
 
     Clock& clock_;
     QPointer<QWidget> content_;
-    QPointer<QGraphicsOpacityEffect> effect_;
     std::optional<Ms> blinkStart_;
+    qreal opacity_ = 1.0;
+    QColor backdrop_;
     std::unique_ptr<Timer> frame_;
 };
 

@@ -1,6 +1,7 @@
 // Measures what the board costs on a real display (run it under scripts/with-desktop):
 //   1. frame times while a full board of 12 rows flips in for the first time (at most 48 tiles at once);
-//   2. CPU of the process over N seconds with the board shown, its rows settled and the ticker scrolling;
+//   2. CPU of the process over N seconds with the board shown, its rows settled and the ticker scrolling,
+//      with the paint events each widget class received per second (what a frame repaints);
 //   3. CPU over N seconds with the board hidden, and how often any of its timers fired meanwhile.
 // Usage: ferrovel-board-probe [--seconds N] [--no-blink] [--no-ticker] [--qtimer]   (default 30 s)
 #include "board/BoardView.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <string>
 #include <sys/resource.h>
 #include <vector>
 
@@ -30,6 +32,8 @@ public:
 
     bool notify(QObject* receiver, QEvent* event) override
     {
+        if (event->type() == QEvent::Paint)
+            ++paints[receiver->metaObject()->className()];
         if (event->type() != QEvent::UpdateRequest || receiver != window)
             return QApplication::notify(receiver, event);
         QElapsedTimer t;
@@ -47,7 +51,25 @@ public:
     QObject* window = nullptr;
     QElapsedTimer clock;
     std::vector<Frame> frames;
+    // Paint events by the receiver's class: which widgets a frame repaints.
+    std::map<std::string, int> paints;
 };
+
+// "Class n/s, …" for the paint events counted over the given seconds, most painted first.
+std::string paintRates(const std::map<std::string, int>& paints, int seconds)
+{
+    std::vector<std::pair<int, std::string>> byCount;
+    for (const auto& [name, count] : paints)
+        byCount.emplace_back(count, name);
+    std::sort(byCount.rbegin(), byCount.rend());
+    std::string out;
+    for (const auto& [count, name] : byCount) {
+        char rate[32];
+        std::snprintf(rate, sizeof rate, " %.1f/s", count / double(seconds));
+        out += (out.empty() ? "" : ", ") + name.substr(name.rfind(':') + 1) + rate;
+    }
+    return out.empty() ? std::string("none") : out;
+}
 
 // The real clock, counting every timer shot and the shortest delay any timer was armed with.
 class CountingClock final : public Clock
@@ -251,6 +273,7 @@ int main(int argc, char** argv)
     // 2. Shown, settled, with the blink and the ticker running.
     runFor(1000);
     app.frames.clear();
+    app.paints.clear();
     clock.reset();
     const double shown = cpuPercentOver(seconds * 1000);
     std::vector<double> shownPaint;
@@ -261,6 +284,7 @@ int main(int argc, char** argv)
         "%d timer shots, shortest %lld ms\n",
         seconds, shown, app.frames.size(), app.frames.size() / double(seconds), percentile(shownPaint, 0.5),
         percentile(shownPaint, 0.95), clock.shots, static_cast<long long>(clock.shortestMs));
+    std::printf("shown paints: %s\n", paintRates(app.paints, seconds).c_str());
 
     // 3. Hidden.
     board.hide();

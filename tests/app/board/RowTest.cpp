@@ -1,5 +1,6 @@
 #include "BoardFixture.h"
 #include "QtPrinters.h"
+#include "board/Card.h"
 #include "board/RowList.h"
 #include "board/RowStyle.h"
 #include "board/RowView.h"
@@ -11,6 +12,7 @@
 
 #include <QAccessible>
 #include <QGraphicsOpacityEffect>
+#include <QPainter>
 
 using namespace ferrovel;
 using namespace ferrovel::testing;
@@ -60,6 +62,39 @@ protected:
     RowView& first() { return *board->table()->rows()->views().at(0); }
 };
 
+TEST(RowBox, RepaintingOnlyThePartUnderTheTilesDrawsWhatTheWholeBoxDraws)
+{
+    // A row 1100 × 60 with radius 14; parts as a blink, a flipping tile or a corner expose them.
+    const QRect row(0, 0, 1100, 60);
+    for (const qreal dpr : {1.0, 2.0}) {
+        for (const QString& status : {QStringLiteral("FERROVEL"), QStringLiteral("ON TIME")}) {
+            const RowStyle style = RowStyle::forStatus(status);
+            for (const QRect& exposed :
+                {QRect(848, 13, 232, 34), QRect(20, 1, 24, 58), QRect(0, 0, 30, 30)}) {
+                const auto paint = [&](bool partly) {
+                    QImage image(row.size() * dpr, QImage::Format_ARGB32_Premultiplied);
+                    image.setDevicePixelRatio(dpr);
+                    image.fill(Theme::page());
+                    QPainter painter(&image);
+                    if (partly) {
+                        // First the whole box, as on screen, then a repaint of the part alone.
+                        Card::paintBox(painter, row, 14, style.bg, style.line);
+                        painter.setClipRect(exposed);
+                        painter.fillRect(exposed, Theme::page());
+                        Card::paintBox(painter, row, 14, style.bg, style.line, exposed);
+                    } else {
+                        Card::paintBox(painter, row, 14, style.bg, style.line);
+                    }
+                    painter.end();
+                    return image.copy(QRect(exposed.topLeft() * dpr, exposed.size() * dpr));
+                };
+                EXPECT_TRUE(paint(true) == paint(false)) << status.toStdString() << " at " << exposed.x()
+                                                         << "," << exposed.y() << " at " << dpr << "x";
+            }
+        }
+    }
+}
+
 TEST_F(RowViewTest, QuotesTheTitleOnlyWithoutADisambiguatorAndReadsAsOneElement)
 {
     BoardRow titled = row("a", "ON TIME", "claude");
@@ -107,8 +142,24 @@ TEST_F(RowViewTest, AWaitingAgentBlinksOrangeUntilItRunsAgainAndThenFlipsItsWord
     EXPECT_EQ(view->statusTiles()->tile(0)->tileStyle(), TileStyle::orange());
     EXPECT_EQ(view->platformTile()->tileStyle(), TileStyle::orange());
     EXPECT_EQ(view->rowStyle().subFg, QColor(255, 180, 143));
+    EXPECT_EQ(view->blink()->backdrop(), view->rowStyle().bg);
+    EXPECT_TRUE(view->blink()->testAttribute(Qt::WA_OpaquePaintEvent))
+        << "a blink frame repaints the status column alone, not the row and the board behind it";
     clock.advance((2400 - (clock.monotonicMs() - *view->blink()->blinkStart()) % 1600) % 1600);
     EXPECT_NEAR(view->blink()->opacity(), 0.4, 0.01) << "half a cycle in, the word is at its faintest";
+    {
+        // The tiles themselves paint at that opacity over the row: a point of the tile's upper half is
+        // 40 % of the tile's orange over the row's fill just beside the tile.
+        const QImage shot = view->grab().toImage();
+        const qreal dpr = shot.devicePixelRatio();
+        FlapTile* tile = view->statusTiles()->tile(0);
+        const QColor inside = shot.pixelColor(tile->mapTo(view, QPoint(2, 4)) * dpr);
+        const QColor beside = shot.pixelColor(tile->mapTo(view, QPoint(-1, 4)) * dpr);
+        const QColor orange = TileStyle::orange().top;
+        EXPECT_NEAR(inside.red(), 0.4 * orange.red() + 0.6 * beside.red(), 3);
+        EXPECT_NEAR(inside.green(), 0.4 * orange.green() + 0.6 * beside.green(), 3);
+        EXPECT_NEAR(inside.blue(), 0.4 * orange.blue() + 0.6 * beside.blue(), 3);
+    }
 
     ui.setRows({row("a", "ON TIME", "claude")});
     ASSERT_EQ(&first(), view) << "the row keeps its view and tiles";

@@ -93,7 +93,9 @@ TEST_F(BoardTest, TheMarqueeMovesSixtyPointsASecondAndTheSameTextNeverRestartsIt
     const auto started = marquee->scrollStart();
     ASSERT_TRUE(started.has_value());
     EXPECT_TRUE(marquee->isScrolling());
-    EXPECT_EQ(clock.nextDueIn(), Marquee::frameMs);
+    // Its steps fall on every second frame of the shared grid, with those of the tiles and the blink.
+    const Ms now = clock.monotonicMs();
+    EXPECT_EQ(now + clock.nextDueIn(), FrameGrid::after(now, Marquee::framesPerStep));
 
     clock.advance(1000);
     EXPECT_NEAR(marquee->offset(), 60, 1e-9);

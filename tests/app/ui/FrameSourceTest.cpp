@@ -5,6 +5,7 @@
 #include "QtEventLoop.h"
 #include "core/FrameClock.h"
 #include "tiles/TileRow.h"
+#include "widgets/FrameGrid.h"
 #include "widgets/UiClock.h"
 
 #include <QDir>
@@ -88,4 +89,30 @@ TEST(FrameSource, TilesOnOneFrameClockWakeItAtMostOnceAFrame)
     const auto settled = frames.wakeUps();
     base.advance(60'000);
     EXPECT_EQ(frames.wakeUps(), settled) << "a still board never wakes";
+}
+
+TEST(FrameSource, TheSharedGridHasSixtyFramesASecondAndEverySecondOneMakesThirty)
+{
+    struct Case
+    {
+        Ms t;
+        int every;
+        Ms atOrAfter;
+    };
+    for (const Case& c :
+        {Case {0, 1, 0}, Case {1, 1, 17}, Case {17, 1, 17}, Case {18, 1, 34}, Case {1, 2, 34},
+            Case {34, 2, 34}, Case {35, 2, 67}, Case {-5, 1, 0}, Case {-17, 1, -16}, Case {1000, 2, 1000}})
+        EXPECT_EQ(FrameGrid::atOrAfter(c.t, c.every), c.atOrAfter) << c.t << " every " << c.every;
+
+    for (const int every : {1, 2}) {
+        int frames = 0;
+        Ms shortest = 1000;
+        for (Ms t = 1'000'000; t < 1'001'000; ++frames) {
+            const Ms next = FrameGrid::after(t, every);
+            shortest = std::min(shortest, next - t);
+            t = next;
+        }
+        EXPECT_EQ(frames, 60 / every) << "frames in a second, every " << every;
+        EXPECT_GE(shortest, 1000 / 60 * every) << "evenly spaced";
+    }
 }

@@ -41,7 +41,9 @@ TEST(LayerBlink, KeepsOneRunningBlinkAndShowsTheContentOpaqueWhenSwitchedOff)
     clock.advance(500);
     EXPECT_NEAR(blink.opacity(), 0.4, 0.01);
     clock.advance(clock.nextDueIn());
-    EXPECT_EQ(clock.nextDueIn(), LayerBlink::frameMs) << "at most 30 frames a second";
+    EXPECT_EQ(clock.monotonicMs(), FrameGrid::atOrAfter(clock.monotonicMs(), LayerBlink::framesPerStep))
+        << "on the shared frame grid";
+    EXPECT_GE(clock.nextDueIn(), LayerBlink::frameMs) << "at most 30 frames a second";
 
     blink.hide();
     EXPECT_EQ(clock.pendingTimers(), 0) << "no frames while hidden";
