@@ -18,10 +18,13 @@ function(ferrovel_add_subdirectories dir)
 endfunction()
 
 # ferrovel_test(NAME name LABELS label... SOURCES file... [LIBS lib...] [ENVIRONMENT VAR=value...]
-#               [RESOURCE_LOCK name...] [QT_OFFSCREEN] [TIMEOUT seconds])
+#               [RESOURCE_LOCK name] [QT_OFFSCREEN] [TIMEOUT seconds])
+# One lock at most: gtest_discover_tests flattens a list of them, and all but the first would be lost.
+# Tests of the shared test desktop (its one sound server, notification daemon, active window and the real
+# binary) all take the lock "desktop".
 # One GoogleTest executable per area, each of its cases registered with ctest under the given labels.
 function(ferrovel_test)
-  cmake_parse_arguments(T "QT_OFFSCREEN" "NAME;TIMEOUT" "LABELS;SOURCES;LIBS;ENVIRONMENT;RESOURCE_LOCK" ${ARGN})
+  cmake_parse_arguments(T "QT_OFFSCREEN" "NAME;TIMEOUT;RESOURCE_LOCK" "LABELS;SOURCES;LIBS;ENVIRONMENT" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   set_target_properties(${T_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tests)
   target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)

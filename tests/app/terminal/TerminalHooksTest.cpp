@@ -6,6 +6,7 @@
 #include "DesktopGuard.h"
 #include "HookTestSupport.h"
 #include "QtEventLoop.h"
+#include "Xterm.h"
 #include "core/Event.h"
 #include "terminal/ProcessTree.h"
 #include "terminal/TerminalRaiser.h"
@@ -18,17 +19,11 @@
 
 using namespace ferrovel;
 using namespace ferrovel::test;
+using ferrovel::testing::activeWindow;
 using ferrovel::testing::runUntil;
 using ferrovel::testing::shell;
 
 namespace {
-
-std::int64_t activeWindow()
-{
-    const std::string out = shell("xprop -root -notype _NET_ACTIVE_WINDOW 2>/dev/null");
-    const auto hash = out.find("# ");
-    return hash == std::string::npos ? 0 : std::stoll(out.substr(hash + 2), nullptr, 16);
-}
 
 // A user with the hooks installed, whose terminals run on this display.
 struct User
