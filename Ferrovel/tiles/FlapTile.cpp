@@ -258,7 +258,7 @@ QSize FlapTile::sizeHint() const
     return {m.width, m.height};
 }
 
-void FlapTile::paintEvent(QPaintEvent*)
+void FlapTile::paintFace(QPainter& painter, const QPointF& origin)
 {
     const qreal dpr = devicePixelRatioF();
     const QString shown = shownCharacter();
@@ -271,11 +271,19 @@ void FlapTile::paintEvent(QPaintEvent*)
         faceCharacter_ = shown;
         faceDpr_ = dpr;
     }
+    const TileMetrics m = metrics(size_);
+    painter.drawPixmap(origin + QPointF((width() - m.width) / 2.0, (height() - m.height) / 2.0), face_);
+}
+
+void FlapTile::paintEvent(QPaintEvent*)
+{
+    // A blink that paints its tiles itself has drawn this one already, at its opacity.
+    if (LayerBlink::paintsTilesOf(this))
+        return;
     QPainter painter(this);
     // Inside a blink the tile fades with it.
     painter.setOpacity(LayerBlink::opacityFor(this));
-    const TileMetrics m = metrics(size_);
-    painter.drawPixmap(QPointF((width() - m.width) / 2.0, (height() - m.height) / 2.0), face_);
+    paintFace(painter, QPointF(0, 0));
 }
 
 void FlapTile::showEvent(QShowEvent* event)

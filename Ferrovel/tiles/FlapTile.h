@@ -76,6 +76,9 @@ public:
     static QImage renderFace(
         const QString& character, TileSize size, const TileStyle& style, qreal dpr = 1.0);
 
+    // Draws the tile's current face with its top-left corner at origin, as its own paint event would.
+    void paintFace(QPainter& painter, const QPointF& origin);
+
     QSize sizeHint() const override;
 
 protected:

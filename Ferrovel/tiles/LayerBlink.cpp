@@ -1,5 +1,6 @@
 #include "tiles/LayerBlink.h"
 
+#include "tiles/FlapTile.h"
 #include "widgets/FrameGrid.h"
 #include "widgets/Motion.h"
 
@@ -53,6 +54,26 @@ void LayerBlink::paintEvent(QPaintEvent* event)
         return;
     QPainter painter(this);
     painter.fillRect(event->rect(), backdrop_);
+    if (!content_)
+        return;
+    painter.setOpacity(opacityFor(this));
+    for (FlapTile* tile : content_->findChildren<FlapTile*>()) {
+        if (!tile->isVisible())
+            continue;
+        const QPoint at = tile->mapTo(this, QPoint(0, 0));
+        if (event->rect().intersects(QRect(at, tile->size())))
+            tile->paintFace(painter, at);
+    }
+}
+
+bool LayerBlink::paintsTilesOf(const QWidget* tile)
+{
+    for (const QWidget* w = tile ? tile->parentWidget() : nullptr; w && !w->isWindow();
+         w = w->parentWidget()) {
+        if (const auto* blink = qobject_cast<const LayerBlink*>(w))
+            return blink->backdrop_.isValid();
+    }
+    return false;
 }
 
 void LayerBlink::setActive(bool active)

@@ -21,7 +21,8 @@ namespace ferrovel {
 // The content paints itself at opacityFor(itself), as the tiles do: a blink frame then redraws the
 // content's cached faces at the new opacity, where an opacity effect would first compose the whole content
 // offscreen on every frame. The content's parts do not overlap, so the result is the same. Given the opaque
-// colour it sits on (setBackdrop), it paints that itself, and a frame repaints nothing behind it.
+// colour it sits on (setBackdrop), it paints that itself, and a frame repaints nothing behind it; it then
+// also draws the flap tiles of its content itself, with one painter instead of one per tile.
 class LayerBlink : public QWidget
 {
     Q_OBJECT
@@ -55,6 +56,9 @@ public:
     static qreal opacityAt(Ms elapsedMs);
     // The opacity a widget paints at: that of the blinks it sits in, 1 outside any.
     static qreal opacityFor(const QWidget* widget);
+    // Whether the blink nearest around a tile draws it: one with a backdrop paints its tiles' faces in
+    // its own paint event, one painter for all of them, and the tiles skip theirs.
+    static bool paintsTilesOf(const QWidget* tile);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
