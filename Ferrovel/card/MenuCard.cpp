@@ -14,6 +14,7 @@
 #include "theme/EmberSwitch.h"
 #include "theme/Theme.h"
 #include "theme/ThemePalette.h"
+#include "widgets/FitHeight.h"
 #include "widgets/Fonts.h"
 #include "widgets/PlatformWords.h"
 #include "widgets/SmallButton.h"
@@ -288,11 +289,7 @@ void MenuCard::fitHeight()
 {
     // The card is as tall as its content at its fixed width, so unfolding the uninstall panel or a change
     // in the number of rows grows or shrinks the popup around it.
-    layout_->activate();
-    const int height = layout_->hasHeightForWidth() ? layout_->totalHeightForWidth(cardWidth)
-                                                    : layout_->totalSizeHint().height();
-    if (height != this->height() || minimumHeight() != height)
-        setFixedHeight(height);
+    fitHeightToContent(*this, *layout_, cardWidth);
 }
 
 bool MenuCard::event(QEvent* event)

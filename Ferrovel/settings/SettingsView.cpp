@@ -14,6 +14,7 @@
 #include "theme/EmberSwitch.h"
 #include "theme/Theme.h"
 #include "theme/ThemePalette.h"
+#include "widgets/FitHeight.h"
 #include "widgets/Fonts.h"
 #include "widgets/PlatformWords.h"
 #include "widgets/SmallButton.h"
@@ -373,11 +374,7 @@ QUrl SettingsView::updateUrl() const
 
 void SettingsView::fitHeight()
 {
-    page_->activate();
-    const int height = page_->hasHeightForWidth() ? page_->totalHeightForWidth(viewWidth)
-                                                  : page_->totalSizeHint().height();
-    if (height != this->height() || minimumHeight() != height)
-        setFixedHeight(height);
+    fitHeightToContent(*this, *page_, viewWidth);
 }
 
 bool SettingsView::event(QEvent* event)

@@ -4,14 +4,13 @@
 #include "core/Setup.h"
 #include "model/AppModel.h"
 #include "platform/FolderWatcher.h"
-#include "platform/QtClock.h"
-#include "platform/SettingsPreferences.h"
 #include "platform/SetupFiles.h"
 #include "platform/SharedFolder.h"
 #include "platform/StationLog.h"
 #include "platform/StationPaths.h"
 #include "setup/AutostartEntry.h"
 #include "setup/DialogFolderChooser.h"
+#include "shell/RealStation.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -34,14 +33,12 @@ SetupModel::~SetupModel() = default;
 SetupModel& SetupModel::shared()
 {
     // Created on first use and kept for the life of the process, like the application model it drives.
-    static QtClock clock;
-    static SettingsPreferences preferences;
     static AutostartEntry loginItem(AutostartEntry::defaultFile(), StationPaths::applicationPath());
     static DialogFolderChooser chooser;
     static SetupModel* model = [] {
         Collaborators c {
-            .clock = clock,
-            .preferences = preferences,
+            .clock = RealStation::clock(),
+            .preferences = RealStation::preferences(),
             .log = StationLog::shared(),
             .loginItem = loginItem,
             .folderChooser = chooser,

@@ -13,6 +13,7 @@
 #include "shell/BoardWindow.h"
 #include "shell/CardPopup.h"
 #include "shell/DarkFrame.h"
+#include "shell/RealStation.h"
 #include "shell/SetupLink.h"
 #include "shell/TrayHostWait.h"
 #include "shell/TrayIcon.h"
@@ -71,7 +72,7 @@ void playTestVoice()
 AppShell::AppShell(LaunchOptions options, QObject* parent)
     : QObject(parent)
     , options_(options)
-    , floatOnTop_(preferences_)
+    , floatOnTop_(RealStation::preferences())
 {
     connect(qApp, &QCoreApplication::aboutToQuit, this, &AppShell::shutdown);
 }
@@ -96,7 +97,7 @@ void AppShell::launch()
         if (self)
             self->openBoard();
     };
-    if (VoiceSettings::load(preferences_).notifyWhenMicBusy)
+    if (VoiceSettings::load(RealStation::preferences()).notifyWhenMicBusy)
         Notifier::shared().requestPermission();
 
     board_ = std::make_unique<BoardWindow>(BoardWindowActions {
@@ -118,7 +119,7 @@ void AppShell::launch()
     listenToModel();
     wireTerminals();
 
-    hostWait_ = new TrayHostWait(clock_, QDBusConnection::sessionBus(), this);
+    hostWait_ = new TrayHostWait(RealStation::clock(), QDBusConnection::sessionBus(), this);
     connect(hostWait_, &TrayHostWait::done, this, &AppShell::createTray);
     hostWait_->start();
 }
@@ -209,7 +210,7 @@ void AppShell::toggleCard()
         return;
     }
     // The press on the tray icon that closed the card as a click elsewhere must not open it again.
-    if (outsideCloseAt_ && clock_.monotonicMs() - *outsideCloseAt_ < sameClickMs)
+    if (outsideCloseAt_ && RealStation::clock().monotonicMs() - *outsideCloseAt_ < sameClickMs)
         return;
     showCard();
 }
@@ -228,7 +229,7 @@ void AppShell::showCard()
     card->setPalette(darkPalette());
     connect(card, &CardPopup::closedByUser, this, [this](bool outsideClick) {
         if (outsideClick)
-            outsideCloseAt_ = clock_.monotonicMs();
+            outsideCloseAt_ = RealStation::clock().monotonicMs();
     });
     card_ = card;
     std::optional<QRect> anchor = tray_ ? tray_->geometry() : std::nullopt;

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "platform/QtClock.h"
-#include "platform/SettingsPreferences.h"
+#include "core/Time.h"
 #include "shell/CommandLine.h"
 #include "shell/FloatOnTop.h"
 
@@ -62,8 +61,6 @@ private:
     QWidget* makeFixedWindow(const QString& title, QWidget* content);
 
     LaunchOptions options_;
-    QtClock clock_;
-    SettingsPreferences preferences_;
     FloatOnTop floatOnTop_;
     std::unique_ptr<BoardWindow> board_;
     std::unique_ptr<QWidget> welcome_;

@@ -32,16 +32,29 @@ std::int64_t localUtcOffsetSeconds(Ms instant)
     return local.tm_gmtoff;
 }
 
+Preferences& preferences()
+{
+    static SettingsPreferences store;
+    return store;
+}
+
+Clock& clock()
+{
+    // The model's timers must count through a suspend, so they run on the boot-time clock, not on the
+    // animations' frame source.
+    static QtClock bootTime;
+    return bootTime;
+}
+
 AppModel::Collaborators collaborators()
 {
-    // Created on first use and kept for the life of the process, like the model wired to them. The
-    // model's timers must count through a suspend, so they run on the boot-time clock, not on the
-    // animations' frame source.
-    static QtClock clock;
-    static SettingsPreferences preferences;
+    // Created on first use and kept for the life of the process, like the model wired to them.
+    Clock& clock = RealStation::clock();
+    Preferences& preferences = RealStation::preferences();
     static ClipPlayer& player = []() -> ClipPlayer& {
-        static ClipPlayer made(ClipLibrary::standard(), StationLogSink::shared(), clock);
-        made.volume = [] { return static_cast<float>(VoiceSettings::load(preferences).volume); };
+        static ClipPlayer made(ClipLibrary::standard(), StationLogSink::shared(), RealStation::clock());
+        made.volume
+            = [] { return static_cast<float>(VoiceSettings::load(RealStation::preferences()).volume); };
         return made;
     }();
     return AppModel::Collaborators {

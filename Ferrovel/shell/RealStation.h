@@ -13,6 +13,11 @@ namespace ferrovel::RealStation {
 // from these; everything else gets the model handed in.
 AppModel::Collaborators collaborators();
 
+// The process's one settings store and the boot-time clock of its model timers, shared by every part that
+// reads or writes settings or arms such a timer (the app and setup models, the shell, the views).
+Preferences& preferences();
+Clock& clock();
+
 // The process's time zone at an instant, looked up afresh each time so the board follows the user's
 // change of zone without a restart.
 std::int64_t localUtcOffsetSeconds(Ms instant);

@@ -3,12 +3,12 @@
 #include "board/BoardView.h"
 #include "card/MenuCard.h"
 #include "model/AppModel.h"
-#include "platform/SettingsPreferences.h"
 #include "platform/StationPaths.h"
 #include "settings/SettingsView.h"
 #include "setup/SetupModel.h"
 #include "setup/WelcomeView.h"
 #include "shell/FloatOnTop.h"
+#include "shell/RealStation.h"
 #include "terminal/TerminalAccess.h"
 #include "widgets/UiClock.h"
 
@@ -18,12 +18,9 @@ namespace ferrovel {
 
 namespace {
 
-// The store the views read and write; QSettings shares one cache per file within the process, so this
-// and the models' own instances always agree.
 Preferences& preferences()
 {
-    static SettingsPreferences store;
-    return store;
+    return RealStation::preferences();
 }
 
 } // namespace
