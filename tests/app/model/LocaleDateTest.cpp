@@ -39,10 +39,10 @@ TEST(LocaleDate, TheBoardsDateLineTurnsOverWithItsClockWhenTheUserChangesZone)
     EXPECT_EQ(f.model->ui().clock(), "23:59");
     // Moved to UTC+3 (the process's own zone stays Berlin): two hours later, the next day already.
     f.zone = 3 * 3600;
-    f.clock.advance(60'000);
+    f.clock.advance(61'000); // past the minute clock's next push
     EXPECT_EQ(f.model->ui().clock(), "02:00");
     EXPECT_NE(f.model->ui().dateText(), berlinDay);
-    EXPECT_EQ(f.model->ui().dateText(), localeDateText(ferrovel::testing::beforeMidnight + 60'000, 3 * 3600));
+    EXPECT_EQ(f.model->ui().dateText(), localeDateText(ferrovel::testing::beforeMidnight + 61'000, 3 * 3600));
     EXPECT_EQ(
         f.model->ui().dateText(), localeDateText(ferrovel::testing::beforeMidnight + 24 * 3'600'000, 3600));
 }

@@ -28,6 +28,7 @@
 #include <QToolButton>
 
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace ferrovel;
 using namespace ferrovel::testing;
@@ -99,7 +100,8 @@ TEST(ShellInProcess, ALaunchShowsTheBoardAndTheWelcomeAsTheLaunchAndTheSetupAsk)
     } cases[] = {
         {false, 2, true, false},
         {false, 0, true, true},
-        // A launch at login keeps both hidden, whatever the setup says.
+        // A launch at login keeps both hidden, whatever the setup says, as long as there is a tray to
+        // reach them from.
         {true, 0, false, false},
         {true, 2, false, false},
     };
@@ -107,9 +109,20 @@ TEST(ShellInProcess, ALaunchShowsTheBoardAndTheWelcomeAsTheLaunchAndTheSetupAsk)
         SCOPED_TRACE(::testing::Message() << "at login " << c.atLogin << ", setup " << c.setupVersion);
         TestStation station({.setupVersion = c.setupVersion});
         AppShell shell(station.parts({.background = c.atLogin}));
+        std::optional<bool> tray;
+        QObject::connect(&shell, &AppShell::trayReady, [&tray](bool shown) { tray = shown; });
         shell.launch();
         ASSERT_NE(shell.board(), nullptr);
-        EXPECT_EQ(shell.board()->isVisible(), c.board);
+        if (!tray) {
+            EXPECT_EQ(shell.board()->isVisible(), c.board) << "while the tray is awaited";
+        }
+        // The wait for a tray host counts on the models' clock.
+        ASSERT_TRUE(QTest::qWaitFor([&] {
+            station.app.clock.advance(500);
+            return tray.has_value();
+        })) << "the wait for a tray ends";
+        // Without any tray the board opens, at login too: it is the only way in.
+        EXPECT_EQ(shell.board()->isVisible(), c.board || !*tray);
         EXPECT_EQ(shown("WelcomeWindow"), c.welcome);
         if (QWidget* welcome = topLevel("WelcomeWindow"))
             welcome->close();
