@@ -61,10 +61,10 @@ bool pointerIsKnown()
     return !QGuiApplication::platformName().startsWith(QStringLiteral("wayland"));
 }
 
-void playTestVoice()
+void playTestVoice(ScriptPlayer::Done heard)
 {
     if (Announcer* announcer = AppModel::shared().announcer())
-        announcer->playTest();
+        announcer->playTest(std::move(heard));
 }
 
 } // namespace
@@ -217,7 +217,7 @@ void AppShell::toggleCard()
 
 void AppShell::showCard()
 {
-    AppModel::shared().markCancelledSeen();
+    // The card lists what the user has not seen yet first, so it is made before opening counts as seeing.
     auto* card = new CardPopup(CardActions {
                                    .openBoard = [this] { openBoard(); },
                                    .toggleMute = [this] { toggleMute(); },
@@ -232,6 +232,7 @@ void AppShell::showCard()
             outsideCloseAt_ = RealStation::clock().monotonicMs();
     });
     card_ = card;
+    AppModel::shared().markCancelledSeen();
     std::optional<QRect> anchor = tray_ ? tray_->geometry() : std::nullopt;
     if (!anchor && pointerIsKnown())
         anchor = QRect(QCursor::pos(), QSize(1, 1));

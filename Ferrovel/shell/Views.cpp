@@ -45,17 +45,18 @@ QWidget* makeMenuCard(const CardActions& actions, FloatOnTop& floatOnTop, QWidge
         .setFloatOnTop = [&floatOnTop](bool on) { floatOnTop.set(on); },
         .goToTerminal = actions.goToTerminal,
         .terminals = &TerminalAccess::shared(),
+        .seenCancelled = AppModel::shared().seenCancelled(),
     };
     return new MenuCard(AppModel::shared().ui(), SetupModel::shared(), preferences(), std::move(cardActions),
         StationPaths::resourcesDir().value_or(std::filesystem::path()), uiClock(), parent);
 }
 
-QWidget* makeWelcomeView(std::function<void()> testVoice, std::function<void()> done, QWidget* parent)
+QWidget* makeWelcomeView(TestVoice testVoice, std::function<void()> done, QWidget* parent)
 {
     return new WelcomeView(SetupModel::shared(), std::move(testVoice), std::move(done), parent);
 }
 
-QWidget* makeSettingsView(std::function<void()> testVoice, QWidget* parent)
+QWidget* makeSettingsView(TestVoice testVoice, QWidget* parent)
 {
     SettingsView::Services services;
     services.testVoice = std::move(testVoice);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/VoiceTest.h"
+
 #include <functional>
 
 class QWidget;
@@ -23,7 +25,7 @@ struct CardActions
 // The four views the shell hosts, each made in one place so the shell never depends on their constructors.
 QWidget* makeBoardView(QWidget* parent);
 QWidget* makeMenuCard(const CardActions& actions, FloatOnTop& floatOnTop, QWidget* parent);
-QWidget* makeWelcomeView(std::function<void()> testVoice, std::function<void()> done, QWidget* parent);
-QWidget* makeSettingsView(std::function<void()> testVoice, QWidget* parent);
+QWidget* makeWelcomeView(TestVoice testVoice, std::function<void()> done, QWidget* parent);
+QWidget* makeSettingsView(TestVoice testVoice, QWidget* parent);
 
 } // namespace ferrovel

@@ -85,6 +85,7 @@ TEST_F(MicrophoneTest, recordingOnTheDefaultSourceCountsAsInUse)
     MicrophoneMonitor monitor([&] { ++calls; });
     monitor.start();
     ASSERT_TRUE(runUntil([&] { return monitor.watched() == source; }));
+    EXPECT_EQ(monitor.serverUp(), true);
     EXPECT_FALSE(Microphone::isInUse());
 
     Recorder recorder(source);
@@ -159,8 +160,11 @@ TEST_F(MicrophoneTest, withoutSoundServerNothingIsInUse)
     EXPECT_FALSE(Microphone::isInUse());
     int calls = 0;
     MicrophoneMonitor monitor([&] { ++calls; });
+    EXPECT_EQ(monitor.serverUp(), std::nullopt);
     monitor.start();
-    QCoreApplication::processEvents();
+    // The owner hears at once that no server answers, so it can say that nothing can be heard.
+    ASSERT_TRUE(runUntil([&] { return monitor.serverUp().has_value(); }));
+    EXPECT_EQ(monitor.serverUp(), false);
     EXPECT_EQ(monitor.watched(), std::nullopt);
-    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(calls, 1);
 }
