@@ -318,7 +318,7 @@ QColor panelInk()
 
 QColor panelBacking()
 {
-    return QColor(0x16, 0x17, 0x19, 0xb8);
+    return QColor(0x16, 0x17, 0x19, 0xe6);
 }
 
 QIcon trayImage(const MenuIconState& state)

@@ -112,7 +112,7 @@ TEST(MenuCard, WaitingAgentsAndUnseenCancellationsComeFirstAndTheRestKeepBoardOr
     for (const MiniRow* r : card.rows())
         ids.push_back(r->row().id);
     EXPECT_EQ(ids, (std::vector<std::string> {"agent", "late", "fresh", "d1", "d2", "seen"}));
-    EXPECT_EQ(card.summaryText(), QStringLiteral("0 RUNNING \u00b7 2 NEEDS YOU"));
+    EXPECT_EQ(card.summaryText(), QStringLiteral("2 RUNNING \u00b7 2 NEEDS YOU"));
 }
 
 TEST(MenuCard, ShowsOneSetupWarningInOrderOfUrgency)

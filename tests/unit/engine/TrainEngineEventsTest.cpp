@@ -372,17 +372,16 @@ TEST_F(EngineTest, NewTrainsTakeANumberNoRowShowsBeforeSharingOne)
 
 TEST_F(EngineTest, ARowLeftOffAFullBoardShowsNoNumber)
 {
-    at(Ev(N::start, "f", t0, "ci"));
-    at(Ev(N::stop, "f", t0 + 1, "ci").exit(0));
-    // Thirteen running trains after it: 2 to 9 and five without a number.
-    for (int i = 2; i <= 14; ++i)
-        at(Ev(N::start, "r" + std::to_string(i), t0 + 10 + i, "ci"));
+    // Nine trains hold every number, so five more run without one; then the first finishes.
+    for (int i = 1; i <= 14; ++i)
+        at(Ev(N::start, "r" + std::to_string(i), t0 + i, "ci"));
     ASSERT_EQ(train("r9")->platform, 9);
     ASSERT_FALSE(train("r10")->platform);
-    at(Ev(N::end, "r5", t0 + 100, "ci"));
-    // Thirteen visible trains: the finished one is off the board, so its number is not on view.
-    ASSERT_EQ(engine.rows(t0 + 100).front().id, "r2");
-    at(Ev(N::start, "n", t0 + 101, "ci"));
+    at(Ev(N::stop, "r1", t0 + 100, "ci").exit(0));
+    at(Ev(N::end, "r5", t0 + 101, "ci"));
+    // Thirteen visible trains: the finished one is off the board, so its number 1 is not on view.
+    ASSERT_EQ(engine.rows(t0 + 101).front().id, "r2");
+    at(Ev(N::start, "n", t0 + 102, "ci"));
     EXPECT_EQ(train("n")->platform, 1);
 }
 
