@@ -341,6 +341,8 @@ TEST_F(ShellApp, NoSoundServerIsSaidAndTheVoiceComesBackWithTheServer)
     env.insert(QStringLiteral("HOME"), QString::fromStdString((pulse.path() / "home").string()));
     env.insert(QStringLiteral("PULSE_RUNTIME_PATH"), QString::fromStdString((pulse.path() / "run").string()));
     env.insert(QStringLiteral("PULSE_STATE_PATH"), QString::fromStdString((pulse.path() / "home").string()));
+    // Off the session bus, where the test desktop's own server already has its name.
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
     server.setProcessEnvironment(env);
     server.start(QStringLiteral("pulseaudio"),
         {QStringLiteral("-n"), QStringLiteral("-F"),
