@@ -1,5 +1,6 @@
 #include "card/MenuCard.h"
 
+#include "card/CardOrder.h"
 #include "card/CommandText.h"
 #include "card/Item.h"
 #include "card/MiniRow.h"
@@ -219,9 +220,8 @@ void MenuCard::buildRows()
     for (MiniRow* row : rows_)
         delete row;
     rows_.clear();
-    const auto& all = ui_.rows();
-    const std::size_t shown = std::min<std::size_t>(all.size(), maxRows);
-    for (std::size_t i = 0; i < shown; ++i) {
+    const std::vector<BoardRow> all = cardOrder(ui_.rows(), actions_.seenCancelled, maxRows);
+    for (std::size_t i = 0; i < all.size(); ++i) {
         auto* row = new MiniRow(all[i], rowsBox_);
         if (actions_.goToTerminal && actions_.terminals) {
             const TerminalAccess::Note note = actions_.terminals->note(all[i]);
@@ -234,8 +234,8 @@ void MenuCard::buildRows()
         rowsLayout_->addWidget(row);
         rows_.push_back(row);
     }
-    quiet_->setVisible(all.empty());
-    rowsBox_->setVisible(!all.empty());
+    quiet_->setVisible(ui_.rows().empty());
+    rowsBox_->setVisible(!ui_.rows().empty());
 }
 
 void MenuCard::updateSummary()

@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 
 namespace ferrovel {
@@ -216,8 +217,8 @@ QString WelcomeCheck::markText() const
     return mark_->text();
 }
 
-WelcomeView::WelcomeView(SetupModel& setup, std::function<void()> testVoice, std::function<void()> done,
-    Clock& clock, QWidget* parent)
+WelcomeView::WelcomeView(
+    SetupModel& setup, TestVoice testVoice, std::function<void()> done, Clock& clock, QWidget* parent)
     : QWidget(parent)
     , setup_(setup)
     , testVoice_(std::move(testVoice))
@@ -298,6 +299,9 @@ WelcomeView::WelcomeView(SetupModel& setup, std::function<void()> testVoice, std
     step = addStep(page, 4, WelcomeTexts::voiceTitle, this);
     voiceButton_ = makeButton(text(WelcomeTexts::voiceButton), false, this);
     step->addWidget(voiceButton_, 0, Qt::AlignLeft);
+    voiceResult_ = makeLabel({}, uiFont(12), Theme::redFg(), this, true);
+    voiceResult_->hide();
+    step->addWidget(voiceResult_);
 
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
@@ -314,8 +318,16 @@ WelcomeView::WelcomeView(SetupModel& setup, std::function<void()> testVoice, std
         showLogin();
     });
     connect(voiceButton_, &QPushButton::clicked, this, [this] {
-        if (testVoice_)
-            testVoice_();
+        if (!testVoice_)
+            return;
+        QPointer<WelcomeView> self(this);
+        testVoice_([self](PlayOutcome outcome) {
+            if (!self)
+                return;
+            const QString why = voiceTestText(outcome);
+            self->voiceResult_->setText(why);
+            self->voiceResult_->setVisible(!why.isEmpty());
+        });
     });
     connect(doneButton_, &QPushButton::clicked, this, [this] {
         if (done_)

@@ -88,10 +88,10 @@ void AppShell::log(const QString& line)
     parts_.log.write(toStdString(line));
 }
 
-void AppShell::playTestVoice()
+void AppShell::playTestVoice(ScriptPlayer::Done heard)
 {
     if (Announcer* announcer = parts_.model.announcer())
-        announcer->playTest();
+        announcer->playTest(std::move(heard));
 }
 
 void AppShell::launch()
@@ -220,7 +220,7 @@ void AppShell::toggleCard()
 
 void AppShell::showCard()
 {
-    parts_.model.markCancelledSeen();
+    // The card lists what the user has not seen yet first, so it is made before opening counts as seeing.
     auto* card = new CardPopup(parts_, *actions_, [this](const BoardRow& row) { goToTerminal(row); });
     card->setPalette(darkPalette());
     connect(card, &CardPopup::closedByUser, this, [this](bool outsideClick) {
@@ -228,6 +228,7 @@ void AppShell::showCard()
             outsideCloseAt_ = parts_.clock.monotonicMs();
     });
     card_ = card;
+    parts_.model.markCancelledSeen();
     std::optional<QRect> anchor = tray_ ? tray_->geometry() : std::nullopt;
     if (!anchor && pointerIsKnown())
         anchor = QRect(QCursor::pos(), QSize(1, 1));
@@ -270,7 +271,7 @@ void AppShell::showWelcome()
 {
     if (!welcome_) {
         QWidget* content = makeWelcomeView(
-            parts_, [this] { playTestVoice(); },
+            parts_, [this](ScriptPlayer::Done heard) { playTestVoice(std::move(heard)); },
             [this] {
                 if (welcome_)
                     welcome_->close();
@@ -290,7 +291,7 @@ void AppShell::showSettings()
     }
     settings_.reset(makeFixedWindow(QStringLiteral("Ferrovel Settings"),
         makeSettingsView(
-            parts_, [this] { playTestVoice(); }, nullptr)));
+            parts_, [this](ScriptPlayer::Done heard) { playTestVoice(std::move(heard)); }, nullptr)));
     settings_->setObjectName(QStringLiteral("SettingsWindow"));
     bringToFront(settings_.get());
     // No control starts focused: the window takes the focus itself once it is up.

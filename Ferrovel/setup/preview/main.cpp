@@ -110,7 +110,8 @@ struct Scene
             model->setLogin(true);
         }
         view = std::make_unique<WelcomeView>(
-            *model, [] {}, [] { QApplication::quit(); }, clock);
+            *model, [](ScriptPlayer::Done heard) { heard(PlayOutcome::played); },
+            [] { QApplication::quit(); }, clock);
         view->setInstallCommand(QStringLiteral("'/usr/share/ferrovel/setup/install.sh'"));
     }
 

@@ -150,6 +150,32 @@ TEST(AppModel, SpokenCallsCountAndPulseWhileSilentOnesOnlyPulse)
     EXPECT_EQ(DayStats::load(ui.today().day, f.prefs), ui.today()) << "counters are saved as they change";
 }
 
+TEST(AppModel, ACallNoSoundServerPlayedIsShownAsSilentAndTheVoiceStateSaysWhy)
+{
+    AppModelFixture f;
+    f.model->start();
+    const UIModel& ui = f.model->ui();
+    failLongCommand(*f.model, "c", f.clock.nowMs());
+    f.clock.advance(3000);
+    ASSERT_EQ(f.player.played.size(), 1u);
+    EXPECT_FALSE(ui.lastSilence());
+    EXPECT_FALSE(ui.soundMissing());
+
+    f.player.answer(PlayOutcome::noSound);
+    EXPECT_EQ(ui.lastSilence(), "NO SOUND");
+    EXPECT_TRUE(ui.soundMissing());
+    EXPECT_TRUE(hasLine(f.logLines(), "SILENT (no sound): chime-2 cancelled-build-1"));
+
+    // The next call says so from the start; once one is heard, all is as before.
+    failLongCommand(*f.model, "d", f.clock.nowMs());
+    f.clock.advance(3000);
+    ASSERT_EQ(f.player.played.size(), 2u);
+    EXPECT_EQ(ui.lastSilence(), "NO SOUND");
+    f.player.answer(PlayOutcome::played);
+    EXPECT_FALSE(ui.lastSilence());
+    EXPECT_FALSE(ui.soundMissing());
+}
+
 TEST(AppModel, CallsHeldForTheMicrophoneBecomeNotificationsWhenAllowed)
 {
     struct Case

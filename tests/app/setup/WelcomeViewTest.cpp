@@ -37,13 +37,19 @@ struct ViewFixture : SetupFixture
         if (start)
             model->start();
         view = std::make_unique<WelcomeView>(
-            *model, [this] { ++voiceTests; }, [this] { ++dones; }, clock);
+            *model,
+            [this](ScriptPlayer::Done heard) {
+                ++voiceTests;
+                heard(voiceOutcome);
+            },
+            [this] { ++dones; }, clock);
         view->setInstallCommand(QStringLiteral("'/usr/share/ferrovel/setup/install.sh'"));
     }
 
     std::unique_ptr<SetupModel> model;
     std::unique_ptr<WelcomeView> view;
     int voiceTests = 0;
+    PlayOutcome voiceOutcome = PlayOutcome::played;
     int dones = 0;
 };
 
@@ -179,6 +185,16 @@ TEST(WelcomeView, EnterPressesDoneWhereverTheFocusIsAndTestVoiceTestsTheVoice)
     EXPECT_EQ(f.clipboard.size(), 0u) << "Enter on the copy button presses Done, not copy";
     f.view->voiceButton()->click();
     EXPECT_EQ(f.voiceTests, 1);
+    EXPECT_FALSE(f.view->voiceResult()->isVisible());
+    // Without a sound server the press says so, right under the button, until a test is heard.
+    f.voiceOutcome = PlayOutcome::noSound;
+    f.view->voiceButton()->click();
+    EXPECT_TRUE(f.view->voiceResult()->isVisible());
+    EXPECT_TRUE(f.view->voiceResult()->text().contains(QStringLiteral("no sound server")));
+    EXPECT_LT(f.view->voiceButton()->geometry().bottom(), f.view->voiceResult()->geometry().top());
+    f.voiceOutcome = PlayOutcome::played;
+    f.view->voiceButton()->click();
+    EXPECT_FALSE(f.view->voiceResult()->isVisible());
 }
 
 TEST(WelcomeView, IsDarkAndFixedWidthUnderALightDesktopAndNamesEveryControl)

@@ -68,7 +68,7 @@ QImage shot(QWidget& w)
 
 } // namespace
 
-TEST(MenuCard, AnEmptyBoardIsAllQuietAndNineRowsShowTheFirstSix)
+TEST(MenuCard, AnEmptyBoardIsAllQuietAndNineRowsShowSixWithWhatNeedsYouFirst)
 {
     Card t;
     auto card = t.make();
@@ -80,16 +80,38 @@ TEST(MenuCard, AnEmptyBoardIsAllQuietAndNineRowsShowTheFirstSix)
 
     std::vector<BoardRow> rows;
     for (int i = 1; i <= 9; ++i)
-        rows.push_back(row(std::to_string(i), i == 2 ? "FERROVEL" : (i == 9 ? "DEPARTED" : "ON TIME")));
+        rows.push_back(row(std::to_string(i), i == 9 ? "DEPARTED" : "ON TIME"));
     t.ui.setRows(rows);
     EXPECT_FALSE(card->showsQuiet());
     ASSERT_EQ(card->rows().size(), 6u);
     for (std::size_t i = 0; i < 6; ++i)
         EXPECT_EQ(card->rows()[i]->row().id, rows[i].id);
-    // The summary counts the whole board, not the rows shown.
-    EXPECT_EQ(card->summaryText(), QStringLiteral("8 RUNNING \u00b7 1 NEEDS YOU"));
+    EXPECT_EQ(card->summaryText(), QStringLiteral("8 RUNNING \u00b7 0 NEEDS YOU"));
     QApplication::sendPostedEvents();
     EXPECT_GT(card->height(), quietHeight + 5 * MiniRow::badgeSize);
+}
+
+TEST(MenuCard, WaitingAgentsAndUnseenCancellationsComeFirstAndTheRestKeepBoardOrder)
+{
+    // Seven finished commands, then an agent that waits, as the oldest-first board has them.
+    std::vector<BoardRow> rows;
+    for (int i = 1; i <= 7; ++i)
+        rows.push_back(row("d" + std::to_string(i), "DEPARTED"));
+    rows.push_back(row("agent", "FERROVEL", "8"));
+    rows.push_back(row("late", "FERROVEL", "9"));
+    rows.insert(rows.begin() + 2, row("seen", "CANCELLED"));
+    rows.insert(rows.begin() + 5, row("fresh", "CANCELLED"));
+
+    Card t;
+    MenuCard::Actions actions = t.shared.card();
+    actions.seenCancelled = {"seen"};
+    MenuCard card(t.ui, *t.setup.model, std::move(actions), "/opt/ferrovel", t.clock);
+    t.ui.setRows(rows);
+    std::vector<std::string> ids;
+    for (const MiniRow* r : card.rows())
+        ids.push_back(r->row().id);
+    EXPECT_EQ(ids, (std::vector<std::string> {"agent", "late", "fresh", "d1", "d2", "seen"}));
+    EXPECT_EQ(card.summaryText(), QStringLiteral("2 RUNNING \u00b7 2 NEEDS YOU"));
 }
 
 TEST(MenuCard, ShowsOneSetupWarningInOrderOfUrgency)
@@ -264,6 +286,12 @@ TEST(MiniRow, AgentAndCancelledRowsGetTheirColoursAndATitleIsQuoted)
     EXPECT_EQ(p.detail(), QStringLiteral("\"Fix the build\""));
     EXPECT_EQ(w.detail(), QStringLiteral("~/src/app"));
     EXPECT_EQ(a.detail(), QString());
+    // Without a title, a command row says its command on one line; a title still wins.
+    BoardRow command = row("s", "ON TIME");
+    command.command = "make -j8\n  test";
+    EXPECT_EQ(MiniRow(command).detail(), QStringLiteral("make -j8 test"));
+    command.title = "Build";
+    EXPECT_EQ(MiniRow(command).detail(), QStringLiteral("\"Build\""));
 
     // What is drawn: the warm background around an ember badge, a red badge on a clear row.
     for (MiniRow* r : {&a, &c}) {

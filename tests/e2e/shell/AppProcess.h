@@ -63,8 +63,12 @@ public:
         env.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString((dir_.path() / "data").string()));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.remove(QStringLiteral("QT_QPA_PLATFORMTHEME"));
+        for (const QString& name : extra_.keys())
+            env.insert(name, extra_.value(name));
         return env;
     }
+    // One more variable for the process, or one changed; takes effect at the next start.
+    void setVariable(const QString& name, const QString& value) { extra_.insert(name, value); }
 
     // Starts the binary; arguments follow the program name.
     void start(const QStringList& arguments = {})
@@ -210,6 +214,7 @@ public:
 private:
     TempDir dir_;
     QProcess process_;
+    QProcessEnvironment extra_;
 };
 
 } // namespace ferrovel::testing
