@@ -30,7 +30,7 @@ class Claude:
         self.version, prefix = agentkit.npm_install(PACKAGE, version or client_version())
         self.bin_dir = os.path.join(prefix, "node_modules", ".bin")
         self.claude = os.path.join(self.bin_dir, "claude")
-        self.user = agentkit.ThrowAwayUser("ferrovel-claude-")
+        self.user = agentkit.ThrowAwayUser("claude-session-")
         self.work = os.path.join(self.user.root, "work")
         os.makedirs(self.work)
         # Scripts name the project folder as {{project}}: tool inputs want absolute paths.
@@ -66,7 +66,7 @@ class Claude:
         if os.path.exists(cached):
             with open(cached) as f:
                 return json.load(f)
-        probe = agentkit.ThrowAwayUser("ferrovel-claude-probe-")
+        probe = agentkit.ThrowAwayUser("claude-probe-")
         try:
             os.makedirs(probe.path(".claude"))
             with open(probe.path(".claude", "settings.json"), "w") as f:

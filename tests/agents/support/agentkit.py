@@ -62,7 +62,8 @@ class StandIn:
             if self.proc.poll() is not None or time.monotonic() > deadline:
                 raise RuntimeError("the stand-in did not start")
             time.sleep(0.05)
-        self.port = int(open(port_file).read())
+        with open(port_file) as f:
+            self.port = int(f.read())
         self.url = f"http://127.0.0.1:{self.port}"
 
     def requests(self):
@@ -89,7 +90,7 @@ class ThrowAwayUser:
     """A home of its own in a temporary folder, reported by the user database through nss_wrapper, so the
     hooks (which look the home up there) write into it and never into the real one."""
 
-    def __init__(self, prefix="ferrovel-agents-"):
+    def __init__(self, prefix="agent-session-"):
         self.root = tempfile.mkdtemp(prefix=prefix)
         self.home = os.path.join(self.root, "home")
         self.project = os.path.join(self.home, "project")
