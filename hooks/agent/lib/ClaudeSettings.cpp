@@ -252,6 +252,10 @@ Change install(Document settings, const std::string& command, const std::vector<
             group["matcher"] = permissionRequests
                 ? "elicitation_dialog|elicitation_url_dialog"
                 : "permission_prompt|elicitation_dialog|elicitation_url_dialog";
+        // Only a compaction inside a turn changes the row. The client echoes the command of every
+        // compaction hook it runs, so the user's own /compact runs none of ours.
+        if (event == "PreCompact" || event == "PostCompact")
+            group["matcher"] = "auto";
         group["hooks"] = Document::array(
             {Document {{"type", "command"}, {"command", command}, {"timeout", timeoutSeconds}}});
         auto& groups = hooks[event];

@@ -311,12 +311,9 @@ class CompactIdle(ClaudeCase):
         stop = [s["event"] for s in tl].index("stop")
         self.assertTrue(all(s["status"] == "DEPARTED" for s in tl[stop:]), tl)
         self.assertEqual(tl[-1]["icon"], "idle")
-        # The client echoes each compaction hook's command: ours is short and names the program.
-        ours = [l for l in self.t.screen().splitlines() if "ferrovel-hook" in l]
-        self.assertTrue(ours, self.t.screen())
-        for line in ours:
-            self.assertRegex(line.strip(), r"^(⎿\s+)?(Pre|Post)Compact \['[^']*/ferrovel-hook' 2>/dev/null \|\| cat >/dev/null\] "
-                             r"completed successfully$")
+        # The client echoes the command of each compaction hook it runs: none of ours runs for /compact.
+        self.assertIn("PreCompact [", self.t.screen())
+        self.assertNotIn("ferrovel-hook", self.t.screen())
         self.finish()
 
 

@@ -92,6 +92,12 @@ TEST(ClaudeSettings, ForeignHandlersStayWhereTheyAre)
     EXPECT_EQ((*merged.settings)["hooks"]["Notification"][0]["matcher"],
         "permission_prompt|elicitation_dialog|elicitation_url_dialog")
         << "without PermissionRequest the permission prompt notification stands in for it";
+
+    // The user's own /compact runs none of ours: the client would echo our command on the screen.
+    const auto compact = ClaudeSettings::install(original, ourCommand, {"PreCompact", "PostCompact"});
+    ASSERT_TRUE(compact.settings);
+    EXPECT_EQ((*compact.settings)["hooks"]["PreCompact"][0]["matcher"], "auto");
+    EXPECT_EQ((*compact.settings)["hooks"]["PostCompact"][0]["matcher"], "auto");
 }
 
 TEST(ClaudeSettings, OnlyTheExactCommandWeWriteIsOurs)
