@@ -122,8 +122,9 @@ class Claude:
 
     def interactive(self, *args):
         self.tmux = agentkit.Tmux(self.work)
-        self.tmux.start([self.claude, "--permission-mode", "default", "--debug-file", self.debug_log, *args],
-                        self.env(), self.user.project)
+        # Bounded, so that a session whose test died cannot outlive it by much.
+        self.tmux.start(["timeout", "-k", "5", "900", self.claude, "--permission-mode", "default",
+                         "--debug-file", self.debug_log, *args], self.env(), self.user.project)
         self.tmux.wait_for(lambda s: "? for shortcuts" in s or "for shortcuts" in s, 120, "the prompt")
         return self.tmux
 

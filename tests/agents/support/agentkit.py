@@ -22,12 +22,28 @@ def cache_root():
     return os.path.join(base, "ferrovel-agents")
 
 
+def latest_version(package, max_age_s=6 * 3600):
+    """The registry's newest version, asked once for all the tests of a run (and kept for a few hours)."""
+    os.makedirs(cache_root(), exist_ok=True)
+    name = package.replace("/", "+")
+    known = os.path.join(cache_root(), f"{name}.latest")
+    with open(known + ".lock", "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        if os.path.exists(known) and time.time() - os.path.getmtime(known) < max_age_s:
+            with open(known) as f:
+                return f.read().strip()
+        version = subprocess.run(["npm", "view", package, "version"], check=True, capture_output=True,
+                                 text=True, timeout=600).stdout.strip()
+        with open(known, "w") as f:
+            f.write(version + "\n")
+        return version
+
+
 def npm_install(package, version):
     """Installs package@version with npm into the cache, once: later runs (and CI) reuse it. "latest" asks
     the registry which version that is. Returns (version, install prefix)."""
     if version == "latest":
-        version = subprocess.run(["npm", "view", package, "version"], check=True, capture_output=True,
-                                 text=True, timeout=120).stdout.strip()
+        version = latest_version(package)
     prefix = os.path.join(cache_root(), f"{package}@{version}")
     done = os.path.join(prefix, ".installed")
     if os.path.exists(done):
