@@ -117,8 +117,9 @@ std::vector<std::string> eventsFor(std::optional<Version> version)
 
 std::string hookCommand(const std::string& binaryPath)
 {
-    // Short, since the client shows it after some events ("PreCompact [...] completed successfully"). A
-    // missing binary fails quietly (its error goes with the rest of stderr) and the payload is drained.
+    // Short, since the client shows it after some events ("PreCompact [...] completed successfully").
+    // When the binary is gone the shell's complaint goes to /dev/null and cat drains the payload, so the
+    // handler still succeeds.
     return ShellQuote::quote(binaryPath) + " 2>/dev/null || cat >/dev/null";
 }
 
