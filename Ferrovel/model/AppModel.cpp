@@ -7,6 +7,7 @@
 #include "core/SetupReplay.h"
 #include "core/VoiceSettings.h"
 #include "platform/EventsWatcher.h"
+#include "platform/FileUtil.h"
 #include "platform/MicrophoneMonitor.h"
 #include "platform/StationLog.h"
 
@@ -68,8 +69,7 @@ void AppModel::start()
         return;
     started_ = true;
 
-    std::error_code ignored;
-    std::filesystem::create_directories(c_.userClipsDir, ignored);
+    files::makeFolders(c_.userClipsDir);
 
     c_.log.trimIfLarge();
     writeLog("Ferrovel started");

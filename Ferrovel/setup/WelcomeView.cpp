@@ -17,6 +17,8 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace ferrovel {
 
 namespace {
@@ -250,7 +252,12 @@ WelcomeView::WelcomeView(
     step->addWidget(makeLabel(text(WelcomeTexts::copyHint), uiFont(13), Theme::soft(), this, true));
     auto* copyRow = new QHBoxLayout;
     copyRow->setSpacing(12);
-    copyButton_ = makeButton(text(WelcomeTexts::copyButton), true, this);
+    copyButton_ = makeButton(text(WelcomeTexts::copiedButton), true, this);
+    // As wide as the longer of its two labels, so that "Copied" does not pull the checks beside it along.
+    int copyWidth = copyButton_->sizeHint().width();
+    copyButton_->setText(text(WelcomeTexts::copyButton));
+    copyWidth = std::max(copyWidth, copyButton_->sizeHint().width());
+    copyButton_->setFixedWidth(copyWidth);
     copyButton_->setEnabled(!setup_.needsMove());
     copyRow->addWidget(copyButton_, 0, Qt::AlignVCenter);
     auto* checks = new QVBoxLayout;

@@ -57,7 +57,14 @@ TEST(AppModel, StartsOnceWithItsLogLineAnnouncerAndMinuteClock)
     EXPECT_EQ(f.model->announcer(), first);
     EXPECT_EQ(countLines(f.logLines(), "Ferrovel started"), 1);
     EXPECT_EQ(f.clock.pendingTimers(), 1) << "only the minute clock runs";
-    EXPECT_TRUE(std::filesystem::is_directory(f.sharedDir().parent_path() / "support" / "Clips"));
+    // The clip folder is made before the log writes anything; the support folder it brings along is
+    // still the user's alone.
+    const auto support = f.sharedDir().parent_path() / "support";
+    EXPECT_TRUE(std::filesystem::is_directory(support / "Clips"));
+    for (const auto& folder : {support, support / "Clips"})
+        EXPECT_EQ(std::filesystem::status(folder).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_all)
+            << folder;
     EXPECT_EQ(f.model->ui().clock(), "10:15");
     EXPECT_FALSE(f.model->ui().dateText().empty());
 }

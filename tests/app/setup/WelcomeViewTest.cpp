@@ -56,11 +56,16 @@ struct ViewFixture : SetupFixture
 TEST(WelcomeView, CopyPutsTheCommandOnTheClipboardAndReadsCopiedForTwoSeconds)
 {
     ViewFixture f;
+    f.view->show();
     QPushButton* copy = f.view->copyButton();
+    const QRect before = copy->geometry();
     EXPECT_EQ(copy->text(), QStringLiteral("Copy setup command"));
+    EXPECT_GE(copy->width(), copy->fontMetrics().horizontalAdvance(copy->text()));
     copy->click();
     EXPECT_EQ(f.clipboard, std::vector<QString> {QStringLiteral("'/usr/share/ferrovel/setup/install.sh'")});
     EXPECT_EQ(copy->text(), QStringLiteral("Copied"));
+    QApplication::sendPostedEvents();
+    EXPECT_EQ(copy->geometry(), before) << "the button and the checks beside it stay where they are";
     EXPECT_EQ(copy->accessibleName(), QStringLiteral("Copied"));
     f.clock.advance(1999);
     EXPECT_EQ(copy->text(), QStringLiteral("Copied"));
