@@ -46,6 +46,7 @@ public:
     WelcomeCheck* claudeCheck() const { return claudeCheck_; }
     WelcomeCheck* zshCheck() const { return zshCheck_; }
     WelcomeCheck* bashCheck() const { return bashCheck_; }
+    WelcomeCheck* fishCheck() const { return fishCheck_; }
     WelcomeCheck* folderCheck() const { return folderCheck_; }
 
 protected:
@@ -69,6 +70,7 @@ private:
     WelcomeCheck* claudeCheck_ = nullptr;
     WelcomeCheck* zshCheck_ = nullptr;
     WelcomeCheck* bashCheck_ = nullptr;
+    WelcomeCheck* fishCheck_ = nullptr;
     QPushButton* connectButton_ = nullptr;
     WelcomeCheck* folderCheck_ = nullptr;
     QLabel* folderError_ = nullptr;
