@@ -3,6 +3,9 @@
 # Usage: fish -N -i fish-loop.fish ferrovel|date|none N [hook file]
 set -l mode $argv[1]
 set -l n $argv[2]
+# fish without a terminal runs in private mode, which the hook treats as a session kept out of history:
+# the interactive shell of a user does not.
+set -e fish_private_mode
 switch $mode
     case ferrovel
         source $argv[3]
@@ -15,8 +18,9 @@ switch $mode
             set -g _bench_t1 (date +%s)
         end
 end
-set -e fish_private_mode
 set -l cmd 'make -j8 all'
+# fish sets this before the postexec event, to the command's length in milliseconds.
+set -g CMD_DURATION 0
 set -l t0 (date +%s%N)
 for i in (seq $n)
     emit fish_preexec $cmd

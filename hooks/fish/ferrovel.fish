@@ -19,6 +19,10 @@
 
 status is-interactive; or return 0
 
+# Command substitutions are split at newlines, unless the user's $IFS is empty; every function that
+# relies on the split sets its own.
+set -l IFS \n
+
 set -g _ferrovel_file (builtin path resolve -- (status current-filename))
 set -g _ferrovel_dir (builtin path dirname -- $_ferrovel_file)
 set -g _ferrovel_events $_ferrovel_dir/events.ndjson
@@ -26,6 +30,7 @@ set -g _ferrovel_events $_ferrovel_dir/events.ndjson
 # Milliseconds since the epoch at centisecond 0 of the uptime counter. When `date` is missing or fails,
 # the boot time the kernel keeps in whole seconds stands in (events then run up to a second early).
 function _ferrovel_time_base
+    set -l IFS \n
     set -l wall (command date +%s%3N 2>/dev/null)
     builtin read -d ' ' -l up _ </proc/uptime 2>/dev/null
     set -l cs (builtin string replace -rf -- '^([0-9]+)\.([0-9][0-9])$' '$1$2' $up)
@@ -64,9 +69,10 @@ if builtin string match -qr -- '^[ !#-\[\]-~]+$' "$TERM_PROGRAM"
     set _ferrovel_term "$_ferrovel_term,\"program\":\""(builtin string sub -l 16 -- $TERM_PROGRAM)"\""
 end
 set _ferrovel_term ",\"term\":{$_ferrovel_term}"
-# The pending command's id (empty when none) and its start time.
+# The pending command's id (empty when none) and its start time; kept when config.fish is sourced
+# again, which may be the very command that is pending.
 set -q _ferrovel_pending; or set -g _ferrovel_pending
-set -g _ferrovel_started 0
+set -q _ferrovel_started; or set -g _ferrovel_started 0
 
 # Programs that take over the terminal until the user leaves them: their run says nothing about work
 # being done. Skipped wherever they appear as a command in the line. (The zsh and bash hooks have the
@@ -89,20 +95,20 @@ set -q FERROVEL_SKIP; or set -g FERROVEL_SKIP
 set -g _ferrovel_prefixes sudo doas command builtin exec nocorrect noglob time nice nohup env - \
     and or not ! begin if while else
 # The lists as words between blanks, for lookups that cost one match however long the lists grow (a list
-# costs fish a step for each element it hands over). `exit` goes with the skipped programs: leaving the
-# shell is no work.
+# costs fish a step for each element it hands over), and all of them in one, which most names are on
+# none of. `exit` goes with the skipped programs: leaving the shell is no work.
 set -g _ferrovel_skip_words " exit $_ferrovel_skip_default "
 set -g _ferrovel_bare_words " $_ferrovel_bare_default "
-set -g _ferrovel_prefix_words " $_ferrovel_prefixes "
+set -g _ferrovel_listed_words " exit $_ferrovel_skip_default $_ferrovel_bare_default $_ferrovel_prefixes "
 
 # Control characters other than tab, newline and carriage return, and their JSON escapes.
 set -g _ferrovel_ctl
 set -g _ferrovel_ctl_escape
-for code in 1 2 3 4 5 6 7 8 11 12 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30 31
-    set -a _ferrovel_ctl (builtin printf (builtin printf '\\\\x%02x' $code))
-    set -a _ferrovel_ctl_escape (builtin printf '\\\\u%04x' $code)
+for _ferrovel_code in 1 2 3 4 5 6 7 8 11 12 14 15 16 17 18 19 20 21 22 23 24 25 26 27 28 29 30 31
+    set -a _ferrovel_ctl (builtin printf (builtin printf '\\\\x%02x' $_ferrovel_code))
+    set -a _ferrovel_ctl_escape (builtin printf '\\\\u%04x' $_ferrovel_code)
 end
-set -e code
+set -e _ferrovel_code
 # fish keeps each byte that is no part of a valid UTF-8 character as a code point of its own, from
 # U+F600 up (and so a real character of that range too, byte by byte). A run of such bytes that does form
 # valid UTF-8 goes out as that character; every other one is written as U+FFFD.
@@ -117,6 +123,7 @@ set -g _ferrovel_quoted '\'(?:[^\'\\\\]++|\\\\.)*+\'|"(?:[^"\\\\]++|\\\\.)*+"|\\
 # takes at most $argv[2] bytes, in that form: cut at a character, never inside an escape. Bytes that are
 # not UTF-8 become U+FFFD.
 function _ferrovel_json
+    set -l IFS \n
     set -l budget $argv[2]
     # No character takes less than a byte in the result, so nothing past the budget can fit; three more
     # let a byte sequence that crosses the budget be judged whole. Splitting at newlines here keeps every
@@ -181,6 +188,7 @@ end
 # one level of aliases (fish's `alias` makes a function that says so in its description), in every part
 # of a list or pipeline.
 function _ferrovel_skipped
+    set -l IFS \n
     # Quoted text is an argument, never a command; then every operator ends a part (the command
     # substitution splits the text there).
     set -l parts (builtin string replace -ra -- $_ferrovel_quoted Q $argv[1] | builtin string replace -ra -- $_ferrovel_operators \n)
@@ -237,13 +245,17 @@ function _ferrovel_preexec --on-event fish_preexec
     # Most lines are one simple command led by a plain word, which names the program: that name decides.
     # The rest get the full look.
     if builtin string match -qr -- '^(?<lead> ?)\s*(?<dir>(?:[^\s/]*/)*)(?<name>[\w.+@%:,~][\w.+@%:,~-]*)(?<args>(?:\s[^;|&()\'"\\\\\n]*)?)$' $argv[1]
-        # Leaving the shell is no work either (and `exit` after a failed command would end with that
-        # failure).
-        builtin string match -q -- "* $name *" $_ferrovel_skip_words; and return 0
-        builtin set -q FERROVEL_SKIP[1]; and builtin contains -- $name $FERROVEL_SKIP; and return 0
-        if builtin string match -q -- "* $name *" $_ferrovel_bare_words
-            _ferrovel_bare (builtin string match -ra -- '\S+' $args); and return 0
-        else if builtin string match -q -- "* $name *" $_ferrovel_prefix_words; or builtin functions -q -- $dir$name
+        # One look for the common case, a name on none of the lists.
+        if builtin string match -q -- "* $name *" "$_ferrovel_listed_words$FERROVEL_SKIP "
+            # Leaving the shell is no work either (and `exit` after a failed command would end with that
+            # failure).
+            builtin string match -q -- "* $name *" "$_ferrovel_skip_words$FERROVEL_SKIP "; and return 0
+            if builtin string match -q -- "* $name *" $_ferrovel_bare_words
+                _ferrovel_bare (builtin string match -ra -- '\S+' $args); and return 0
+            else
+                _ferrovel_skipped $argv[1]; and return 0
+            end
+        else if builtin functions -q -- $dir$name
             _ferrovel_skipped $argv[1]; and return 0
         end
     else
@@ -251,7 +263,8 @@ function _ferrovel_preexec --on-event fish_preexec
         builtin string match -qr -- '^\s*(?:#|$|exit(?:[\s;|&]|$))' $argv[1]; and return 0
         _ferrovel_skipped $argv[1]; and return 0
         builtin string match -qr -- '^(?<lead> ?)' $argv[1]
-        set name (builtin string replace -ra -- $_ferrovel_quoted Q $argv[1] | builtin string replace -r -- '^\s*(?:[A-Za-z_][A-Za-z0-9_]*=\S*\s+)*(?:[^\s;|&()<>]*/)?([^\s;|&()<>/]*).*' '$1')[1]
+        set -l IFS \n
+        set -f name (builtin string replace -ra -- $_ferrovel_quoted Q $argv[1] | builtin string replace -r -- '^\s*(?:[A-Za-z_][A-Za-z0-9_]*=\S*\s+)*(?:[^\s;|&()<>]*/)?([^\s;|&()<>/]*).*' '$1')[1]
     end
     set -l cmd $argv[1]
     # A line kept out of history (a leading space, or the whole session in private mode) is shown by its
@@ -272,6 +285,7 @@ function _ferrovel_preexec --on-event fish_preexec
     end
     # The time and the next number in one command substitution: each costs fish a pipe and a thread.
     builtin read -d ' ' -l up _ </proc/uptime
+    set -l IFS \n
     set -l next (builtin math -- "round($_ferrovel_base + $up * 1000)"; builtin math -- $_ferrovel_seq + 1)
     set -g _ferrovel_started $next[1]
     set -g _ferrovel_seq $next[2]
