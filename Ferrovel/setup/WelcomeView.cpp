@@ -265,9 +265,11 @@ WelcomeView::WelcomeView(
     claudeCheck_ = new WelcomeCheck(text(WelcomeTexts::claudeCheck), this);
     zshCheck_ = new WelcomeCheck(text(WelcomeTexts::zshCheck), this);
     bashCheck_ = new WelcomeCheck(text(WelcomeTexts::bashCheck), this);
+    fishCheck_ = new WelcomeCheck(text(WelcomeTexts::fishCheck), this);
     checks->addWidget(claudeCheck_);
     checks->addWidget(zshCheck_);
     checks->addWidget(bashCheck_);
+    checks->addWidget(fishCheck_);
     copyRow->addLayout(checks, 1);
     step->addLayout(copyRow);
 
@@ -371,9 +373,12 @@ void WelcomeView::showState()
     claudeCheck_->setState(info && info->claude);
     const bool zsh = info && info->zsh;
     const bool bash = info && info->bash.value_or(false);
+    const bool fish = info && info->fish.value_or(false);
     // A record without any shell hook still means agents are watched; without a record there is no note.
-    zshCheck_->setState(zsh, info && !zsh && !bash ? text(WelcomeTexts::noShellHookNote) : QString());
+    zshCheck_->setState(
+        zsh, info && !zsh && !bash && !fish ? text(WelcomeTexts::noShellHookNote) : QString());
     bashCheck_->setState(bash);
+    fishCheck_->setState(fish);
 }
 
 void WelcomeView::showCopied()

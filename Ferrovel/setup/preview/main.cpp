@@ -76,7 +76,8 @@ struct Scene
         const Ms now = clock.nowMs();
         if (name == QStringLiteral("done"))
             std::ofstream(home / ".ferrovel/setup.json")
-                << R"({"setupVersion":2,"claude":true,"zsh":true,"bash":true,"at":)" << now << "}";
+                << R"({"setupVersion":2,"claude":true,"zsh":true,"bash":true,"fish":true,"at":)" << now
+                << "}";
         if (name == QStringLiteral("notes"))
             std::ofstream(home / ".ferrovel/setup.json")
                 << R"({"setupVersion":2,"claude":true,"zsh":false,"at":)" << now << "}";

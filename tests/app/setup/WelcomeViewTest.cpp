@@ -80,18 +80,21 @@ TEST(WelcomeView, TheChecksShowTheSetupFile)
     {
         const char* name;
         std::optional<std::string> file;
-        bool claude, zsh, bash;
+        bool claude, zsh, bash, fish;
         QString note;
     } cases[] = {
-        {"no file", std::nullopt, false, false, false, {}},
-        {"garbage", "{", false, false, false, {}},
-        {"claude only, before bash was known", setupJson(true, false, ""), true, false, false, noShell},
-        {"claude only, bash false", setupJson(true, false, ",\"bash\":false"), true, false, false, noShell},
-        {"zsh", setupJson(true, true, ""), true, true, false, {}},
-        {"bash", setupJson(false, false, ",\"bash\":true"), false, false, true, {}},
-        {"everything", setupJson(true, true, ",\"bash\":true"), true, true, true, {}},
+        {"no file", std::nullopt, false, false, false, false, {}},
+        {"garbage", "{", false, false, false, false, {}},
+        {"claude only, before bash was known", setupJson(true, false, ""), true, false, false, false,
+            noShell},
+        {"claude only, bash and fish false", setupJson(true, false, ",\"bash\":false,\"fish\":false"), true,
+            false, false, false, noShell},
+        {"zsh", setupJson(true, true, ""), true, true, false, false, {}},
+        {"bash", setupJson(false, false, ",\"bash\":true"), false, false, true, false, {}},
+        {"fish alone", setupJson(true, false, ",\"bash\":false,\"fish\":true"), true, false, false, true, {}},
+        {"everything", setupJson(true, true, ",\"bash\":true,\"fish\":true"), true, true, true, true, {}},
         {"outdated shows its flags", R"({"setupVersion":1,"claude":true,"zsh":false,"at":1})", true, false,
-            false, noShell},
+            false, false, noShell},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -102,6 +105,7 @@ TEST(WelcomeView, TheChecksShowTheSetupFile)
         EXPECT_EQ(f.view->claudeCheck()->isOn(), c.claude);
         EXPECT_EQ(f.view->zshCheck()->isOn(), c.zsh);
         EXPECT_EQ(f.view->bashCheck()->isOn(), c.bash);
+        EXPECT_EQ(f.view->fishCheck()->isOn(), c.fish);
         EXPECT_EQ(f.view->zshCheck()->note(), c.note);
         EXPECT_EQ(f.view->claudeCheck()->markText(), c.claude ? QStringLiteral("✓") : QStringLiteral("○"));
     }

@@ -57,8 +57,9 @@ TEST(SetupScript, InstallsRecordsAndUninstallsExactly)
     // setup.json: the flags and the time of the latest run.
     const std::string shared = home.path().string() + "/.ferrovel";
     const json setup = json::parse(readText(shared + "/setup.json"));
-    EXPECT_EQ(setup.size(), 5u);
+    EXPECT_EQ(setup.size(), 6u);
     EXPECT_EQ(setup["bash"], true);
+    EXPECT_EQ(setup["fish"], true);
     EXPECT_EQ(setup["setupVersion"], 2);
     EXPECT_EQ(setup["claude"], true);
     EXPECT_EQ(setup["zsh"], true);
