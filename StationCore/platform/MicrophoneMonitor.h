@@ -15,7 +15,8 @@ namespace ferrovel {
 
 // Calls handler on the main thread whenever the microphone may have changed: a recording stream opened or
 // closed on the default source, or the default source itself changed. The handler is told nothing more;
-// it asks Microphone::isInUse. Create, start and destroy it on the main thread.
+// it reads inUse(), which the same subscription keeps current, so no question opens a connection of its
+// own. Create, start and destroy it on the main thread.
 class MicrophoneMonitor final
 {
 public:
@@ -30,6 +31,9 @@ public:
 
     // The source being watched: the default source, absent before start and while there is none.
     const std::optional<std::string>& watched() const { return state_.source; }
+    // Whether a program records from it, as the sound server last said; nothing before its first answer.
+    // Without a sound server nothing records.
+    std::optional<bool> inUse() const { return baseline_ ? std::optional<bool>(state_.inUse) : std::nullopt; }
 
 private:
     struct Callbacks; // the sound server's callbacks, on its loop thread
