@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <system_error>
+#include <utility>
 
 namespace ferrovel {
 
@@ -32,7 +33,7 @@ constexpr Ms replayWindowMs = 600'000;
 constexpr Ms statsWriteMs = 1'000;
 // Batches on their way from the watcher to the main thread: enough to keep both busy, few enough that a
 // flood waits in the file rather than in memory.
-constexpr int batchesInFlight = 2;
+constexpr int batchesInFlight = 8;
 // Memory is handed back once the engine holds a quarter of the trains it held at most, from at least
 // this many: a flood, not the ebb and flow of a day.
 constexpr std::size_t floodTrains = 1'000;
@@ -108,7 +109,13 @@ void AppModel::start()
     announcer_ = std::make_unique<Announcer>(
         c_.player, [this] { return micInUse(); }, c_.clock, relevant, logSink_);
     announcer_->onSpoken = [this](const std::vector<Candidate>& batch) { onSpoken(batch); };
-    announcer_->onChange = [this] { syncVoiceState(); };
+    announcer_->onChange = [this] {
+        // Within a batch the voice's part of the display follows once, with the rest, at its end.
+        if (inBatch_)
+            voiceChanged_ = true;
+        else
+            syncVoiceState();
+    };
 
     if (c_.watchMicrophone) {
         QPointer<AppModel> self(this);
@@ -167,9 +174,13 @@ void AppModel::handleBatch(const std::vector<Event>& events)
         return;
     // Nothing else runs on the main thread during a batch, so the settings cannot change within it.
     const VoiceSettings settings = VoiceSettings::load(c_.preferences);
+    inBatch_ = true;
     for (const Event& event : events)
         apply(event, settings);
+    inBatch_ = false;
     peakTrains_ = std::max(peakTrains_, engine_.trains().size());
+    if (std::exchange(voiceChanged_, false))
+        syncVoiceState(false);
     pushState();
     scheduleDeadline();
 }
@@ -349,7 +360,7 @@ void AppModel::pushState()
     emit stateChanged();
 }
 
-void AppModel::syncVoiceState()
+void AppModel::syncVoiceState(bool notify)
 {
     if (!announcer_)
         return;
@@ -374,7 +385,8 @@ void AppModel::syncVoiceState()
         muteTask_->start(left, [this] { syncVoiceState(); });
     }
 
-    emit stateChanged();
+    if (notify)
+        emit stateChanged();
 }
 
 void AppModel::scheduleClock()

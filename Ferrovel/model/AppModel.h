@@ -126,7 +126,8 @@ private:
     void releaseMemoryIfShrunk();
     bool micInUse() const;
     void pushState();
-    void syncVoiceState();
+    // Without notify, the caller emits stateChanged itself.
+    void syncVoiceState(bool notify = true);
     void scheduleClock();
     void scheduleDeadline();
     void onSpoken(const std::vector<Candidate>& batch);
@@ -154,6 +155,9 @@ private:
     std::uint64_t watcherGeneration_ = 0;
     // The most trains the engine has held since memory was last handed back.
     std::size_t peakTrains_ = 0;
+    // Set while a batch is applied; the voice's changes meanwhile wait for its end.
+    bool inBatch_ = false;
+    bool voiceChanged_ = false;
     bool started_ = false;
     std::set<std::string> countedRuns_;
     std::set<std::string> seenCancelled_;

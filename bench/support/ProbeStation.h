@@ -147,6 +147,18 @@ public:
         return dir_.filePath(QStringLiteral("config/Ferrovel/Ferrovel.ini")).toStdString();
     }
 
+    // Whether the settings file, or the temporary file a write of it goes through, holds text.
+    bool settingsHold(const std::string& text) const
+    {
+        const QDir folder(dir_.filePath(QStringLiteral("config/Ferrovel")));
+        for (const QString& name :
+            folder.entryList({QStringLiteral("Ferrovel.ini*")}, QDir::Files | QDir::Hidden)) {
+            if (readText(folder.filePath(name).toStdString()).find(text) != std::string::npos)
+                return true;
+        }
+        return false;
+    }
+
     void start(const QStringList& arguments)
     {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
