@@ -178,7 +178,10 @@ void AppModel::handleBatch(const std::vector<Event>& events)
     for (const Event& event : events)
         apply(event, settings);
     inBatch_ = false;
-    peakTrains_ = std::max(peakTrains_, engine_.trains().size());
+    if (const std::size_t trains = engine_.trains().size(); trains > peakTrains_) {
+        peakTrains_ = trains;
+        trimBelow_ = trains / 4;
+    }
     if (std::exchange(voiceChanged_, false))
         syncVoiceState(false);
     pushState();
@@ -261,12 +264,15 @@ bool AppModel::micInUse() const
 void AppModel::releaseMemoryIfShrunk()
 {
     const std::size_t trains = engine_.trains().size();
-    if (peakTrains_ >= floodTrains && trains <= peakTrains_ / 4) {
-        // The allocator keeps what a flood's trains and events took for its own later use; most of it
-        // would stay resident for the rest of the session.
-        releaseFreedMemory();
-        peakTrains_ = trains;
-    }
+    if (peakTrains_ < floodTrains || trains > trimBelow_)
+        return;
+    // The allocator keeps what a flood's trains and events took for its own later use; most of it would
+    // stay resident for the rest of the session. A flood's trains expire within seconds of each other, so
+    // the pages go back in a few steps (each at a quarter of the last), the last when the board is empty.
+    releaseFreedMemory();
+    trimBelow_ = trains / 4;
+    if (trains == 0)
+        peakTrains_ = 0;
 }
 
 void AppModel::onSpoken(const std::vector<Candidate>& batch)

@@ -153,8 +153,10 @@ private:
     mutable std::map<Ms, std::int64_t> offsets_;
     // Batches from the current watcher; one from a watcher replaced meanwhile is not its to count.
     std::uint64_t watcherGeneration_ = 0;
-    // The most trains the engine has held since memory was last handed back.
+    // The most trains the engine has held since its board was last empty, and the number it must fall to
+    // before memory is handed back again.
     std::size_t peakTrains_ = 0;
+    std::size_t trimBelow_ = 0;
     // Set while a batch is applied; the voice's changes meanwhile wait for its end.
     bool inBatch_ = false;
     bool voiceChanged_ = false;
