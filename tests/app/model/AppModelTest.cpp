@@ -212,11 +212,17 @@ TEST(AppModel, TheZoneIsAskedOncePerMinuteOfTheClock)
         .preferences = f.prefs,
         .log = f.log,
         .player = f.player,
+        .micInUse = {},
+        .watchMicrophone = {},
+        .postNotification = {},
+        .eventsFile = {},
+        .userClipsDir = {},
         .utcOffsetSeconds =
             [&](Ms) {
                 ++asked;
                 return zone;
             },
+        .dateText = {},
     });
     f.model->start();
     const Ms now = f.clock.nowMs();

@@ -444,7 +444,7 @@ TEST(EventsWatcher, BatchesComeInFileOrderAndWaitForTheirReceiver)
     ASSERT_TRUE(waitUntil([&] { return watcher.isWatching(); }));
 
     std::string lines;
-    constexpr int count = 4000; // about 280 KB: five chunks or more
+    constexpr int count = 4000; // about 240 KB: four chunks or more
     for (int i = 0; i < count; ++i)
         lines += eventLine("e" + std::to_string(i));
     appendFile(file, lines);
@@ -458,7 +458,7 @@ TEST(EventsWatcher, BatchesComeInFileOrderAndWaitForTheirReceiver)
         ASSERT_TRUE(waitUntil([&] { return received() > handled; }));
     }
     watcher.stop();
-    EXPECT_GE(batches.size(), 5u);
+    EXPECT_GE(batches.size(), lines.size() / EventsWatcher::readChunk);
 
     std::vector<std::string> ids;
     for (const auto& batch : batches) {
