@@ -365,6 +365,8 @@ void AppShell::shutdown()
     // The watcher's thread stops before the process tears down what it posts to.
     if (EventsWatcher* watcher = model.watcher())
         watcher->stop();
+    // Counters written at most once a second: the last second's go now (quit, SIGTERM, SIGHUP, logout).
+    model.flush();
     log(QStringLiteral("Ferrovel stopped (%1)")
             .arg(quitReason_.isEmpty() ? QStringLiteral("quit") : quitReason_));
 }
