@@ -224,6 +224,27 @@ _ferrovel_skipped() {
   return 1
 }
 
+# REPLY = the name of the program that the caller's `words` run first: the first word that is not an
+# assignment, a prefix word or an option of one, unquoted and without its folder; for a line of
+# assignments only, the first variable's name and `=`. All that is shown of a line the user kept out of
+# history: the arguments are where secrets go (`  export TOKEN=...`, `  curl -H 'Authorization: ...'`).
+_ferrovel_program() {
+  local w first=
+  REPLY=
+  for w in $words; do
+    if [[ $w == [[:alpha:]_]*=* && ${w%%=*} != *[^[:alnum:]_]* ]]; then
+      [[ -n $first ]] || first=${w%%=*}=
+    elif [[ $w != (\||\|\||\&\&|\;|\&|\|\&|\&\||\&\!|\;\;|\(|\)|\{|\}|$'\n'|-*) ]] &&
+        (( ! ${+_ferrovel_prefix_set[$w]} )); then
+      w=${(Q)w}
+      REPLY=${${w//[\'\"\\]/}:t}
+      break
+    fi
+  done
+  [[ -n $REPLY ]] || REPLY=$first
+  REPLY=${REPLY[1,255]}
+}
+
 _ferrovel_preexec() {
   # Plugins loaded after this file may have put their hooks first; an error in a hook stops the ones
   # after it, so keep ours at the front (for the coming prompt too).
@@ -251,6 +272,12 @@ _ferrovel_preexec() {
       _ferrovel_bare 2 && return 0
     }
   fi
+  # A line that history leaves out for its leading space shows only its program.
+  [[ $1 == ' '* && -o hist_ignore_space ]] && {
+    words=(${(z)cmd})
+    _ferrovel_program
+    cmd=$REPLY
+  }
   id=$_ferrovel_session-$(( ++_ferrovel_seq ))
   folder=$PWD
   # Plain printable ASCII without quotes or backslashes is its own JSON text; the rest is escaped. The

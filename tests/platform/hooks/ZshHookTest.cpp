@@ -240,6 +240,33 @@ TEST(ZshHook, EachCommandGivesOneStartAndOneStop)
     EXPECT_EQ(modeOf(home.events()), 0600u);
 }
 
+TEST(ZshHook, ALineKeptOutOfHistoryShowsOnlyItsProgram)
+{
+    const std::vector<std::pair<std::string, CommandRun>> typed = {
+        {"  export TOKEN=s3cret-1", {"export", 0}},
+        {"true kept", {"true kept", 0}},
+        {"  env A=1 nice -n 1 /bin/echo --password=s3cret-2", {"echo", 0}},
+        {"  SECRET=s3cret-3", {"SECRET=", 0}},
+        {" 'true' -H 'Authorization: Bearer s3cret-4' | cat", {"true", 0}},
+        {"  { /bin/false s3cret-5 }", {"false", 1}},
+        {" true shown", {" true shown", 0}}, // typed before the option is set
+    };
+    Home home("", "HISTFILE=~/history SAVEHIST=100\nsetopt inc_append_history\n");
+    ZshSession shell(home.env());
+    ASSERT_TRUE(shell.type(typed.back().first));
+    ASSERT_TRUE(shell.type("setopt hist_ignore_space"));
+    std::vector<CommandRun> expected = {typed.back().second, {"setopt hist_ignore_space", 0}};
+    for (std::size_t i = 0; i + 1 < typed.size(); ++i) {
+        ASSERT_TRUE(shell.type(typed[i].first));
+        expected.push_back(typed[i].second);
+    }
+    EXPECT_EQ(shell.exit(), 0);
+    EXPECT_EQ(runsOf(home.shellEvents()), expected);
+    EXPECT_EQ(readText(home.events()).find("s3cret"), std::string::npos);
+    EXPECT_EQ(readText(home.dir.path().string() + "/history").find("s3cret"), std::string::npos)
+        << "history kept the lines out as the user asked";
+}
+
 TEST(ZshHook, SurvivesHostileOptionsAndABrokenHookBeforeIt)
 {
     // errexit ends an interactive shell at the first failing command, so that case only runs commands
