@@ -126,7 +126,9 @@ SettingsPreferences::SettingsPreferences()
 
 bool SettingsPreferences::contains(const std::string& key) const
 {
-    return settings_.contains(toQString(key));
+    // A value that cannot be read (a hand-edited "maybe") is no choice of the user's: callers then fall
+    // back to the default, as for a key that was never set.
+    return !std::holds_alternative<Absent>(classify(settings_.value(toQString(key))));
 }
 
 double SettingsPreferences::readDouble(const std::string& key) const

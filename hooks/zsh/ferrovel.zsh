@@ -109,13 +109,22 @@ _ferrovel_json() {
     REPLY=$s
     return
   fi
-  # Characters are judged as UTF-8 whatever the user's locale; C.UTF-8 ships with glibc.
+  # Characters are judged as UTF-8 whatever the user's locale and options; C.UTF-8 ships with glibc.
   local LC_ALL=C.UTF-8
+  setopt localoptions multibyte
   (( ${#s} > budget )) && s=${s[1,budget]}
-  if [[ ${#${:-$'\xc3\xa9'}} == 1 && $s == *[[:INVALID:][:INCOMPLETE:]]* ]]; then
+  # The C library also decodes forms beyond U+10FFFF, which are no characters: JSON readers refuse them.
+  if [[ ${#${:-$'\xc3\xa9'}} == 1 ]] && { [[ $s == *[[:INVALID:][:INCOMPLETE:]]* ]] || _ferrovel_beyond $s; }; then
     local out= c
+    local -i n
     for c in ${(s::)s}; do
-      [[ $c == [[:INVALID:][:INCOMPLETE:]] ]] && c=$'\xef\xbf\xbd'
+      if [[ $c == [[:INVALID:][:INCOMPLETE:]] ]]; then
+        c=$'\xef\xbf\xbd'
+      elif (( #c > 0x10ffff )); then
+        # One U+FFFD for each of its four to six bytes, as for any byte that starts no character.
+        (( n = #c > 0x3ffffff ? 6 : #c > 0x1fffff ? 5 : 4 ))
+        c=${(pl:n::\xef\xbf\xbd:)}
+      fi
       out+=$c
     done
     s=$out
@@ -137,6 +146,12 @@ _ferrovel_json() {
     fi
   done
   REPLY=$best
+}
+
+# True when $1 holds the first bytes of a form beyond U+10FFFF.
+_ferrovel_beyond() {
+  setopt localoptions nomultibyte
+  [[ $1 == *($'\xf4'[$'\x90'-$'\xbf']|[$'\xf5'-$'\xfd'])* ]]
 }
 
 # REPLY = $1 escaped for a JSON string, _ferrovel_bytes = its length in bytes.

@@ -384,7 +384,9 @@ TEST(ZshHook, EscapingKeepsTheLongestPrefixOfRandomText)
     const std::vector<std::string> pieces
         = {"\"", "\\", "\n", "\t", "\r", std::string(1, '\0'), "\x01", "\x1f", "\x7f", "\xC3\xA9",
             "\xE6\x97\xA5", "\xF0\x9F\x9A\x82", "\xC2\x80", "\xEF\xBF\xBF", "\xff", "\x80", "\xbf",
-            "\xC0\xAF", "\xE6\x97", "\xF0\x9F\x9A", "\xC3", "\xED\xA0\x80", "$", "'", "%", "`", "u0041"};
+            "\xC0\xAF", "\xE6\x97", "\xF0\x9F\x9A", "\xC3", "\xED\xA0\x80", "$", "'", "%", "`", "u0041",
+            // Forms beyond U+10FFFF, which the C library decodes but no JSON reader takes.
+            "\xF4\x90\x80\x80", "\xF7\xBF\xBF\xBF", "\xF8\x88\x80\x80\x80", "\xFD\xBF\xBF\xBF\xBF\xBF"};
     constexpr int cases = 300;
     std::vector<std::string> texts;
     std::string budgets;
@@ -417,9 +419,11 @@ TEST(ZshHook, EscapingKeepsTheLongestPrefixOfRandomText)
           "  mapfile[$1/out.$i]=$REPLY\n"
           "done\n";
     writeText(base + "/driver.zsh", driver);
-    for (const std::string locale : {"LC_ALL=C.UTF-8", "LC_ALL=C"}) {
-        SCOPED_TRACE(locale);
-        const auto result = run({"/usr/bin/zsh", "-f", "-i", "-c", "source $0/driver.zsh $0", base},
+    const std::vector<std::pair<std::string, std::string>> settings
+        = {{"LC_ALL=C.UTF-8", "multibyte"}, {"LC_ALL=C", "multibyte"}, {"LC_ALL=C.UTF-8", "no_multibyte"}};
+    for (const auto& [locale, option] : settings) {
+        SCOPED_TRACE(locale + " " + option);
+        const auto result = run({"/usr/bin/zsh", "-f", "-i", "-o", option, "-c", "source $0/driver.zsh $0", base},
             {"HOME=" + base, "PATH=/usr/bin:/bin", locale, "TERM=dumb"});
         ASSERT_EQ(result.status, 0) << result.err;
         for (int i = 0; i < cases; ++i) {

@@ -1,3 +1,4 @@
+#include "core/VoiceSettings.h"
 #include "platform/SettingsPreferences.h"
 
 #include <QFileInfo>
@@ -142,4 +143,23 @@ TEST(SettingsPreferences, HandEditedValuesReadByTheirLook)
     EXPECT_FALSE(prefs.readStoredInteger("voice.quietEnd"));
     EXPECT_EQ(prefs.readInteger("voice.quietEnd"), 0);
     EXPECT_FALSE(prefs.readBool("floatOnTop"));
+}
+
+TEST(SettingsPreferences, UnreadableValuesReadAsAbsentSoTheDefaultHolds)
+{
+    configHome();
+    runWriter({QStringLiteral("raw"),
+        QStringLiteral("[General]\nvoice.speakWait=maybe\nvoice.speakCancelled=bool:perhaps\n"
+                       "voice.quietHours=true\nvoice.quietStart=int:oops\nvoice.volume=loud\n")});
+    const SettingsPreferences prefs;
+    for (const char* key : {"voice.speakWait", "voice.speakCancelled", "voice.quietStart", "voice.volume"})
+        EXPECT_FALSE(prefs.contains(key)) << key;
+    EXPECT_TRUE(prefs.contains("voice.quietHours"));
+    const auto settings = ferrovel::VoiceSettings::load(prefs);
+    const ferrovel::VoiceSettings defaults;
+    EXPECT_EQ(settings.speakWait, defaults.speakWait);
+    EXPECT_EQ(settings.speakCancelled, defaults.speakCancelled);
+    EXPECT_EQ(settings.quietStart, defaults.quietStart);
+    EXPECT_EQ(settings.volume, defaults.volume);
+    EXPECT_TRUE(settings.quietHours);
 }
