@@ -47,6 +47,13 @@ int writeIconSheet()
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
     const std::filesystem::path sheet = folder / "menu-icon-sheet.png";
+    // Never written through a link: it could name any file of the user's.
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(sheet, ignored))) {
+        print(stderr,
+            QStringLiteral("ferrovel: %1 is a symbolic link; it is left alone and no sheet is written\n")
+                .arg(QString::fromStdString(sheet.string())));
+        return 1;
+    }
     if (!MenuBarIcon::writeSheet(QString::fromStdString(sheet.string()))) {
         print(stderr,
             QStringLiteral("ferrovel: could not write %1\n").arg(QString::fromStdString(sheet.string())));

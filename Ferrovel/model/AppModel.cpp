@@ -132,7 +132,10 @@ void AppModel::handle(const Event& event)
     engine_.departedSpeakMs = settings.departedSpeakMs();
 
     const Ms now = c_.clock.nowMs();
-    std::vector<Candidate> candidates = engine_.apply(event, now);
+    // A shell's broken clock read (a start at 0) must not make an `ls` a run of 56 years.
+    Event trusted = event;
+    trusted.ts = Event::trustedTime(event.ts, now, c_.clock.monotonicMs());
+    std::vector<Candidate> candidates = engine_.apply(trusted, now);
     countIfFinished(event.id);
 
     const std::int64_t minute = VoiceSettings::minuteOfDay(now, offsetAt(now));
