@@ -34,7 +34,12 @@ std::int64_t localUtcOffsetSeconds(Ms instant)
 
 Preferences& preferences()
 {
-    static SettingsPreferences store;
+    static SettingsPreferences& store = [] () -> SettingsPreferences& {
+        static SettingsPreferences made;
+        if (made.refusal())
+            StationLogSink::shared().write(*made.refusal());
+        return made;
+    }();
     return store;
 }
 

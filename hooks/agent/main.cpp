@@ -89,9 +89,10 @@ int editClaude(bool install, const std::optional<std::string>& agentVersion)
         return fail(error);
     const std::string& path = *target;
     bool missing = false;
-    const auto text = HookFiles::readFile(path, &missing);
+    std::string why;
+    const auto text = HookFiles::readFile(path, &missing, &why);
     if (!text && !missing)
-        return fail("cannot read " + path + "; it was left unchanged");
+        return fail("cannot read " + path + ": " + why + "; it was left unchanged");
     if (!text && !install) {
         std::printf("Claude Code: no settings file, nothing to remove\n");
         return 0;
@@ -135,9 +136,10 @@ int editZsh(const std::string& rcPath, const std::optional<std::string>& hookFil
         return fail(error);
     const std::string& path = *target;
     bool missing = false;
-    const auto text = HookFiles::readFile(path, &missing);
+    std::string why;
+    const auto text = HookFiles::readFile(path, &missing, &why);
     if (!text && !missing)
-        return fail("cannot read " + path + "; it was left unchanged");
+        return fail("cannot read " + path + ": " + why + "; it was left unchanged");
     const auto edit = hookFile ? ZshRc::withBlock(text, *hookFile) : ZshRc::withoutBlock(text);
     if (!edit.error.empty())
         return fail(path + " was left unchanged: " + edit.error);

@@ -1,6 +1,8 @@
 #include "core/VoiceSettings.h"
 #include "platform/SettingsPreferences.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -162,4 +164,26 @@ TEST(SettingsPreferences, UnreadableValuesReadAsAbsentSoTheDefaultHolds)
     EXPECT_EQ(settings.quietStart, defaults.quietStart);
     EXPECT_EQ(settings.volume, defaults.volume);
     EXPECT_TRUE(settings.quietHours);
+}
+
+TEST(SettingsPreferences, AFifoInPlaceOfTheFileIsLeftAloneAndNeverWaitedOn)
+{
+    const QString file = configHome() + QStringLiteral("/Ferrovel/Ferrovel.ini");
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QFile::remove(file);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+    runWriter({QStringLiteral("table")}); // a read of the FIFO would wait for a writer for ever
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    {
+        SettingsPreferences prefs;
+        ASSERT_TRUE(prefs.refusal());
+        EXPECT_NE(prefs.refusal()->find("is not a regular file"), std::string::npos);
+        prefs.writeBool("kept.inMemory", true);
+        EXPECT_TRUE(prefs.readBool("kept.inMemory"));
+    }
+    QFile::remove(file);
 }
