@@ -135,6 +135,9 @@ void AppModel::handle(const Event& event)
     // A shell's broken clock read (a start at 0) must not make an `ls` a run of 56 years.
     Event trusted = event;
     trusted.ts = Event::trustedTime(event.ts, now, c_.clock.monotonicMs());
+    // The process a line names is read now, while it is surely the one that wrote it.
+    if (trusted.term && trusted.term->pid && c_.processStartOf)
+        trusted.term->pidStartedAt = c_.processStartOf(*trusted.term->pid);
     std::vector<Candidate> candidates = engine_.apply(trusted, now);
     countIfFinished(event.id);
 

@@ -67,6 +67,9 @@ public:
         UtcOffset utcOffsetSeconds;
         // The board's date line for an instant; none when absent.
         std::function<std::string(Ms)> dateText;
+        // When the process with a pid started, to tell it from a later one under the same pid; none when
+        // absent or the process is gone.
+        std::function<std::optional<std::uint64_t>(std::int64_t pid)> processStartOf;
     };
 
     explicit AppModel(Collaborators collaborators, QObject* parent = nullptr);

@@ -12,6 +12,7 @@
 #include "platform/StationLog.h"
 #include "platform/StationLogSink.h"
 #include "platform/StationPaths.h"
+#include "terminal/ProcessTree.h"
 
 #include <ctime>
 
@@ -34,7 +35,7 @@ std::int64_t localUtcOffsetSeconds(Ms instant)
 
 Preferences& preferences()
 {
-    static SettingsPreferences& store = [] () -> SettingsPreferences& {
+    static SettingsPreferences& store = []() -> SettingsPreferences& {
         static SettingsPreferences made;
         if (made.refusal())
             StationLogSink::shared().write(*made.refusal());
@@ -79,6 +80,7 @@ AppModel::Collaborators collaborators()
         .userClipsDir = StationPaths::userClipsDir(),
         .utcOffsetSeconds = localUtcOffsetSeconds,
         .dateText = [](Ms instant) { return localeDateText(instant); },
+        .processStartOf = [](std::int64_t pid) { return ProcessTree::startTimeOf(pid); },
     };
 }
 

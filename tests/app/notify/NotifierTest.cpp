@@ -248,8 +248,9 @@ TEST_F(NotifierTest, goToTerminalLeadsToItsTrainAndOnlyTheServerCanClick)
             QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
                 QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("ActionInvoked"));
             if (!to.isEmpty())
-                signal = QDBusMessage::createTargetedSignal(to, QStringLiteral("/org/freedesktop/Notifications"),
-                    QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("ActionInvoked"));
+                signal
+                    = QDBusMessage::createTargetedSignal(to, QStringLiteral("/org/freedesktop/Notifications"),
+                        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("ActionInvoked"));
             signal << notifier.currentId() << QString::fromLatin1(action);
             ASSERT_TRUE(from.send(signal));
         };

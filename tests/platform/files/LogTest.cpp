@@ -2,11 +2,11 @@
 #include "platform/StationLog.h"
 #include "platform/StationPaths.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <regex>
 #include <set>
 #include <sstream>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -153,8 +153,8 @@ TEST(StationLog, ALinkInPlaceOfTheFileIsNeitherEmptiedNorWrittenAndTheLinesGoToS
     EXPECT_TRUE(fs::is_symlink(file));
     EXPECT_FALSE(fs::exists(dir / "no-such-file")) << "a dangling link's target is never created";
     EXPECT_EQ(lines(readFile(errors)),
-        (std::vector<std::string> {
-            "ferrovel: the log " + file.string() + " is a symbolic link, so it is left alone and the log goes here",
+        (std::vector<std::string> {"ferrovel: the log " + file.string()
+                + " is a symbolic link, so it is left alone and the log goes here",
             "2025-01-31T14:05:09Z first", "2025-01-31T14:05:09Z second",
             "ferrovel: the log " + dangling.string()
                 + " is a symbolic link, so it is left alone and the log goes here",

@@ -243,8 +243,7 @@ TEST(ZshHook, EachCommandGivesOneStartAndOneStop)
 TEST(ZshHook, ALineKeptOutOfHistoryShowsOnlyItsProgram)
 {
     const std::vector<std::pair<std::string, CommandRun>> typed = {
-        {"  export TOKEN=s3cret-1", {"export", 0}},
-        {"true kept", {"true kept", 0}},
+        {"  export TOKEN=s3cret-1", {"export", 0}}, {"true kept", {"true kept", 0}},
         {"  env A=1 nice -n 1 /bin/echo --password=s3cret-2", {"echo", 0}},
         {"  SECRET=s3cret-3", {"SECRET=", 0}},
         {" 'true' -H 'Authorization: Bearer s3cret-4' | cat", {"true", 0}},
@@ -423,8 +422,9 @@ TEST(ZshHook, EscapingKeepsTheLongestPrefixOfRandomText)
         = {{"LC_ALL=C.UTF-8", "multibyte"}, {"LC_ALL=C", "multibyte"}, {"LC_ALL=C.UTF-8", "no_multibyte"}};
     for (const auto& [locale, option] : settings) {
         SCOPED_TRACE(locale + " " + option);
-        const auto result = run({"/usr/bin/zsh", "-f", "-i", "-o", option, "-c", "source $0/driver.zsh $0", base},
-            {"HOME=" + base, "PATH=/usr/bin:/bin", locale, "TERM=dumb"});
+        const auto result
+            = run({"/usr/bin/zsh", "-f", "-i", "-o", option, "-c", "source $0/driver.zsh $0", base},
+                {"HOME=" + base, "PATH=/usr/bin:/bin", locale, "TERM=dumb"});
         ASSERT_EQ(result.status, 0) << result.err;
         for (int i = 0; i < cases; ++i) {
             const std::string out = readText(base + "/out." + std::to_string(i + 1));

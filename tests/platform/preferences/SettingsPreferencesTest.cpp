@@ -1,5 +1,6 @@
-#include "core/VoiceSettings.h"
 #include "platform/SettingsPreferences.h"
+
+#include "core/VoiceSettings.h"
 
 #include <QDir>
 #include <QFile>

@@ -12,9 +12,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
-#include <limits>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <limits>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>

@@ -206,5 +206,6 @@ TEST(EventTime, ATimeTheMachineCannotHaveWrittenIsReplacedByNow)
     };
     for (const auto& [ts, trusted] : cases)
         EXPECT_EQ(Event::trustedTime(ts, now, up), trusted) << ts;
-    EXPECT_EQ(Event::trustedTime(now - 5, now, -1), now - 5) << "a clock that says nothing sane trusts the minute";
+    EXPECT_EQ(Event::trustedTime(now - 5, now, -1), now - 5)
+        << "a clock that says nothing sane trusts the minute";
 }
