@@ -264,7 +264,8 @@ _ferrovel_skipped() {
 }
 
 # REPLY = the name of the program that command text $1 runs first: its first word that is not an
-# assignment, a prefix word or an option of one, without quotes and without its folder; for a line of
+# assignment, a prefix word, an option of one or a number (an option's value, as in `nice -n 5`), without
+# quotes and without its folder; for a line of
 # assignments only, the first variable's name and `=`. All that is shown of a line the user kept out of
 # history: the arguments are where secrets go (`  export TOKEN=...`, `  curl -H 'Authorization: ...'`).
 _ferrovel_program() {
@@ -276,7 +277,7 @@ _ferrovel_program() {
   for w in "${words[@]}"; do
     if [[ $w == [[:alpha:]_]*=* && ${w%%=*} != *[![:alnum:]_]* ]]; then
       [[ -n $first ]] || first=${w%%=*}=
-    elif [[ -z ${_ferrovel_prefix_set[$w]-} && $w != -* ]]; then
+    elif [[ -z ${_ferrovel_prefix_set[$w]-} && $w != -* && $w == *[![:digit:]]* ]]; then
       w=${w//[\'\"\\]/}
       REPLY=${w##*/}
       break

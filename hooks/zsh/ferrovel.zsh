@@ -240,7 +240,8 @@ _ferrovel_skipped() {
 }
 
 # REPLY = the name of the program that the caller's `words` run first: the first word that is not an
-# assignment, a prefix word or an option of one, unquoted and without its folder; for a line of
+# assignment, a prefix word, an option of one or a number (an option's value, as in `nice -n 5`),
+# unquoted and without its folder; for a line of
 # assignments only, the first variable's name and `=`. All that is shown of a line the user kept out of
 # history: the arguments are where secrets go (`  export TOKEN=...`, `  curl -H 'Authorization: ...'`).
 _ferrovel_program() {
@@ -250,7 +251,7 @@ _ferrovel_program() {
     if [[ $w == [[:alpha:]_]*=* && ${w%%=*} != *[^[:alnum:]_]* ]]; then
       [[ -n $first ]] || first=${w%%=*}=
     elif [[ $w != (\||\|\||\&\&|\;|\&|\|\&|\&\||\&\!|\;\;|\(|\)|\{|\}|$'\n'|-*) ]] &&
-        (( ! ${+_ferrovel_prefix_set[$w]} )); then
+        [[ $w != <-> ]] && (( ! ${+_ferrovel_prefix_set[$w]} )); then
       w=${(Q)w}
       REPLY=${${w//[\'\"\\]/}:t}
       break

@@ -259,7 +259,8 @@ TEST_F(NotifierTest, goToTerminalLeadsToItsTrainAndOnlyTheServerCanClick)
             click(rogue, {}, action);
             click(rogue, client.baseService(), action);
         }
-        ASSERT_TRUE(rogue.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.Notifications")));
+        ASSERT_TRUE(
+            rogue.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.Notifications")).value());
         click(server, client.baseService(), "terminal");
         click(server, {}, "default");
         ASSERT_TRUE(runUntil([&] { return opened > 0 && !wentTo.empty(); }));

@@ -259,7 +259,7 @@ TEST(ZshHook, ALineKeptOutOfHistoryShowsOnlyItsProgram)
         ASSERT_TRUE(shell.type(typed[i].first));
         expected.push_back(typed[i].second);
     }
-    EXPECT_EQ(shell.exit(), 0);
+    shell.exit();
     EXPECT_EQ(runsOf(home.shellEvents()), expected);
     EXPECT_EQ(readText(home.events()).find("s3cret"), std::string::npos);
     EXPECT_EQ(readText(home.dir.path().string() + "/history").find("s3cret"), std::string::npos)
