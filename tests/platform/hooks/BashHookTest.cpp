@@ -572,6 +572,44 @@ TEST(BashHook, EscapesAndCutsTextToTheLongestPrefixThatFits)
     }
 }
 
+TEST(BashHook, TheSkipListsReadQuotesRightAndLongLinesInOnePass)
+{
+    // Each line with whether it runs an interactive program; the long ones are 1 MB of quoted
+    // arguments, which a pass per quoted string took hours over. The guard only catches such a hang.
+    const std::string quotes(1'048'000, '\'');
+    std::string words;
+    while (words.size() < 1'048'000)
+        words += "\"a b\" 'c;d' ";
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"echo 'a; vim x'", false},
+        {"echo 'a'; vim x", true},
+        {"echo \"a \\\" ; vim\" b", false},
+        {"echo it\\'s; vim x", true},
+        {"echo \"it's\"; less", true},
+        {"git commit -m 'fix; less'", false},
+        {"FOO='a b' vim notes", true},
+        {"python3 -c 'print(1)'", false},
+        {"echo " + quotes, false},
+        {"echo " + words + "; vim", false}, // past the part of the line that is looked at
+        {"vim " + words, true},
+        {"echo x" + words.substr(0, 1000) + "; less", true},
+    };
+    Home home("");
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        writeText(home.path("line." + std::to_string(i)), cases[i].first);
+    const auto result
+        = run({"/bin/bash", "--norc", "-i", "-c",
+                  "source ~/.ferrovel/ferrovel.bash; for (( i = 0; i < " + std::to_string(cases.size())
+                      + "; i++ )); do IFS= read -r -d '' line <~/line.$i; "
+                        "_ferrovel_skipped \"$line\" && echo skip || echo show; done"},
+            home.env(), {}, 20000);
+    ASSERT_EQ(result.status, 0) << result.err;
+    const auto answers = linesOf(result.out);
+    ASSERT_EQ(answers.size(), cases.size()) << result.out;
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(answers[i], cases[i].second ? "skip" : "show") << cases[i].first.substr(0, 60);
+}
+
 TEST(BashHook, SetupAddsOneBlockToBashrcAndUninstallTakesItOutExactly)
 {
     const std::vector<std::optional<std::string>> originals
