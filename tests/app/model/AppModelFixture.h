@@ -57,6 +57,7 @@ public:
             .userClipsDir = std::filesystem::path(dir.path().toStdString()) / "support" / "Clips",
             .utcOffsetSeconds = berlinOffsetSeconds,
             .dateText = [](Ms instant) { return localeDateText(instant); },
+            .processStartOf = {},
         });
     }
 
