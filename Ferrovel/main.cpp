@@ -1,6 +1,7 @@
 #include "core/ApplicationId.h"
 #include "core/BuildInfo.h"
 #include "drawing/MenuBarIcon.h"
+#include "platform/FileUtil.h"
 #include "platform/QtClock.h"
 #include "platform/QtText.h"
 #include "platform/StationLog.h"
@@ -10,6 +11,7 @@
 #include "shell/CommandLine.h"
 #include "shell/DemoMode.h"
 #include "shell/QuitSignals.h"
+#include "shell/RealStation.h"
 #include "shell/SingleInstance.h"
 
 #include <QApplication>
@@ -44,8 +46,7 @@ void addOwnIconTheme()
 int writeIconSheet()
 {
     const std::filesystem::path folder = StationPaths::supportDir();
-    std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
+    files::makeFolders(folder);
     const std::filesystem::path sheet = folder / "menu-icon-sheet.png";
     // Never written through a link: it could name any file of the user's.
     if (std::filesystem::is_symlink(std::filesystem::symlink_status(sheet, ignored))) {
@@ -103,6 +104,7 @@ int main(int argc, char** argv)
     if (options.menuIconSheet)
         return writeIconSheet();
 
+    StationLog& log = StationLog::shared();
     QuitSignals quitSignals;
     SingleInstance instance;
     if (demo) {
@@ -119,13 +121,15 @@ int main(int argc, char** argv)
                     .arg(instance.error()));
             return 1;
         case SingleInstance::Claim::failed:
-            StationLog::shared().write("single instance: not checked, the session bus is not usable: "
+            log.write("single instance: not checked, the session bus is not usable: "
                 + toStdString(instance.error()));
             break;
         }
     }
 
-    AppShell shell(options);
+    // Everything below is built here, once, and handed down.
+    RealStation station(options, log, QCoreApplication::arguments());
+    AppShell shell(station.parts());
     QObject::connect(&quitSignals, &QuitSignals::received, &shell, &AppShell::quit);
     QObject::connect(&instance, &SingleInstance::activated, &shell, &AppShell::openBoard);
     shell.launch();

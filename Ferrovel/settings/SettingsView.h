@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/Clock.h"
-#include "widgets/UiClock.h"
+#include "widgets/VoiceTest.h"
 
 #include <QLocale>
 #include <QUrl>
@@ -19,7 +19,7 @@ class QVBoxLayout;
 namespace ferrovel {
 
 class EmberSlider;
-class Preferences;
+class Settings;
 class SetupModel;
 class SmallButton;
 class SwitchRow;
@@ -44,8 +44,8 @@ public:
     // What the window asks of the rest of the application.
     struct Services
     {
-        // Plays the test voice.
-        std::function<void()> testVoice;
+        // Plays the test voice and says how it went.
+        TestVoice testVoice;
         // Asks the notification server again and logs its answer.
         std::function<void()> requestNotifications;
         // Opens a web page in the user's browser.
@@ -65,16 +65,17 @@ public:
         static const Build& current();
     };
 
-    // services.requestNotifications defaults to the process's notifier and services.openUrl to the
-    // desktop's browser when left empty.
-    SettingsView(SetupModel& setup, Preferences& preferences, Services services,
-        Build build = Build::current(), QLocale locale = QLocale(), Clock& clock = uiClock(),
-        QWidget* parent = nullptr);
+    // The controls show settings and change it. services.requestNotifications does nothing and
+    // services.openUrl opens the desktop's browser when left empty.
+    SettingsView(SetupModel& setup, Settings& settings, Services services, Build build, QLocale locale,
+        Clock& clock, QWidget* parent = nullptr);
     ~SettingsView() override;
 
     // The controls, for the shell's tests and for assistive checks.
     EmberSlider& volumeSlider() const { return *volume_; }
     SmallButton& testButton() const { return *test_; }
+    // Says, after a test, why the voice was not heard; hidden while there is nothing to say.
+    QLabel& testResult() const { return *testResult_; }
     SwitchRow& speakWaitRow() const { return *speakWait_; }
     SwitchRow& speakCancelledRow() const { return *speakCancelled_; }
     SwitchRow& speakDepartedRow() const { return *speakDeparted_; }
@@ -111,7 +112,7 @@ private:
     void fitHeight();
 
     SetupModel& setup_;
-    Preferences& preferences_;
+    Settings& settings_;
     Services services_;
     Build build_;
     QLocale locale_;
@@ -119,6 +120,7 @@ private:
     QVBoxLayout* page_ = nullptr;
     EmberSlider* volume_ = nullptr;
     SmallButton* test_ = nullptr;
+    QLabel* testResult_ = nullptr;
     SwitchRow* speakWait_ = nullptr;
     SwitchRow* speakCancelled_ = nullptr;
     SwitchRow* speakDeparted_ = nullptr;

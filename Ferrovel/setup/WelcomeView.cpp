@@ -14,7 +14,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
+
+#include <algorithm>
 
 namespace ferrovel {
 
@@ -217,7 +220,7 @@ QString WelcomeCheck::markText() const
 }
 
 WelcomeView::WelcomeView(
-    SetupModel& setup, std::function<void()> testVoice, std::function<void()> done, QWidget* parent)
+    SetupModel& setup, TestVoice testVoice, std::function<void()> done, Clock& clock, QWidget* parent)
     : QWidget(parent)
     , setup_(setup)
     , testVoice_(std::move(testVoice))
@@ -249,7 +252,12 @@ WelcomeView::WelcomeView(
     step->addWidget(makeLabel(text(WelcomeTexts::copyHint), uiFont(13), Theme::soft(), this, true));
     auto* copyRow = new QHBoxLayout;
     copyRow->setSpacing(12);
-    copyButton_ = makeButton(text(WelcomeTexts::copyButton), true, this);
+    copyButton_ = makeButton(text(WelcomeTexts::copiedButton), true, this);
+    // As wide as the longer of its two labels, so that "Copied" does not pull the checks beside it along.
+    int copyWidth = copyButton_->sizeHint().width();
+    copyButton_->setText(text(WelcomeTexts::copyButton));
+    copyWidth = std::max(copyWidth, copyButton_->sizeHint().width());
+    copyButton_->setFixedWidth(copyWidth);
     copyButton_->setEnabled(!setup_.needsMove());
     copyRow->addWidget(copyButton_, 0, Qt::AlignVCenter);
     auto* checks = new QVBoxLayout;
@@ -282,7 +290,7 @@ WelcomeView::WelcomeView(
     auto* loginRow = new QHBoxLayout;
     loginRow->setSpacing(12);
     QLabel* loginLabel = makeLabel(text(WelcomeTexts::loginSwitch), uiFont(13), Theme::text(), this);
-    loginSwitch_ = new EmberSwitch(QString(), uiClock(), this);
+    loginSwitch_ = new EmberSwitch(QString(), clock, this);
     loginSwitch_->setAccessibleName(text(WelcomeTexts::loginSwitch));
     loginLabel->setBuddy(loginSwitch_);
     loginRow->addWidget(loginLabel, 0, Qt::AlignVCenter);
@@ -298,6 +306,9 @@ WelcomeView::WelcomeView(
     step = addStep(page, 4, WelcomeTexts::voiceTitle, this);
     voiceButton_ = makeButton(text(WelcomeTexts::voiceButton), false, this);
     step->addWidget(voiceButton_, 0, Qt::AlignLeft);
+    voiceResult_ = makeLabel({}, uiFont(12), Theme::redFg(), this, true);
+    voiceResult_->hide();
+    step->addWidget(voiceResult_);
 
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
@@ -314,8 +325,16 @@ WelcomeView::WelcomeView(
         showLogin();
     });
     connect(voiceButton_, &QPushButton::clicked, this, [this] {
-        if (testVoice_)
-            testVoice_();
+        if (!testVoice_)
+            return;
+        QPointer<WelcomeView> self(this);
+        testVoice_([self](PlayOutcome outcome) {
+            if (!self)
+                return;
+            const QString why = voiceTestText(outcome);
+            self->voiceResult_->setText(why);
+            self->voiceResult_->setVisible(!why.isEmpty());
+        });
     });
     connect(doneButton_, &QPushButton::clicked, this, [this] {
         if (done_)

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/Clock.h"
+#include "widgets/VoiceTest.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -25,7 +28,8 @@ class WelcomeView : public QWidget
 public:
     static constexpr int pageWidth = 520;
 
-    WelcomeView(SetupModel& setup, std::function<void()> testVoice, std::function<void()> done,
+    // clock drives the start-at-login switch's motion.
+    WelcomeView(SetupModel& setup, TestVoice testVoice, std::function<void()> done, Clock& clock,
         QWidget* parent = nullptr);
     ~WelcomeView() override;
 
@@ -38,6 +42,8 @@ public:
     QPushButton* copyButton() const { return copyButton_; }
     QPushButton* connectButton() const { return connectButton_; }
     QPushButton* voiceButton() const { return voiceButton_; }
+    // Says, after a test, why the voice was not heard; hidden while there is nothing to say.
+    QLabel* voiceResult() const { return voiceResult_; }
     QPushButton* doneButton() const { return doneButton_; }
     EmberSwitch* loginSwitch() const { return loginSwitch_; }
     QLabel* moveHint() const { return moveHint_; }
@@ -60,7 +66,7 @@ private:
     void fitHeight();
 
     SetupModel& setup_;
-    std::function<void()> testVoice_;
+    TestVoice testVoice_;
     std::function<void()> done_;
     QString installCommand_;
 
@@ -75,6 +81,7 @@ private:
     EmberSwitch* loginSwitch_ = nullptr;
     QLabel* loginError_ = nullptr;
     QPushButton* voiceButton_ = nullptr;
+    QLabel* voiceResult_ = nullptr;
     QPushButton* doneButton_ = nullptr;
 };
 

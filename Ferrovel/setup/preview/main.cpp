@@ -24,6 +24,7 @@
 #include <QTextStream>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -110,7 +111,8 @@ struct Scene
             model->setLogin(true);
         }
         view = std::make_unique<WelcomeView>(
-            *model, [] {}, [] { QApplication::quit(); });
+            *model, [](ScriptPlayer::Done heard) { heard(PlayOutcome::played); },
+            [] { QApplication::quit(); }, clock);
         view->setInstallCommand(QStringLiteral("'/usr/share/ferrovel/setup/install.sh'"));
     }
 
@@ -138,6 +140,11 @@ QImage render(QWidget& view, qreal scale)
 
 int main(int argc, char** argv)
 {
+    // Pictures need no screen: rendering always draws offscreen, with or without a display.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--render") == 0 || std::strncmp(argv[i], "--render=", 9) == 0)
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();

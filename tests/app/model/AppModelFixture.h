@@ -27,8 +27,21 @@ inline constexpr Ms beforeMidnight = 1'797'548'340'000;
 class RecordingPlayer final : public ScriptPlayer
 {
 public:
-    void play(const std::vector<std::string>& clips) override { played.push_back(clips); }
+    void play(const std::vector<std::string>& clips, Done done) override
+    {
+        played.push_back(clips);
+        pending.push_back(std::move(done));
+    }
+    // Ends the oldest playback not yet answered, as the sound server would.
+    void answer(PlayOutcome outcome)
+    {
+        Done done = std::move(pending.front());
+        pending.erase(pending.begin());
+        if (done)
+            done(outcome);
+    }
     std::vector<std::vector<std::string>> played;
+    std::vector<Done> pending;
 };
 
 // An app model on a manual clock with an in-memory store, a real log file in a temporary folder, a
@@ -55,8 +68,8 @@ public:
             .postNotification = [this](const std::vector<Candidate>& batch) { posted.push_back(batch); },
             .eventsFile = [this] { return sharedDir() / "events.ndjson"; },
             .userClipsDir = std::filesystem::path(dir.path().toStdString()) / "support" / "Clips",
-            .utcOffsetSeconds = berlinOffsetSeconds,
-            .dateText = [](Ms instant) { return localeDateText(instant); },
+            .utcOffsetSeconds = [this](Ms instant) { return zone ? *zone : berlinOffsetSeconds(instant); },
+            .dateText = [](Ms instant, std::int64_t offset) { return localeDateText(instant, offset); },
             .processStartOf = {},
         });
     }
@@ -93,6 +106,8 @@ public:
     StationLog log;
     RecordingPlayer player;
     bool micBusy = false;
+    // Set to move the user to a zone this many seconds ahead of UTC; Berlin while absent.
+    std::optional<std::int64_t> zone;
     std::function<void()> micHandler;
     std::vector<std::vector<Candidate>> posted;
     std::unique_ptr<AppModel> model;

@@ -37,24 +37,35 @@ struct ViewFixture : SetupFixture
         if (start)
             model->start();
         view = std::make_unique<WelcomeView>(
-            *model, [this] { ++voiceTests; }, [this] { ++dones; });
+            *model,
+            [this](ScriptPlayer::Done heard) {
+                ++voiceTests;
+                heard(voiceOutcome);
+            },
+            [this] { ++dones; }, clock);
         view->setInstallCommand(QStringLiteral("'/usr/share/ferrovel/setup/install.sh'"));
     }
 
     std::unique_ptr<SetupModel> model;
     std::unique_ptr<WelcomeView> view;
     int voiceTests = 0;
+    PlayOutcome voiceOutcome = PlayOutcome::played;
     int dones = 0;
 };
 
 TEST(WelcomeView, CopyPutsTheCommandOnTheClipboardAndReadsCopiedForTwoSeconds)
 {
     ViewFixture f;
+    f.view->show();
     QPushButton* copy = f.view->copyButton();
+    const QRect before = copy->geometry();
     EXPECT_EQ(copy->text(), QStringLiteral("Copy setup command"));
+    EXPECT_GE(copy->width(), copy->fontMetrics().horizontalAdvance(copy->text()));
     copy->click();
     EXPECT_EQ(f.clipboard, std::vector<QString> {QStringLiteral("'/usr/share/ferrovel/setup/install.sh'")});
     EXPECT_EQ(copy->text(), QStringLiteral("Copied"));
+    QApplication::sendPostedEvents();
+    EXPECT_EQ(copy->geometry(), before) << "the button and the checks beside it stay where they are";
     EXPECT_EQ(copy->accessibleName(), QStringLiteral("Copied"));
     f.clock.advance(1999);
     EXPECT_EQ(copy->text(), QStringLiteral("Copied"));
@@ -114,7 +125,7 @@ TEST(WelcomeView, AnAppThatMustBeMovedShowsTheHintAndDisablesCopyAndConnect)
         f.appPath = mustMove ? "/Volumes/Ferrovel/ferrovel" : "/usr/bin/ferrovel";
         auto model = f.make();
         model->start();
-        WelcomeView view(*model, {}, {});
+        WelcomeView view(*model, {}, {}, f.clock);
         EXPECT_EQ(view.moveHint()->isVisibleTo(&view), mustMove);
         EXPECT_EQ(view.copyButton()->isEnabled(), !mustMove);
         EXPECT_EQ(view.connectButton()->isEnabled(), !mustMove);
@@ -179,6 +190,16 @@ TEST(WelcomeView, EnterPressesDoneWhereverTheFocusIsAndTestVoiceTestsTheVoice)
     EXPECT_EQ(f.clipboard.size(), 0u) << "Enter on the copy button presses Done, not copy";
     f.view->voiceButton()->click();
     EXPECT_EQ(f.voiceTests, 1);
+    EXPECT_FALSE(f.view->voiceResult()->isVisible());
+    // Without a sound server the press says so, right under the button, until a test is heard.
+    f.voiceOutcome = PlayOutcome::noSound;
+    f.view->voiceButton()->click();
+    EXPECT_TRUE(f.view->voiceResult()->isVisible());
+    EXPECT_TRUE(f.view->voiceResult()->text().contains(QStringLiteral("no sound server")));
+    EXPECT_LT(f.view->voiceButton()->geometry().bottom(), f.view->voiceResult()->geometry().top());
+    f.voiceOutcome = PlayOutcome::played;
+    f.view->voiceButton()->click();
+    EXPECT_FALSE(f.view->voiceResult()->isVisible());
 }
 
 TEST(WelcomeView, IsDarkAndFixedWidthUnderALightDesktopAndNamesEveryControl)

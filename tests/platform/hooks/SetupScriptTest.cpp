@@ -1,5 +1,6 @@
 // The setup script and the ferrovel-hook program as the user and the agent run them, in a temporary home.
 
+#include "ClaudeSettings.h"
 #include "EventLine.h"
 #include "HookTestSupport.h"
 #include "core/Event.h"
@@ -229,7 +230,7 @@ TEST(HookProgram, InstallerEditsTheTargetOfALinkedSettingsFile)
     EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
     const auto doc = json::parse(readText(dotfiles));
     EXPECT_EQ(doc["theme"], "dark");
-    EXPECT_EQ(doc["hooks"].size(), 11u);
+    EXPECT_EQ(doc["hooks"].size(), ClaudeSettings::eventsFor(std::nullopt).size());
     EXPECT_NE(run({hookProgram(), "no-such-command"}, env).status, 0);
 }
 
