@@ -49,7 +49,8 @@ int writeIconSheet()
     files::makeFolders(folder);
     const std::filesystem::path sheet = folder / "menu-icon-sheet.png";
     // Never written through a link: it could name any file of the user's.
-    if (std::filesystem::is_symlink(std::filesystem::symlink_status(sheet, ignored))) {
+    std::error_code unknown;
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(sheet, unknown))) {
         print(stderr,
             QStringLiteral("ferrovel: %1 is a symbolic link; it is left alone and no sheet is written\n")
                 .arg(QString::fromStdString(sheet.string())));
