@@ -235,7 +235,13 @@ void AppModel::apply(const Event& event, const VoiceSettings& settings)
     engine_.departedSpeakMs = settings.departedSpeakMs();
 
     const Ms now = c_.clock.nowMs();
-    std::vector<Candidate> candidates = engine_.apply(event, now);
+    // A shell's broken clock read (a start at 0) must not make an `ls` a run of 56 years.
+    Event trusted = event;
+    trusted.ts = Event::trustedTime(event.ts, now, c_.clock.monotonicMs());
+    // The process a line names is read now, while it is surely the one that wrote it.
+    if (trusted.term && trusted.term->pid && c_.processStartOf)
+        trusted.term->pidStartedAt = c_.processStartOf(*trusted.term->pid);
+    std::vector<Candidate> candidates = engine_.apply(trusted, now);
     countIfFinished(event.id);
 
     const std::int64_t minute = VoiceSettings::minuteOfDay(now, offsetAt(now));

@@ -72,6 +72,9 @@ public:
         // The board's date line for an instant in a zone that far ahead of UTC (utcOffsetSeconds's answer
         // for it); none when absent.
         std::function<std::string(Ms instant, std::int64_t utcOffsetSeconds)> dateText;
+        // When the process with a pid started, to tell it from a later one under the same pid; none when
+        // absent or the process is gone.
+        std::function<std::optional<std::uint64_t>(std::int64_t pid)> processStartOf;
     };
 
     explicit AppModel(Collaborators collaborators, QObject* parent = nullptr);

@@ -70,6 +70,10 @@ bool switchedOff(std::string_view text)
         const std::string_view value = trimmed(line.substr(equals + 1));
         if ((key == "Hidden" && value == "true") || (key == "X-GNOME-Autostart-enabled" && value == "false"))
             return true;
+        // GLib looks for the program under its Exec word before expanding field codes, so a program
+        // path with a (doubled) percent sign is never found and the entry never starts anything.
+        if (key == "Exec" && value.find("%%") != std::string_view::npos)
+            return true;
     }
     return false;
 }
@@ -163,8 +167,10 @@ std::optional<std::string> AutostartEntry::execArgument(const std::string& utf8)
             quote = true;
         if (c == '"' || c == '`' || c == '$' || c == '\\')
             quoted += '\\';
+        // Written as %%, as the format asks, a percent sign is still not found by GLib's launcher (see
+        // switchedOff): such a path is refused like one the format cannot hold.
         if (c == '%')
-            quoted += '%';
+            return std::nullopt;
         quoted += c;
     }
     if (quote)

@@ -138,6 +138,14 @@ struct FrameFreer
     void operator()(AVFrame* f) const { ffmpeg().av_frame_free(&f); }
 };
 
+// A float file may hold NaN, infinities or values far past full scale, which the resampler passes on
+// and the mixer would turn into noise at full volume: silence for NaN, full scale for the rest.
+void makeFiniteAndClamped(std::vector<float>& samples)
+{
+    for (float& s : samples)
+        s = std::isnan(s) ? 0.0f : std::clamp(s, -1.0f, 1.0f);
+}
+
 // Feeds decoded frames through the resampler into one buffer that never holds more than the longest clip.
 class Sink
 {
@@ -425,6 +433,7 @@ DecodeResult decodeClip(const std::filesystem::path& file, std::int64_t maxSteps
 
     PcmClip clip;
     clip.samples = std::move(sink.out);
+    makeFiniteAndClamped(clip.samples);
     if (clip.samples.empty())
         return DecodeError {"no audio could be decoded"};
 

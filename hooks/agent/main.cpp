@@ -91,9 +91,10 @@ int editClaude(bool install, const std::optional<std::string>& agentVersion)
         return fail(error);
     const std::string& path = *target;
     bool missing = false;
-    const auto text = HookFiles::readFile(path, &missing);
+    std::string why;
+    const auto text = HookFiles::readFile(path, &missing, &why);
     if (!text && !missing)
-        return fail("cannot read " + path + "; it was left unchanged");
+        return fail("cannot read " + path + ": " + why + "; it was left unchanged");
     if (!text && !install) {
         std::printf("Claude Code: no settings file, nothing to remove\n");
         return 0;
@@ -139,9 +140,10 @@ int editRc(const std::string& rcPath, const std::optional<std::string>& hookFile
         return fail(error);
     const std::string& path = *target;
     bool missing = false;
-    const auto text = HookFiles::readFile(path, &missing);
+    std::string why;
+    const auto text = HookFiles::readFile(path, &missing, &why);
     if (!text && !missing)
-        return fail("cannot read " + path + "; it was left unchanged");
+        return fail("cannot read " + path + ": " + why + "; it was left unchanged");
     const auto edit
         = hookFile ? ZshRc::withBlock(text, *hookFile, syntax) : ZshRc::withoutBlock(text, syntax);
     if (!edit.error.empty())

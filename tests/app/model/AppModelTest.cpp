@@ -305,6 +305,22 @@ TEST(AppModel, CallsHeldForTheMicrophoneBecomeNotificationsWhenAllowed)
     }
 }
 
+TEST(AppModel, AnAbsurdEventTimeNeitherMakesALongRunNorACall)
+{
+    // What a shell under an option that broke its clock read wrote: starts at 0, or in the future.
+    for (const Ms start : {Ms {0}, Ms {1'000}, Ms {4'102'444'800'000}}) {
+        SCOPED_TRACE(start);
+        AppModelFixture f;
+        f.model->start();
+        f.model->handle(ev("start", "ls", start, R"(,"cmd":"ls")"));
+        f.clock.advance(200);
+        f.model->handle(ev("stop", "ls", f.clock.nowMs(), R"(,"exit":0)"));
+        f.clock.advance(5000);
+        EXPECT_TRUE(f.player.played.empty());
+        EXPECT_EQ(f.model->ui().today().departed, 0) << "a quick command never shows";
+    }
+}
+
 TEST(AppModel, EachFinishedVisibleRunCountsOnce)
 {
     AppModelFixture f;

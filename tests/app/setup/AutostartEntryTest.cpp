@@ -70,8 +70,8 @@ TEST(AutostartEntry, ExecArgumentsAreQuotedAsDesktopEntriesRequire)
         {"/a\"b/f", "\"/a\\\\\"b/f\""},
         {"/a`b/f", "\"/a\\\\`b/f\""},
         {"/a\\b/f", "\"/a\\\\\\\\b/f\""},
-        {"/100%/f", "/100%%/f"},
-        {"/a %u/f", "\"/a %%u/f\""},
+        {"/100%/f", std::nullopt},
+        {"/a %u/f", std::nullopt},
         {"/tab\there/f", "\"/tab\\there/f\""},
         {"/line\nbreak/f", "\"/line\\nbreak/f\""},
         {"/ünïcödé/ферровел", "/ünïcödé/ферровел"},
@@ -148,6 +148,27 @@ TEST(AutostartEntry, ADesktopLauncherStartsTheRightBinaryWithBackgroundFromAnAwk
         = run(QStringLiteral("gio"), {QStringLiteral("launch"), QString::fromStdString(file.string())});
     EXPECT_NE(gone, 0) << refusal;
     EXPECT_FALSE(fs::exists(record));
+}
+
+TEST(AutostartEntry, APathWithAPercentSignIsRefusedAndAnOldEntryWithOneReadsAsOff)
+{
+    TempDir dir;
+    const fs::path file = dir / "autostart/ferrovel.desktop";
+    AutostartEntry entry(file, "/opt/100%/bin/ferrovel");
+    const auto failure = entry.set(true);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(*failure, "The location of the running Ferrovel cannot be written into a desktop entry.");
+    EXPECT_FALSE(entry.isPresent());
+    EXPECT_FALSE(entry.isEnabled());
+
+    // What an earlier version wrote: valid, but GLib's launcher never finds the program.
+    fs::create_directories(file.parent_path());
+    writeFile(file,
+        "[Desktop Entry]\nType=Application\nName=Ferrovel\nExec=/opt/100%%/bin/ferrovel --background\n");
+    const auto [code, output]
+        = run(QStringLiteral("gio"), {QStringLiteral("launch"), QString::fromStdString(file.string())});
+    EXPECT_NE(code, 0) << output;
+    EXPECT_FALSE(entry.isEnabled()) << "the switch shows what will happen at login";
 }
 
 TEST(AutostartEntry, EnabledIsWhatTheFileSays)

@@ -86,6 +86,17 @@ TEST_F(ShellApp, IconSheetIsWrittenAndNothingElseStarts)
     EXPECT_TRUE(std::filesystem::is_regular_file(ferrovel.supportDir() / "menu-icon-sheet.png"));
     EXPECT_EQ(ferrovel.log().find("Ferrovel started"), std::string::npos) << ferrovel.log();
     EXPECT_FALSE(ferrovel.trayItem().has_value());
+
+    // A link in the sheet's place is left alone, and its target too.
+    AppProcess linked;
+    std::filesystem::create_directories(linked.supportDir());
+    const auto target = linked.home() / ".bashrc";
+    std::ofstream(target) << "# mine\n";
+    std::filesystem::create_symlink(target, linked.supportDir() / "menu-icon-sheet.png");
+    EXPECT_EQ(linked.run({QStringLiteral("--menu-icon-sheet")}), 1);
+    std::ifstream kept(target);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "# mine\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(linked.supportDir() / "menu-icon-sheet.png"));
 }
 
 TEST_F(ShellApp, CommandLineMistakesExitTwoWithAMessage)

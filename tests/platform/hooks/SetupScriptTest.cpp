@@ -266,6 +266,27 @@ TEST(SharedFolder, TheHooksWriteWhereTheAppReadsWhateverHomeSays)
     EXPECT_FALSE(exists(elsewhere.path().string() + "/.ferrovel"));
 }
 
+TEST(SetupScript, AFifoInPlaceOfAFileItEditsIsRefusedWithoutWaiting)
+{
+    for (const std::string name : {".bashrc", ".zshrc", ".claude/settings.json"}) {
+        SCOPED_TRACE(name);
+        TempDir home;
+        const std::string dir = home.path().string();
+        ::mkdir((dir + "/.claude").c_str(), 0700);
+        const std::string fifo = dir + "/" + name;
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        // A read of the FIFO would wait for a writer until the guard ends the script.
+        const auto result = run({shareDir() + "/setup/install.sh"}, userEnvironment(dir), {}, 30000);
+        EXPECT_EQ(result.status, 1) << result.err;
+        EXPECT_NE(result.err.find(fifo + ": it is not a regular file"), std::string::npos) << result.err;
+        struct stat st
+        {
+        };
+        ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "left as it was";
+    }
+}
+
 TEST(HookProgram, NeverWritesThroughALinkNorWaitsOnAFifo)
 {
     for (const std::string kind : {"link", "fifo", "folder", "transcript-fifo"}) {
