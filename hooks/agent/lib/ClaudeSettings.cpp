@@ -113,11 +113,24 @@ std::vector<std::string> eventsFor(std::optional<Version> version)
 
 std::string hookCommand(const std::string& binaryPath)
 {
+    return hookCommand(binaryPath, {});
+}
+
+std::string hookCommand(const std::string& binaryPath, const std::vector<std::string>& words)
+{
     const std::string q = ShellQuote::quote(binaryPath);
-    return "[ -x " + q + " ] && exec " + q + "; cat >/dev/null";
+    std::string args;
+    for (const auto& word : words)
+        args += " " + word;
+    return "[ -x " + q + " ] && exec " + q + args + "; cat >/dev/null";
 }
 
 bool isOurs(const Document& handler)
+{
+    return isOurs(handler, {});
+}
+
+bool isOurs(const Document& handler, const std::vector<std::string>& words)
 {
     if (!handler.is_object())
         return false;
@@ -132,7 +145,7 @@ bool isOurs(const Document& handler)
         return false;
     std::size_t pos = lead.size();
     const auto path = ShellQuote::unquote(command, pos);
-    return path && namesOurBinary(*path) && command == hookCommand(*path);
+    return path && namesOurBinary(*path) && command == hookCommand(*path, words);
 }
 
 std::optional<Document> parse(std::string_view text, std::string& error)
@@ -161,6 +174,11 @@ std::optional<Document> parse(std::string_view text, std::string& error)
 
 Change uninstall(Document settings)
 {
+    return uninstall(std::move(settings), [](const Document& handler) { return isOurs(handler); });
+}
+
+Change uninstall(Document settings, const Ownership& ours)
+{
     Change out;
     auto hooks = settings.find("hooks");
     if (hooks == settings.end() || !hooks->is_object()) {
@@ -182,7 +200,7 @@ Change uninstall(Document settings)
             const auto before = handlers->size();
             Document kept = Document::array();
             for (const auto& h : *handlers)
-                if (!isOurs(h))
+                if (!ours(h))
                     kept.push_back(h);
             if (kept.size() == before)
                 continue;
@@ -206,6 +224,25 @@ Change uninstall(Document settings)
 
 Change install(Document settings, const std::string& command, const std::vector<std::string>& events)
 {
+    const bool permissionRequests
+        = std::find(events.begin(), events.end(), "PermissionRequest") != events.end();
+    std::vector<Registration> groups;
+    for (const auto& event : events) {
+        Registration group {event, std::nullopt};
+        if (event == "Notification")
+            group.matcher = permissionRequests
+                ? "elicitation_dialog|elicitation_url_dialog"
+                : "permission_prompt|elicitation_dialog|elicitation_url_dialog";
+        groups.push_back(std::move(group));
+    }
+    return install(
+        std::move(settings), command, groups, [](const Document& handler) { return isOurs(handler); },
+        timeoutSeconds);
+}
+
+Change install(Document settings, const std::string& command, const std::vector<Registration>& groups,
+    const Ownership& ours, int timeout)
+{
     Change out;
     if (!settings.is_object()) {
         out.error = "it does not hold a JSON object";
@@ -217,31 +254,27 @@ Change install(Document settings, const std::string& command, const std::vector<
             out.error = "its \"hooks\" entry is not an object";
             return out;
         }
-        for (const auto& event : events)
+        for (const auto& [event, matcher] : groups)
             if (const auto it = hooks->find(event); it != hooks->end() && !it->is_array()) {
                 out.error = "its \"hooks\" entry for " + event + " is not a list";
                 return out;
             }
     }
     const Document before = settings;
-    settings = std::move(*uninstall(std::move(settings)).settings);
-    const bool permissionRequests
-        = std::find(events.begin(), events.end(), "PermissionRequest") != events.end();
+    settings = std::move(*uninstall(std::move(settings), ours).settings);
     auto& hooks = settings["hooks"];
     if (hooks.is_null())
         hooks = Document::object();
-    for (const auto& event : events) {
+    for (const auto& [event, matcher] : groups) {
         Document group = Document::object();
-        if (event == "Notification")
-            group["matcher"] = permissionRequests
-                ? "elicitation_dialog|elicitation_url_dialog"
-                : "permission_prompt|elicitation_dialog|elicitation_url_dialog";
+        if (matcher)
+            group["matcher"] = *matcher;
         group["hooks"] = Document::array(
-            {Document {{"type", "command"}, {"command", command}, {"timeout", timeoutSeconds}}});
-        auto& groups = hooks[event];
-        if (groups.is_null())
-            groups = Document::array();
-        groups.push_back(std::move(group));
+            {Document {{"type", "command"}, {"command", command}, {"timeout", timeout}}});
+        auto& list = hooks[event];
+        if (list.is_null())
+            list = Document::array();
+        list.push_back(std::move(group));
     }
     out.changed = settings != before;
     out.settings = std::move(settings);

@@ -8,8 +8,8 @@ namespace ferrovel::CodexConfig {
 namespace {
 
 constexpr std::string_view binaryName = "ferrovel-hook";
-constexpr std::string_view comment
-    = "# Ferrovel: reports each finished turn to Ferrovel's board (its setup added this; --uninstall removes it)\n";
+constexpr std::string_view comment = "# Ferrovel: reports each finished turn to Ferrovel's board (its setup "
+                                     "added this; --uninstall removes it)\n";
 constexpr std::string_view notifyLead = "notify = ";
 
 std::optional<toml::value> parse(std::string_view text, std::string& error)
@@ -85,7 +85,8 @@ std::optional<Facts> read(std::string_view text, std::string& error)
 
 std::string notifyBlock(const std::string& binaryPath)
 {
-    const toml::value argv(toml::array {toml::value(binaryPath), toml::value("codex"), toml::value("notify")});
+    const toml::value argv(
+        toml::array {toml::value(binaryPath), toml::value("codex"), toml::value("notify")});
     return std::string(comment) + std::string(notifyLead) + toml::format(argv) + "\n";
 }
 

@@ -12,8 +12,8 @@ namespace ferrovel::CodexConfig {
 
 struct Facts
 {
-    bool hooksOff = false;    // [features] hooks (or the older codex_hooks) set to false
-    bool hasNotify = false;   // a `notify` program is configured
+    bool hooksOff = false; // [features] hooks (or the older codex_hooks) set to false
+    bool hasNotify = false; // a `notify` program is configured
     bool notifyIsOurs = false; // it is exactly the block notifyBlock() writes
 };
 

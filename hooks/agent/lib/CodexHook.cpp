@@ -1,7 +1,8 @@
 #include "CodexHook.h"
 
-#include "AgentHook.h"
 #include "AgentPayload.h"
+#include "ClaudeHook.h"
+#include "PayloadFields.h"
 
 namespace ferrovel::CodexHook {
 
@@ -9,13 +10,14 @@ namespace {
 
 using nlohmann::json;
 using namespace AgentPayload;
+using namespace PayloadFields;
 
 constexpr std::string_view src = "codex";
 
 // A finished turn: a wait when its last message asks the user something, else a clean stop.
 Event turnEnd(Event e, std::string_view lastMessage)
 {
-    if (endsWithQuestion(lastMessage))
+    if (questionAtEnd(lastMessage))
         e.note = "question";
     else
         e.exit = 0;
@@ -37,7 +39,8 @@ std::optional<Event> eventFor(const json& payload, Ms now)
     const auto session = stringAt(payload, "session_id");
     if (!hook || !session || session->empty())
         return std::nullopt;
-    const auto make = [&](Event::Name name) { return agentEvent(src, *session, stringAt(payload, "cwd"), name, now); };
+    const auto make
+        = [&](Event::Name name) { return agentEvent(src, *session, stringAt(payload, "cwd"), name, now); };
     const std::string tool = stringOr(payload, "tool_name");
     if (*hook == "SessionStart")
         return make(Event::Name::start);
@@ -46,12 +49,13 @@ std::optional<Event> eventFor(const json& payload, Ms now)
     if (*hook == "PreToolUse") {
         // It comes before the approval prompt as well: an activity, which leaves a waiting row waiting.
         auto e = make(Event::Name::activity);
-        e.note = AgentHook::toolSummary(tool, objectAt(payload, "tool_input"));
+        e.note = ClaudeHook::toolSummary(tool, objectAt(payload, "tool_input"));
         return e;
     }
     if (*hook == "PermissionRequest") {
         auto e = make(Event::Name::wait);
-        e.note = tool.empty() ? std::string("Codex needs your permission") : "Codex needs your permission to use " + tool;
+        e.note = tool.empty() ? std::string("Codex needs your permission")
+                              : "Codex needs your permission to use " + tool;
         return e;
     }
     if (*hook == "PostToolUse") {

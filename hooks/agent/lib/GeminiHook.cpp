@@ -1,7 +1,8 @@
 #include "GeminiHook.h"
 
-#include "AgentHook.h"
 #include "AgentPayload.h"
+#include "ClaudeHook.h"
+#include "PayloadFields.h"
 
 namespace ferrovel::GeminiHook {
 
@@ -9,6 +10,7 @@ namespace {
 
 using nlohmann::json;
 using namespace AgentPayload;
+using namespace PayloadFields;
 
 constexpr std::string_view src = "gemini";
 
@@ -24,7 +26,8 @@ bool cancelledByUser(const json& response)
 {
     const auto display = stringOr(response, "returnDisplay");
     const auto content = stringOr(response, "llmContent");
-    return display.starts_with("Command cancelled by user.") || content.starts_with("Command was cancelled by user");
+    return display.starts_with("Command cancelled by user.")
+        || content.starts_with("Command was cancelled by user");
 }
 
 std::string permissionNote(const json& details)
@@ -63,10 +66,11 @@ const std::vector<std::string>& events()
 std::string toolSummary(const std::string& tool, const json& input)
 {
     const auto as = [&](const char* claudeTool, json claudeInput) {
-        return AgentHook::toolSummary(claudeTool, claudeInput);
+        return ClaudeHook::toolSummary(claudeTool, claudeInput);
     };
     if (tool == "run_shell_command")
-        return as("Bash", {{"command", stringOr(input, "command")}, {"description", stringOr(input, "description")}});
+        return as("Bash",
+            {{"command", stringOr(input, "command")}, {"description", stringOr(input, "description")}});
     if (tool == "read_file")
         return as("Read", {{"file_path", filePathOf(input)}});
     if (tool == "write_file")
@@ -128,7 +132,7 @@ std::optional<Event> eventFor(const json& payload, Ms now)
     }
     if (*hook == "AfterAgent") {
         auto e = make(Event::Name::stop);
-        if (endsWithQuestion(stringOr(payload, "prompt_response")))
+        if (questionAtEnd(stringOr(payload, "prompt_response")))
             e->note = "question";
         else
             e->exit = 0;

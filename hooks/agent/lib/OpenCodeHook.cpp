@@ -1,7 +1,8 @@
 #include "OpenCodeHook.h"
 
-#include "AgentHook.h"
 #include "AgentPayload.h"
+#include "ClaudeHook.h"
+#include "PayloadFields.h"
 
 namespace ferrovel::OpenCodeHook {
 
@@ -9,14 +10,17 @@ namespace {
 
 using nlohmann::json;
 using namespace AgentPayload;
+using namespace PayloadFields;
 
 constexpr std::string_view src = "opencode";
 
 std::string toolSummary(const std::string& tool, const json& args)
 {
-    const auto as = [&](const char* claudeTool, json input) { return AgentHook::toolSummary(claudeTool, input); };
+    const auto as
+        = [&](const char* claudeTool, json input) { return ClaudeHook::toolSummary(claudeTool, input); };
     if (tool == "bash")
-        return as("Bash", {{"command", stringOr(args, "command")}, {"description", stringOr(args, "description")}});
+        return as(
+            "Bash", {{"command", stringOr(args, "command")}, {"description", stringOr(args, "description")}});
     if (tool == "read")
         return as("Read", {{"file_path", stringOr(args, "filePath")}});
     if (tool == "edit")
@@ -42,7 +46,8 @@ std::optional<Event> eventFor(const json& payload, Ms now)
     const auto session = stringAt(payload, "session_id");
     if (!hook || !session || session->empty())
         return std::nullopt;
-    const auto make = [&](Event::Name name) { return agentEvent(src, *session, stringAt(payload, "cwd"), name, now); };
+    const auto make
+        = [&](Event::Name name) { return agentEvent(src, *session, stringAt(payload, "cwd"), name, now); };
     const json& properties = objectAt(payload, "properties");
     const json& turnError = objectAt(payload, "turn_error");
     const bool turnFailed = !turnError.empty();
@@ -85,7 +90,7 @@ std::optional<Event> eventFor(const json& payload, Ms now)
         auto e = make(Event::Name::stop);
         if (turnFailed)
             e.exit = stringOr(turnError, "name") == "MessageAbortedError" ? 130 : 1;
-        else if (endsWithQuestion(stringOr(payload, "last_assistant_message")))
+        else if (questionAtEnd(stringOr(payload, "last_assistant_message")))
             e.note = "question";
         else
             e.exit = 0;

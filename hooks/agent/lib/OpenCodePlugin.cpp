@@ -6,7 +6,8 @@ namespace ferrovel::OpenCodePlugin {
 
 namespace {
 
-constexpr std::string_view lead = R"js(// Ferrovel: hands OpenCode's session events to ferrovel-hook, which adds them to Ferrovel's board.
+constexpr std::string_view lead
+    = R"js(// Ferrovel: hands OpenCode's session events to ferrovel-hook, which adds them to Ferrovel's board.
 // Ferrovel's setup wrote this file and its --uninstall removes it; a changed copy is left alone.
 import { spawnSync } from "node:child_process"
 import { existsSync } from "node:fs"

@@ -5,7 +5,6 @@
 #include "EventLine.h"
 #include "GeminiHook.h"
 #include "OpenCodeHook.h"
-
 #include "core/TrainEngine.h"
 
 #include <fstream>
@@ -83,7 +82,8 @@ Outcome replay(const std::vector<json>& payloads, const Mapping& map, const std:
         id = e->id;
         if (e->event == Event::Name::end && out.statusBeforeEnd.empty()) {
             const auto it = engine.trains().find(id);
-            out.statusBeforeEnd = it == engine.trains().end() ? "gone" : std::string(rawValue(it->second.status));
+            out.statusBeforeEnd
+                = it == engine.trains().end() ? "gone" : std::string(rawValue(it->second.status));
         }
         engine.apply(*e, now);
     }
@@ -154,9 +154,11 @@ TEST(GeminiHook, RecordedHeadlessSessions)
         {
             {"plain", {"start", "resume", "stop 0", "end"}, "DEPARTED"},
             {"question", {"start", "resume", "stop question", "end"}, "FERROVEL"},
-            {"bash", {"start", "resume", "activity Create a marker file", "resume tool", "stop 0", "end"}, "DEPARTED"},
+            {"bash", {"start", "resume", "activity Create a marker file", "resume tool", "stop 0", "end"},
+                "DEPARTED"},
             // The command failed, the turn did not: the agent read the exit code and answered.
-            {"fail", {"start", "resume", "activity Fail on purpose", "resume tool", "stop 0", "end"}, "DEPARTED"},
+            {"fail", {"start", "resume", "activity Fail on purpose", "resume tool", "stop 0", "end"},
+                "DEPARTED"},
             // An API error ends a headless run with no turn end; the session's end takes the row away.
             {"apierror", {"start", "resume", "end"}, "ON TIME"},
         });
@@ -168,8 +170,9 @@ TEST(GeminiHook, InteractivePermissionsAndInterrupts)
         {"tool_input", {{"command", "sleep 40"}, {"description", "Wait a while"}, {"is_background", false}}}};
     const json permission = {{"notification_type", "ToolPermission"},
         {"message", "Tool Confirm Shell Command requires execution"},
-        {"details", {{"type", "exec"}, {"title", "Confirm Shell Command"}, {"command", "sleep 40"},
-                        {"rootCommand", "sleep"}}}};
+        {"details",
+            {{"type", "exec"}, {"title", "Confirm Shell Command"}, {"command", "sleep 40"},
+                {"rootCommand", "sleep"}}}};
     json cancelled = shell;
     cancelled["tool_response"] = {{"llmContent", "Command was cancelled by user before it could complete."},
         {"returnDisplay", "Command cancelled by user."}};
@@ -183,16 +186,22 @@ TEST(GeminiHook, InteractivePermissionsAndInterrupts)
         (std::vector<std::string> {"resume", "activity Wait a while",
             "wait Gemini CLI needs your permission to run sleep", "resume tool", "stop 0"}));
     // Esc on a running tool: the cancelled tool's report is the turn's last word.
-    EXPECT_EQ(briefs(map, {gemini("BeforeAgent"), gemini("BeforeTool", shell), gemini("AfterTool", cancelled)}),
+    EXPECT_EQ(
+        briefs(map, {gemini("BeforeAgent"), gemini("BeforeTool", shell), gemini("AfterTool", cancelled)}),
         (std::vector<std::string> {"resume", "activity Wait a while", "stop 130"}));
     // The only PreCompress the client sends on its own fires before every model call.
-    EXPECT_EQ(briefs(map, {gemini("PreCompress", {{"trigger", "auto"}}), gemini("PreCompress", {{"trigger", "manual"}})}),
+    EXPECT_EQ(
+        briefs(map,
+            {gemini("PreCompress", {{"trigger", "auto"}}), gemini("PreCompress", {{"trigger", "manual"}})}),
         (std::vector<std::string> {"activity compacting"}));
     // /quit sends SessionEnd three times; the later ones find nothing to remove.
-    EXPECT_EQ(briefs(map, {gemini("SessionEnd", {{"reason", "exit"}}), gemini("SessionEnd", {{"reason", "exit"}})}),
+    EXPECT_EQ(
+        briefs(map, {gemini("SessionEnd", {{"reason", "exit"}}), gemini("SessionEnd", {{"reason", "exit"}})}),
         (std::vector<std::string> {"end", "end"}));
     // The model's own events are never registered, and say nothing if they arrive.
-    EXPECT_EQ(briefs(map, {gemini("BeforeModel"), gemini("AfterModel"), gemini("Notification", {{"notification_type", "Other"}})}),
+    EXPECT_EQ(briefs(map,
+                  {gemini("BeforeModel"), gemini("AfterModel"),
+                      gemini("Notification", {{"notification_type", "Other"}})}),
         std::vector<std::string> {});
 }
 
@@ -203,10 +212,11 @@ TEST(CodexHook, RecordedHeadlessSessions)
             {"plain", {"start", "resume", "stop 0", "end"}, "DEPARTED"},
             {"question", {"start", "resume", "stop question", "end"}, "FERROVEL"},
             {"bash",
-                {"start", "resume", "activity Running touch ferrovel-marker.txt && echo ferrovel-bash-ok", "resume tool",
-                    "stop 0", "end"},
+                {"start", "resume", "activity Running touch ferrovel-marker.txt && echo ferrovel-bash-ok",
+                    "resume tool", "stop 0", "end"},
                 "DEPARTED"},
-            {"fail", {"start", "resume", "activity Running exit 3", "resume tool", "stop 0", "end"}, "DEPARTED"},
+            {"fail", {"start", "resume", "activity Running exit 3", "resume tool", "stop 0", "end"},
+                "DEPARTED"},
             {"apierror", {"start", "resume", "end"}, "ON TIME"},
             // `codex exec` turns every approval request down by itself, and the turn goes on to its end.
             {"ask",
@@ -235,7 +245,8 @@ TEST(CodexHook, NotifyProgramAndOddPayloads)
     EXPECT_FALSE(CodexHook::notifyEventFor(json::array(), t0));
     EXPECT_FALSE(CodexHook::eventFor(codex("Stop", {{"session_id", ""}}), t0));
     EXPECT_FALSE(CodexHook::eventFor(json("Stop"), t0));
-    EXPECT_EQ(brief(*CodexHook::eventFor(codex("PreCompact", {{"trigger", "auto"}}), t0)), "activity compacting");
+    EXPECT_EQ(
+        brief(*CodexHook::eventFor(codex("PreCompact", {{"trigger", "auto"}}), t0)), "activity compacting");
 }
 
 TEST(OpenCodeHook, RecordedSessionsThroughOurPlugin)
@@ -244,7 +255,8 @@ TEST(OpenCodeHook, RecordedSessionsThroughOurPlugin)
         {
             {"plain", {"start", "resume", "stop 0"}, "DEPARTED"},
             {"question", {"start", "resume", "stop question"}, "FERROVEL"},
-            {"bash", {"start", "resume", "activity Create a marker file", "resume tool", "stop 0"}, "DEPARTED"},
+            {"bash", {"start", "resume", "activity Create a marker file", "resume tool", "stop 0"},
+                "DEPARTED"},
             {"fail", {"start", "resume", "activity Fail on purpose", "resume tool", "stop 0"}, "DEPARTED"},
             // The client reports the failed turn and goes idle twice.
             {"apierror", {"start", "resume", "stop 1", "stop 1"}, "CANCELLED"},
@@ -254,15 +266,19 @@ TEST(OpenCodeHook, RecordedSessionsThroughOurPlugin)
 TEST(OpenCodeHook, PermissionsAndInterrupts)
 {
     const auto map = OpenCodeHook::eventFor;
-    const json bash = {{"properties", {{"tool", "bash"}, {"args", {{"command", "sleep 40"}, {"description", "Wait"}}}}}};
+    const json bash
+        = {{"properties", {{"tool", "bash"}, {"args", {{"command", "sleep 40"}, {"description", "Wait"}}}}}};
     const json asked = {{"properties", {{"permission", "bash"}}}};
     EXPECT_EQ(briefs(map,
-                  {opencode("chat.message"), opencode("tool.execute.before", bash), opencode("permission.asked", asked),
+                  {opencode("chat.message"), opencode("tool.execute.before", bash),
+                      opencode("permission.asked", asked),
                       opencode("permission.replied", {{"properties", {{"reply", "reject"}}}}),
                       opencode("session.idle")}),
-        (std::vector<std::string> {"resume", "activity Wait", "wait OpenCode needs your permission to use bash", "stop 0"}));
+        (std::vector<std::string> {
+            "resume", "activity Wait", "wait OpenCode needs your permission to use bash", "stop 0"}));
     EXPECT_EQ(briefs(map,
-                  {opencode("permission.asked", asked), opencode("permission.replied", {{"properties", {{"reply", "once"}}}})}),
+                  {opencode("permission.asked", asked),
+                      opencode("permission.replied", {{"properties", {{"reply", "once"}}}})}),
         (std::vector<std::string> {"wait OpenCode needs your permission to use bash", "resume tool"}));
     // Esc Esc: the abort ends the turn, and the aborted tool's report arriving after it changes nothing.
     const json aborted = {{"turn_error", {{"name", "MessageAbortedError"}}}};
@@ -270,6 +286,7 @@ TEST(OpenCodeHook, PermissionsAndInterrupts)
                   {opencode("chat.message"), opencode("session.idle", aborted),
                       opencode("tool.execute.after", aborted), opencode("session.idle", aborted)}),
         (std::vector<std::string> {"resume", "stop 130", "stop 130"}));
-    EXPECT_EQ(briefs(map, {opencode("session.compacted"), opencode("session.deleted"), opencode("session.status")}),
+    EXPECT_EQ(
+        briefs(map, {opencode("session.compacted"), opencode("session.deleted"), opencode("session.status")}),
         (std::vector<std::string> {"activity compacted the conversation", "end"}));
 }

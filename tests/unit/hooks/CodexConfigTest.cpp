@@ -37,7 +37,8 @@ TEST(CodexConfig, NotifyGoesInAndComesOutByteForByte)
         ASSERT_TRUE(added.changed);
         ASSERT_TRUE(added.contents);
         // Everything the user wrote is still there, in place, after our block.
-        EXPECT_NE(added.contents->find(CodexConfig::notifyBlock(hook) + before.value_or("").substr(before && before->starts_with("\xEF") ? 3 : 0)),
+        EXPECT_NE(added.contents->find(CodexConfig::notifyBlock(hook)
+                      + before.value_or("").substr(before && before->starts_with("\xEF") ? 3 : 0)),
             std::string::npos);
         std::string error;
         const auto facts = CodexConfig::read(*added.contents, error);
@@ -87,7 +88,8 @@ TEST(CodexConfig, FilesItMustNotTouch)
         {"duplicate key", "a = 1\na = 2\n", "it is not valid TOML"},
         {"the user's own notify", "notify = [\"notify-send\", \"Codex\"]\n", "notify program of its own"},
         {"our block edited by hand",
-            "# Ferrovel: reports each finished turn to Ferrovel's board (its setup added this; --uninstall removes "
+            "# Ferrovel: reports each finished turn to Ferrovel's board (its setup added this; --uninstall "
+            "removes "
             "it)\nnotify = [\"/opt/ferrovel/bin/ferrovel-hook\", \"codex\", \"notify\", \"x\"]\n",
             "notify program of its own"},
     };
