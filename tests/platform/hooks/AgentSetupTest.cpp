@@ -152,7 +152,8 @@ TEST(AgentSetup, AnAgentWhoseSettingsCannotBeReadIsRecordedAsFailedAndTheOthersG
     EXPECT_NE(setup.err.find("the Qwen Code hooks could not be added"), std::string::npos) << setup.err;
     EXPECT_NE(setup.err.find("hooks Ferrovel did not write"), std::string::npos) << setup.err;
     const json record = json::parse(readText((home / ".ferrovel/setup.json").string()));
-    EXPECT_EQ(record["agents"].dump(), R"({"claude":"installed","copilot":"failed","qwen":"failed"})");
+    EXPECT_EQ(record["agents"].dump(),
+        R"({"claude":"installed","codex":"absent","copilot":"failed","gemini":"absent","opencode":"absent","qwen":"failed"})");
     EXPECT_EQ(readText((home / ".qwen/settings.json").string()), broken);
     EXPECT_EQ(readText((home / ".copilot/hooks/ferrovel.json").string()), theirs);
     EXPECT_FALSE(exists((home / ".qwen/settings.json.ferrovel-backup").string()));
