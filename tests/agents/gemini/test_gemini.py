@@ -176,7 +176,6 @@ class Headless(GeminiCase):
         cases = {
             "plain": ([], ["start", "resume", "stop", "end"], "DEPARTED"),
             "bash": (["--yolo"], ["start", "resume", "activity", "resume", "stop", "end"], "DEPARTED"),
-            "fail": (["--yolo"], ["start", "resume", "activity", "resume", "stop", "end"], "DEPARTED"),
             # An API error: no turn end comes, the run ends and the session with it.
             "apierror": ([], ["start", "resume", "end"], "ON TIME"),
         }

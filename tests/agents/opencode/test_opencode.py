@@ -220,7 +220,9 @@ class Setup(unittest.TestCase):
         r = self.o.setup("--uninstall")
         self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
         self.assertFalse(os.path.exists(self.o.plugin))
-        self.assertEqual(sorted(os.listdir(os.path.dirname(self.o.plugin))), [])
+        # The plugin folder the setup made goes with the plugin; the configuration stays as it was.
+        self.assertFalse(os.path.exists(os.path.dirname(self.o.plugin)))
+        self.assertEqual(os.listdir(self.o.config_dir), ["opencode.json"])
 
     def test_a_plugin_of_the_users_is_left_alone(self):
         os.makedirs(os.path.dirname(self.o.plugin))
