@@ -14,7 +14,9 @@ namespace {
 using ClaudeSettings::Document;
 using ClaudeSettings::Registration;
 
-constexpr int timeoutMs = 5000;
+// Milliseconds. The hook takes a few of them; the margin is for a machine that stalls, when a cut-off
+// hook would lose its line.
+constexpr int timeoutMs = 10000;
 
 const std::vector<Registration>& registrations()
 {

@@ -36,7 +36,7 @@ export const Ferrovel = async ({ directory }) => {
       turn_error: turnError.get(sessionID),
     })
     try {
-      spawnSync(hook, ["opencode"], { input: payload, stdio: ["pipe", "ignore", "ignore"], timeout: 3000 })
+      spawnSync(hook, ["opencode"], { input: payload, stdio: ["pipe", "ignore", "ignore"], timeout: 10000 })
     } catch {}
   }
   return {
