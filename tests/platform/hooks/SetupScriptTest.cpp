@@ -59,7 +59,8 @@ TEST(SetupScript, InstallsRecordsAndUninstallsExactly)
     const json setup = json::parse(readText(shared + "/setup.json"));
     EXPECT_EQ(setup.size(), 6u);
     EXPECT_EQ(setup["bash"], true);
-    EXPECT_EQ(setup["agents"].dump(), R"({"claude":"installed","copilot":"absent","qwen":"absent"})");
+    EXPECT_EQ(setup["agents"].dump(),
+        R"({"claude":"installed","codex":"absent","copilot":"absent","gemini":"absent","opencode":"absent","qwen":"absent"})");
     EXPECT_EQ(setup["setupVersion"], 2);
     EXPECT_EQ(setup["claude"], true);
     EXPECT_EQ(setup["zsh"], true);
