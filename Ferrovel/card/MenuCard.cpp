@@ -6,6 +6,7 @@
 #include "card/SetupWarning.h"
 #include "card/SwitchLine.h"
 #include "core/Preferences.h"
+#include "core/AgentNames.h"
 #include "core/Setup.h"
 #include "model/UIModel.h"
 #include "platform/QtText.h"
@@ -79,7 +80,7 @@ MenuCard::MenuCard(UIModel& ui, SetupModel& setup, Preferences& preferences, Act
     connect(&warningBanner_->button(), &QAbstractButton::clicked, this, [this] {
         if (warning_ == Warning::connect)
             setup_.connectFolder();
-        else if (warning_ == Warning::outdated)
+        else if (warning_ == Warning::outdated || warning_ == Warning::agentOff)
             setup_.copy(installCommandText());
     });
     layout_->addWidget(warningHolder_);
@@ -248,6 +249,16 @@ void MenuCard::updateWarning()
         warning_ = Warning::outdated;
     else
         warning_ = Warning::none;
+    // Then the first agent whose hooks the setup could not add: running it again once the agent's settings
+    // are fixed puts them in.
+    std::optional<std::string> agentOff;
+    if (warning_ == Warning::none)
+        for (const auto& agent : Setup::agentsFound(*setup_.state().info()))
+            if (agent.state == AgentSetup::State::failed) {
+                warning_ = Warning::agentOff;
+                agentOff = agentHooksLabel(agent.id);
+                break;
+            }
 
     switch (warning_) {
     case Warning::move:
@@ -259,6 +270,10 @@ void MenuCard::updateWarning()
     case Warning::outdated:
         warningBanner_->present(
             QStringLiteral("Setup is out of date"), setup_.copied() ? copiedText : copyText);
+        break;
+    case Warning::agentOff:
+        warningBanner_->present(
+            toQString(*agentOff) + QStringLiteral(" are off"), setup_.copied() ? copiedText : copyText);
         break;
     case Warning::none:
         break;
@@ -275,7 +290,7 @@ void MenuCard::updateVoice()
 void MenuCard::updateCopied()
 {
     uninstallCopy_->setText(setup_.copied() ? copiedText : copyText);
-    if (warning_ == Warning::outdated)
+    if (warning_ == Warning::outdated || warning_ == Warning::agentOff)
         warningBanner_->button().setText(setup_.copied() ? copiedText : copyText);
 }
 

@@ -57,7 +57,8 @@ public:
         const TerminalAccess* terminals = nullptr;
     };
 
-    enum class Warning { none, move, connect, outdated };
+    // agentOff: the setup found an agent whose hooks it could not add (its settings need fixing first).
+    enum class Warning { none, move, connect, outdated, agentOff };
 
     // resourcesFolder holds the setup script the install and uninstall commands run. clock drives the
     // switches' motion.
