@@ -123,8 +123,9 @@ class HeadlessAnswer(QwenCase):
         self.assertIn("Hello from the stand-in", r.stdout)
         self.check_lines_follow_payloads()
         tl = self.timeline()
-        self.assertEqual([s["event"] for s in tl], ["resume", "stop"], tl)
-        self.assertEqual(tl[0]["status"], "ON TIME")
+        # Newer clients start a session headless too.
+        self.assertIn([s["event"] for s in tl], (["resume", "stop"], ["start", "resume", "stop"]), tl)
+        self.assertEqual(tl[-2]["status"], "ON TIME")
         self.assertEqual(tl[-1]["status"], "DEPARTED")
         self.assertEqual(self.calls(tl), [])
 
@@ -224,13 +225,33 @@ class EscDuringLongTool(QwenCase):
 
 
 class ApiError(QwenCase):
+    """The model API turns the request down: the turn ends in the terminal, and so does the row."""
+
+    interactive = True
+
+    def test(self):
+        self.prompt("Try. [[scenario:apierror]]")
+        self.wait_raw("Notification", notification_type="idle_prompt")
+        self.check_lines_follow_payloads()
+        tl = self.timeline()
+        self.assertIn(self.final(tl)[0], ("CANCELLED", "DEPARTED"), tl)
+
+
+class HeadlessApiError(QwenCase):
+    """Headless, the client exits on the error without running any hook after the prompt's: the row stays
+    ON TIME until the engine drops it as stale. Kept as a case so that a client that starts reporting it
+    shows up here."""
+
     def test(self):
         r = self.q.headless("Try. [[scenario:apierror]]")
         self.assertNotEqual(r.returncode, 0)
         self.check_lines_follow_payloads()
-        tl = self.timeline()
-        self.assertIn(self.final(tl)[0], ("CANCELLED", "DEPARTED"), tl)
-        self.assertNotEqual(self.final(tl)[0], "ON TIME", tl)
+        after = [p["hook_event_name"] for p in self.q.raw()]
+        after = after[after.index("UserPromptSubmit") + 1:]
+        if not after:
+            self.assertEqual(self.final(self.timeline())[0], "ON TIME")
+        else:
+            self.assertNotEqual(self.final(self.timeline())[0], "ON TIME")
 
 
 class SessionEnd(QwenCase):
