@@ -1,7 +1,6 @@
 #include "setup/WelcomeView.h"
 
 #include "core/AgentNames.h"
-
 #include "core/Setup.h"
 #include "platform/QtText.h"
 #include "platform/StationPaths.h"

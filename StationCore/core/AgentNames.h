@@ -11,8 +11,8 @@ namespace ferrovel {
 // application itself needs to talk about them.
 struct AgentName
 {
-    std::string_view id;    // "qwen": the `src` of its lines, its key in setup.json
-    std::string_view name;  // "Qwen Code": as its users call it, in setup's messages
+    std::string_view id; // "qwen": the `src` of its lines, its key in setup.json
+    std::string_view name; // "Qwen Code": as its users call it, in setup's messages
     std::string_view hooks; // "Qwen hooks": the welcome's check and the card's warning
     // How its hook's wait notes name it ("Qwen Code needs your permission…"); the row, which shows the
     // agent already, leaves that word out.

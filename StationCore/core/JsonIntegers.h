@@ -10,7 +10,7 @@ namespace ferrovel {
 // A JSON value as a signed 64-bit integer, only when it is a whole number that fits exactly: 1.0 and 1e3
 // are floats to the parser and give nothing, and so does anything past the int64 range.
 // (Any of the library's document types: ordered or not.)
-template <typename Json>
+template<typename Json>
 std::optional<std::int64_t> exactInt64(const Json& value)
 {
     if (value.is_number_unsigned()) {

@@ -162,8 +162,8 @@ int editAgent(const AgentAdapter& agent, bool install, std::optional<std::string
         // The folders the setup made for the file go with it, up to the agent's own, once nothing else is
         // in them.
         const std::string top = agent.configDir();
-        for (std::string dir = path.substr(0, path.find_last_of('/')); dir.size() >= top.size() && dir.size() > 1;
-             dir = dir.substr(0, dir.find_last_of('/')))
+        for (std::string dir = path.substr(0, path.find_last_of('/'));
+             dir.size() >= top.size() && dir.size() > 1; dir = dir.substr(0, dir.find_last_of('/')))
             if (::rmdir(dir.c_str()) != 0)
                 break;
     }
@@ -228,7 +228,8 @@ int main(int argc, char** argv)
     try {
         if (args[0] == "agents" && args.size() == 1) {
             for (const AgentAdapter* agent : agentAdapters())
-                std::printf("%s\t%s\n", std::string(agent->id()).c_str(), std::string(agent->names().name).c_str());
+                std::printf(
+                    "%s\t%s\n", std::string(agent->id()).c_str(), std::string(agent->names().name).c_str());
             return 0;
         }
         if (args[0].starts_with("install-"))

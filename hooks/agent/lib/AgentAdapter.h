@@ -25,10 +25,10 @@ public:
     {
         // The file's new contents; absent: remove the file, which then held nothing but our entries.
         std::optional<std::string> contents;
-        bool changed = false;                // false: leave the file exactly as it is
-        std::string error;                   // not empty: the file's shape does not allow the change
-        std::size_t events = 0;              // how many events the installed hooks cover
-        bool ownFile = false;                // the file is Ferrovel's alone: no backup of it is kept
+        bool changed = false; // false: leave the file exactly as it is
+        std::string error; // not empty: the file's shape does not allow the change
+        std::size_t events = 0; // how many events the installed hooks cover
+        bool ownFile = false; // the file is Ferrovel's alone: no backup of it is kept
     };
 
     virtual ~AgentAdapter() = default;
@@ -50,14 +50,12 @@ public:
     // The event lines one payload stands for, stamped `now`, in order: usually one, none when the board has
     // nothing to show for it. `words` are the hook's command-line words after the agent's short name.
     virtual std::vector<Event> eventsFor(
-        const nlohmann::json& payload, const std::vector<std::string>& words, Ms now) const
-        = 0;
+        const nlohmann::json& payload, const std::vector<std::string>& words, Ms now) const = 0;
 
     // The hook file with our entries for the hook program at `binaryPath` added (replacing ours from
     // before) or removed. `current` is the file's contents, absent when there is none.
     virtual Edit install(const std::optional<std::string>& current, const std::string& binaryPath,
-        const std::optional<std::string>& agentVersion) const
-        = 0;
+        const std::optional<std::string>& agentVersion) const = 0;
     virtual Edit uninstall(const std::optional<std::string>& current) const = 0;
 };
 

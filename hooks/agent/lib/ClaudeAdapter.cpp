@@ -44,15 +44,17 @@ AgentAdapter::Edit ClaudeAdapter::install(const std::optional<std::string>& curr
     const auto command = ClaudeSettings::hookCommand(binaryPath);
     return SettingsEdit::apply(
         current, true,
-        [&](ClaudeSettings::Document doc) { return ClaudeSettings::install(std::move(doc), command, events); },
+        [&](ClaudeSettings::Document doc) {
+            return ClaudeSettings::install(std::move(doc), command, events);
+        },
         events.size());
 }
 
 AgentAdapter::Edit ClaudeAdapter::uninstall(const std::optional<std::string>& current) const
 {
     return SettingsEdit::apply(
-        current, false, [](ClaudeSettings::Document doc) { return ClaudeSettings::uninstall(std::move(doc)); },
-        0);
+        current, false,
+        [](ClaudeSettings::Document doc) { return ClaudeSettings::uninstall(std::move(doc)); }, 0);
 }
 
 } // namespace ferrovel

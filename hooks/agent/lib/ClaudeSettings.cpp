@@ -269,8 +269,8 @@ Change install(Document settings, const std::string& command, const std::vector<
         Document group = Document::object();
         if (matcher)
             group["matcher"] = *matcher;
-        group["hooks"] = Document::array(
-            {Document {{"type", "command"}, {"command", command}, {"timeout", timeout}}});
+        group["hooks"]
+            = Document::array({Document {{"type", "command"}, {"command", command}, {"timeout", timeout}}});
         auto& list = hooks[event];
         if (list.is_null())
             list = Document::array();

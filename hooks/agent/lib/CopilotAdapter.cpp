@@ -74,9 +74,9 @@ const std::vector<std::string>& CopilotAdapter::events()
 {
     // permissionRequest is left out: it runs for tools approved in advance too, and the
     // "permission_prompt" notification says when the user is really asked.
-    static const std::vector<std::string> list = {"sessionStart", "userPromptSubmitted", "preToolUse",
-        "postToolUse", "postToolUseFailure", "notification", "subagentStart", "agentStop", "errorOccurred",
-        "preCompact", "sessionEnd"};
+    static const std::vector<std::string> list
+        = {"sessionStart", "userPromptSubmitted", "preToolUse", "postToolUse", "postToolUseFailure",
+            "notification", "subagentStart", "agentStop", "errorOccurred", "preCompact", "sessionEnd"};
     return list;
 }
 
@@ -110,15 +110,16 @@ std::vector<Event> CopilotAdapter::eventsFor(
     return {std::move(*event)};
 }
 
-AgentAdapter::Edit CopilotAdapter::install(
-    const std::optional<std::string>& current, const std::string& binaryPath, const std::optional<std::string>&) const
+AgentAdapter::Edit CopilotAdapter::install(const std::optional<std::string>& current,
+    const std::string& binaryPath, const std::optional<std::string>&) const
 {
     if (auto refused = refusedUnlessOurs(current))
         return *refused;
     Document hooks = Document::object();
     for (const auto& event : events())
         hooks[event] = Document::array({Document {{"type", "command"},
-            {"bash", ClaudeSettings::hookCommand(binaryPath, {"copilot", event})}, {"timeoutSec", timeoutSeconds}}});
+            {"bash", ClaudeSettings::hookCommand(binaryPath, {"copilot", event})},
+            {"timeoutSec", timeoutSeconds}}});
     const std::string text = Document {{"version", 1}, {"hooks", std::move(hooks)}}.dump(2) + "\n";
     Edit out;
     out.ownFile = true;

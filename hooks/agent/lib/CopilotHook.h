@@ -18,8 +18,8 @@ namespace ferrovel::CopilotHook {
 // The last thing the assistant said in the session whose event log is at `transcriptPath`.
 using LastMessageLookup = std::function<std::optional<std::string>(const std::string& transcriptPath)>;
 
-std::optional<Event> eventFor(
-    const std::string& hookEvent, const nlohmann::json& payload, Ms now, const LastMessageLookup& lastMessageOf = {});
+std::optional<Event> eventFor(const std::string& hookEvent, const nlohmann::json& payload, Ms now,
+    const LastMessageLookup& lastMessageOf = {});
 
 // A few words on what a tool call does.
 std::string toolSummary(const std::string& toolName, const nlohmann::json& toolArgs);

@@ -70,8 +70,8 @@ std::vector<Event> QwenAdapter::eventsFor(
         payload, now, [](const std::string& path) { return Transcript::lastAssistantTextInFile(path); });
 }
 
-AgentAdapter::Edit QwenAdapter::install(
-    const std::optional<std::string>& current, const std::string& binaryPath, const std::optional<std::string>&) const
+AgentAdapter::Edit QwenAdapter::install(const std::optional<std::string>& current,
+    const std::string& binaryPath, const std::optional<std::string>&) const
 {
     const auto command = ClaudeSettings::hookCommand(binaryPath, {"qwen"});
     return SettingsEdit::apply(

@@ -20,7 +20,8 @@ using LastMessageLookup = std::function<std::optional<std::string>(const std::st
 
 // The lines one payload stands for, in order. A tool's PreToolUse comes only once the user has allowed
 // it: besides the tool's activity, it says the wait for the answer is over.
-std::vector<Event> eventsFor(const nlohmann::json& payload, Ms now, const LastMessageLookup& lastMessageOf = {});
+std::vector<Event> eventsFor(
+    const nlohmann::json& payload, Ms now, const LastMessageLookup& lastMessageOf = {});
 
 // A few words on what a tool call does.
 std::string toolSummary(const std::string& toolName, const nlohmann::json& toolInput);

@@ -51,7 +51,7 @@ struct Agent
     const char* id;
     const char* folder;
     const char* userSettings; // relative to the folder: a file of the user's there
-    std::size_t events;       // how many events its hooks cover
+    std::size_t events; // how many events its hooks cover
 };
 
 constexpr Agent agents[] = {
@@ -65,7 +65,8 @@ constexpr Agent agents[] = {
 TEST(AgentSetup, EachCombinationOfAgentsInstallsOnlyWhatIsThereAndUninstallsExactly)
 {
     for (int subset = 0; subset < 8; ++subset) {
-        // Every set of agents present, each one found by its program in some sets and by its folder in others.
+        // Every set of agents present, each one found by its program in some sets and by its folder in
+        // others.
         Presence presence[3];
         for (int i = 0; i < 3; ++i)
             presence[i] = !(subset & (1 << i)) ? Presence::absent
@@ -74,7 +75,9 @@ TEST(AgentSetup, EachCombinationOfAgentsInstallsOnlyWhatIsThereAndUninstallsExac
         std::string label;
         for (int i = 0; i < 3; ++i)
             label += std::string(agents[i].id) + "="
-                + (presence[i] == Presence::absent ? "absent " : presence[i] == Presence::program ? "program " : "folder ");
+                + (presence[i] == Presence::absent         ? "absent "
+                        : presence[i] == Presence::program ? "program "
+                                                           : "folder ");
         SCOPED_TRACE(label);
 
         TempDir homeDir;
@@ -89,8 +92,9 @@ TEST(AgentSetup, EachCombinationOfAgentsInstallsOnlyWhatIsThereAndUninstallsExac
                 ::chmod((bin + "/" + a.id).c_str(), 0755);
             } else if (presence[i] == Presence::folder) {
                 writeText((home / a.folder / a.userSettings).string(),
-                        "{\n    \"theme\": \"dark\",\n    \"hooks\": {\"Stop\": [{\"hooks\": [{\"type\": \"command\", "
-                        "\"command\": \"notify-send done\"}]}]}\n}\n");
+                    "{\n    \"theme\": \"dark\",\n    \"hooks\": {\"Stop\": [{\"hooks\": [{\"type\": "
+                    "\"command\", "
+                    "\"command\": \"notify-send done\"}]}]}\n}\n");
             }
         }
         const auto before = snapshot(home);
@@ -118,7 +122,8 @@ TEST(AgentSetup, EachCombinationOfAgentsInstallsOnlyWhatIsThereAndUninstallsExac
                 std::size_t ours = 0;
                 for (const auto& [event, groups] : hooks.items())
                     for (const auto& group : groups) {
-                        const auto& handlers = group.contains("hooks") ? group["hooks"] : json::array({group});
+                        const auto& handlers
+                            = group.contains("hooks") ? group["hooks"] : json::array({group});
                         for (const auto& h : handlers) {
                             const std::string command = h.value("command", h.value("bash", ""));
                             ours += command.find(binDir() + "/ferrovel-hook'" + word) != std::string::npos;
@@ -142,7 +147,8 @@ TEST(AgentSetup, AnAgentWhoseSettingsCannotBeReadIsRecordedAsFailedAndTheOthersG
     const std::string broken = "{\n  // comments are not JSON\n  \"model\": \"x\"\n}\n";
     writeText((home / ".qwen/settings.json").string(), broken);
     fs::create_directories(home / ".copilot/hooks");
-    const std::string theirs = R"({"version":1,"hooks":{"agentStop":[{"type":"command","bash":"notify-send"}]}})";
+    const std::string theirs
+        = R"({"version":1,"hooks":{"agentStop":[{"type":"command","bash":"notify-send"}]}})";
     writeText((home / ".copilot/hooks/ferrovel.json").string(), theirs);
     fs::create_directories(home / ".claude");
     const auto env = userEnvironment(home.string(), {"PATH=/usr/bin:/bin"});

@@ -59,7 +59,8 @@ json qwen(const std::string& hook, const json& extra = json::object())
     return p;
 }
 
-const json shell = {{"command", "touch m && echo ok"}, {"description", "Create a marker file"}, {"is_background", false}};
+const json shell
+    = {{"command", "touch m && echo ok"}, {"description", "Create a marker file"}, {"is_background", false}};
 
 } // namespace
 
@@ -78,11 +79,14 @@ TEST(QwenHook, PayloadsMapToTheirLines)
         {"prompt", qwen("UserPromptSubmit", {{"prompt", "make the marker"}}), {{N::resume}}},
         {"tool results going back", qwen("UserPromptSubmit", {{"prompt", ""}}), {}},
         {"tool allowed and running",
-            qwen("PreToolUse", {{"tool_name", "run_shell_command"}, {"tool_input", shell}, {"tool_use_id", "t"}}),
+            qwen("PreToolUse",
+                {{"tool_name", "run_shell_command"}, {"tool_input", shell}, {"tool_use_id", "t"}}),
             {{N::resume, {}, "tool"}, {N::activity, "Create a marker file"}}},
-        {"reading", qwen("PreToolUse", {{"tool_name", "read_file"}, {"tool_input", {{"file_path", "/p/src/a.cpp"}}}}),
+        {"reading",
+            qwen("PreToolUse", {{"tool_name", "read_file"}, {"tool_input", {{"file_path", "/p/src/a.cpp"}}}}),
             {{N::resume, {}, "tool"}, {N::activity, "Reading a.cpp"}}},
-        {"listing", qwen("PreToolUse", {{"tool_name", "list_directory"}, {"tool_input", {{"path", "/p/src"}}}}),
+        {"listing",
+            qwen("PreToolUse", {{"tool_name", "list_directory"}, {"tool_input", {{"path", "/p/src"}}}}),
             {{N::resume, {}, "tool"}, {N::activity, "Listing src"}}},
         {"a question", qwen("PreToolUse", {{"tool_name", "ask_user_question"}}),
             {{N::wait, "Qwen Code has a question for you"}}},
@@ -92,8 +96,9 @@ TEST(QwenHook, PayloadsMapToTheirLines)
             {{N::wait, "Qwen Code has a plan for you to review"}}},
         {"tool done", qwen("PostToolUse", {{"tool_name", "run_shell_command"}}), {{N::resume, {}, "tool"}}},
         {"tool interrupted",
-            qwen("PostToolUseFailure", {{"tool_name", "run_shell_command"}, {"error", "User cancelled tool execution."},
-                                           {"is_interrupt", true}}),
+            qwen("PostToolUseFailure",
+                {{"tool_name", "run_shell_command"}, {"error", "User cancelled tool execution."},
+                    {"is_interrupt", true}}),
             {{N::resume, {}, "tool"}}},
         {"question answered", qwen("PostToolUse", {{"tool_name", "ask_user_question"}}),
             {{N::resume, {}, "handback"}}},
@@ -105,7 +110,9 @@ TEST(QwenHook, PayloadsMapToTheirLines)
             qwen("Stop", {{"background_tasks", json::array({{{"id", "b1"}, {"status", "running"}}})}}),
             {{N::stop, {}, "background"}}},
         {"a subagent's stop", qwen("Stop", {{"agent_id", "a1"}}), {}},
-        {"a subagent's tool", qwen("PreToolUse", {{"agent_id", "a1"}, {"tool_name", "glob"}, {"tool_input", {{"pattern", "*.h"}}}}),
+        {"a subagent's tool",
+            qwen("PreToolUse",
+                {{"agent_id", "a1"}, {"tool_name", "glob"}, {"tool_input", {{"pattern", "*.h"}}}}),
             {{N::resume, {}, "tool"}, {N::activity, "Searching for *.h"}}},
         {"subagent starts", qwen("SubagentStart", {{"agent_id", "a1"}, {"agent_type", "Explorer"}}),
             {{N::activity, "Subagent: Explorer"}}},
@@ -147,8 +154,8 @@ TEST(CopilotHook, PayloadsMapToTheirLines)
         return out;
     };
     // Inside a subagent the session is the subagent's own; its parent's id is parentAgentId.
-    const json inside = {{"sessionId", "a1"}, {"agentId", "a1"}, {"agentType", "general-purpose"}, {"parentAgentId", "s1"},
-        {"cwd", "/p"}};
+    const json inside = {{"sessionId", "a1"}, {"agentId", "a1"}, {"agentType", "general-purpose"},
+        {"parentAgentId", "s1"}, {"cwd", "/p"}};
     const auto sub = [&](const json& extra) {
         json out = inside;
         if (extra.is_object())
@@ -169,14 +176,17 @@ TEST(CopilotHook, PayloadsMapToTheirLines)
             p({{"prompt", "<system_notification>Shell command \"x\" has completed</system_notification>"}}),
             {{N::activity, "background work"}}},
         {"command", "preToolUse",
-            p({{"toolName", "bash"}, {"toolArgs", {{"command", "touch m"}, {"description", "Create a marker file"}}}}),
+            p({{"toolName", "bash"},
+                {"toolArgs", {{"command", "touch m"}, {"description", "Create a marker file"}}}}),
             {{N::activity, "Create a marker file"}}},
-        {"creating a file", "preToolUse", p({{"toolName", "create"}, {"toolArgs", {{"path", "/p/notes.txt"}}}}),
+        {"creating a file", "preToolUse",
+            p({{"toolName", "create"}, {"toolArgs", {{"path", "/p/notes.txt"}}}}),
             {{N::activity, "Writing notes.txt"}}},
-        {"a question", "preToolUse", p({{"toolName", "ask_user"}}), {{N::wait, "Copilot has a question for you"}}},
+        {"a question", "preToolUse", p({{"toolName", "ask_user"}}),
+            {{N::wait, "Copilot has a question for you"}}},
         {"asked for permission", "notification",
-            p({{"message", "Run command: touch m"}, {"title", "Permission needed"}, {"hook_event_name", "Notification"},
-                {"notification_type", "permission_prompt"}}),
+            p({{"message", "Run command: touch m"}, {"title", "Permission needed"},
+                {"hook_event_name", "Notification"}, {"notification_type", "permission_prompt"}}),
             {{N::wait, "Copilot needs your permission: Run command: touch m"}}},
         {"a shell finished", "notification", p({{"notification_type", "shell_completed"}}), {}},
         {"tool done", "postToolUse", p({{"toolName", "bash"}, {"toolResult", {{"resultType", "success"}}}}),
@@ -192,8 +202,8 @@ TEST(CopilotHook, PayloadsMapToTheirLines)
         {"the subagent's stop", "agentStop", sub({{"stopReason", "end_turn"}}), {}},
         {"turn done", "agentStop", p({{"transcriptPath", "/t/events.jsonl"}, {"stopReason", "end_turn"}}),
             {{N::stop, {}, {}, 0}}, "All done."},
-        {"turn ends on a question", "agentStop", p({{"transcriptPath", "/t/events.jsonl"}}), {{N::stop, "question"}},
-            "Shall I push?"},
+        {"turn ends on a question", "agentStop", p({{"transcriptPath", "/t/events.jsonl"}}),
+            {{N::stop, "question"}}, "Shall I push?"},
         {"error", "errorOccurred", p({{"error", "boom"}}), {{N::stop, {}, {}, 1}}},
         {"compacting by itself", "preCompact", p({{"trigger", "auto"}}), {{N::activity, "compacting"}}},
         {"end", "sessionEnd", p({{"reason", "user_exit"}}), {{N::end}}},
@@ -203,8 +213,8 @@ TEST(CopilotHook, PayloadsMapToTheirLines)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto lines = adapterFor("copilot")->eventsFor(c.payload, {c.hook}, now);
-        const auto line
-            = CopilotHook::eventFor(c.hook, c.payload, now, [&](const std::string&) { return c.lastMessage; });
+        const auto line = CopilotHook::eventFor(
+            c.hook, c.payload, now, [&](const std::string&) { return c.lastMessage; });
         std::vector<Event> got;
         if (line)
             got.push_back(*line);
@@ -222,17 +232,26 @@ TEST(AgentTranscripts, TheLastAssistantMessageAndNothingAfterTheUsersTurn)
 {
     // Qwen Code's chat records and Copilot CLI's session events, newest last.
     const std::string qwenChat
-        = R"({"type":"user","message":{"role":"user","parts":[{"text":"go"}]}})" "\n"
-          R"({"type":"assistant","message":{"role":"model","parts":[{"text":"Shall I "},{"text":"go on?"}]}})" "\n"
-          R"({"type":"system","subtype":"ui_telemetry"})" "\n";
+        = R"({"type":"user","message":{"role":"user","parts":[{"text":"go"}]}})"
+          "\n"
+          R"({"type":"assistant","message":{"role":"model","parts":[{"text":"Shall I "},{"text":"go on?"}]}})"
+          "\n"
+          R"({"type":"system","subtype":"ui_telemetry"})"
+          "\n";
     EXPECT_EQ(Transcript::lastAssistantText(qwenChat), "Shall I go on?");
-    EXPECT_EQ(Transcript::lastAssistantText(qwenChat + R"({"type":"user","message":{"parts":[]}})" "\n"), std::nullopt);
+    EXPECT_EQ(Transcript::lastAssistantText(qwenChat
+                  + R"({"type":"user","message":{"parts":[]}})"
+                    "\n"),
+        std::nullopt);
     EXPECT_EQ(Transcript::lastAssistantText("not json\n"), std::nullopt);
     EXPECT_EQ(Transcript::lastAssistantText(""), std::nullopt);
 
-    const std::string events = R"({"type":"user.message","data":{"content":"go"}})" "\n"
-                               R"({"type":"assistant.message","data":{"content":"Which platform?"}})" "\n"
-                               R"({"type":"assistant.turn_end","data":{}})" "\n";
+    const std::string events = R"({"type":"user.message","data":{"content":"go"}})"
+                               "\n"
+                               R"({"type":"assistant.message","data":{"content":"Which platform?"}})"
+                               "\n"
+                               R"({"type":"assistant.turn_end","data":{}})"
+                               "\n";
     EXPECT_EQ(CopilotHook::lastAssistantMessage(events), "Which platform?");
     EXPECT_EQ(CopilotHook::lastAssistantMessage(events + R"({"type":"tool.execution_start"})"), std::nullopt);
 }
@@ -248,7 +267,8 @@ TEST(CopilotAdapter, ItsHookFileIsItsOwnAndOnlyOursIsReplacedOrRemoved)
     EXPECT_EQ(doc["version"], 1);
     EXPECT_EQ(doc["hooks"].size(), CopilotAdapter::events().size());
     EXPECT_EQ(doc["hooks"]["agentStop"][0]["bash"],
-        "[ -x '/opt/f/bin/ferrovel-hook' ] && exec '/opt/f/bin/ferrovel-hook' copilot agentStop; cat >/dev/null");
+        "[ -x '/opt/f/bin/ferrovel-hook' ] && exec '/opt/f/bin/ferrovel-hook' copilot agentStop; cat "
+        ">/dev/null");
     EXPECT_EQ(doc["hooks"]["agentStop"][0]["timeoutSec"], 5);
 
     // Again: nothing to change. From another place: replaced.
@@ -262,8 +282,9 @@ TEST(CopilotAdapter, ItsHookFileIsItsOwnAndOnlyOursIsReplacedOrRemoved)
     // A file of that name that is not all ours, or not JSON, is never touched.
     std::string edited = *installed.contents;
     edited.replace(edited.find("copilot agentStop"), 17, "copilot sessionEnd");
-    for (const std::string& foreign : {std::string(R"({"version":1,"hooks":{"agentStop":[{"type":"command","bash":"notify-send x"}]}})"),
-             std::string(R"({"version":1,"hooks":{},"extra":true})"), std::string("{ not json"), edited}) {
+    for (const std::string& foreign :
+        {std::string(R"({"version":1,"hooks":{"agentStop":[{"type":"command","bash":"notify-send x"}]}})"),
+            std::string(R"({"version":1,"hooks":{},"extra":true})"), std::string("{ not json"), edited}) {
         SCOPED_TRACE(foreign);
         EXPECT_FALSE(copilot.install(foreign, "/opt/f/bin/ferrovel-hook", std::nullopt).error.empty());
         EXPECT_FALSE(copilot.uninstall(foreign).error.empty());
@@ -273,14 +294,16 @@ TEST(CopilotAdapter, ItsHookFileIsItsOwnAndOnlyOursIsReplacedOrRemoved)
 TEST(QwenAdapter, SettingsKeepTheUsersOwnAndOursComeOutExactly)
 {
     const AgentAdapter& qwenAdapter = *adapterFor("qwen");
-    const std::string theirs = R"({"model":{"name":"x"},"hooks":{"Stop":[{"hooks":[{"type":"command","command":"notify-send done"}]}],)"
-                               R"("Notification":[{"matcher":"idle_prompt","hooks":[{"type":"command","command":"[ -x '/o/ferrovel-hook' ] && exec '/o/ferrovel-hook'; cat >/dev/null"}]}]}})";
+    const std::string theirs
+        = R"({"model":{"name":"x"},"hooks":{"Stop":[{"hooks":[{"type":"command","command":"notify-send done"}]}],)"
+          R"("Notification":[{"matcher":"idle_prompt","hooks":[{"type":"command","command":"[ -x '/o/ferrovel-hook' ] && exec '/o/ferrovel-hook'; cat >/dev/null"}]}]}})";
     const auto installed = qwenAdapter.install(theirs, "/opt/f/bin/ferrovel-hook", std::nullopt);
     ASSERT_TRUE(installed.error.empty()) << installed.error;
     const json doc = json::parse(*installed.contents);
     EXPECT_EQ(doc["hooks"]["Stop"].size(), 2u);
     EXPECT_EQ(doc["hooks"]["Notification"][1]["matcher"], "idle_prompt");
-    EXPECT_EQ(doc["hooks"]["Notification"][1]["hooks"][0]["timeout"], 5000) << "milliseconds, read so by every version";
+    EXPECT_EQ(doc["hooks"]["Notification"][1]["hooks"][0]["timeout"], 5000)
+        << "milliseconds, read so by every version";
     EXPECT_EQ(doc["hooks"]["Stop"][1]["hooks"][0]["command"],
         "[ -x '/opt/f/bin/ferrovel-hook' ] && exec '/opt/f/bin/ferrovel-hook' qwen; cat >/dev/null");
     // Claude Code's entry in the same file (a command with no agent word) is not Qwen's: it stays.

@@ -253,8 +253,8 @@ TEST(ClaudeHook, DeeplyNestedPayloadsGiveTheirLineOrNone)
         const std::string text = head + deep + "}}";
         EXPECT_EQ(ClaudeHook::eventFor(Payload::parse(text, false), now),
             agent(Event::Name::activity, "Writing data.bin"));
-        EXPECT_EQ(
-            ClaudeHook::eventFor(Payload::parse(std::string_view(text).substr(0, text.size() / 2), true), now),
+        EXPECT_EQ(ClaudeHook::eventFor(
+                      Payload::parse(std::string_view(text).substr(0, text.size() / 2), true), now),
             agent(Event::Name::activity, "Writing data.bin"));
         // The whole payload: no event, and the part within the bound is kept.
         const json whole = Payload::parse(deep, false);

@@ -84,11 +84,13 @@ TEST(Setup, TheAgentsTheSetupFound)
     // A record from before agents were listed knew Claude Code alone, and always tried it.
     const SetupInfo old {2, true, true, 5, {}, {}};
     EXPECT_EQ(Setup::agentsFound(old), (std::vector<AgentSetup> {{"claude", S::installed}}));
-    EXPECT_EQ(Setup::agentsFound({2, false, true, 5, {}, {}}), (std::vector<AgentSetup> {{"claude", S::failed}}));
+    EXPECT_EQ(
+        Setup::agentsFound({2, false, true, 5, {}, {}}), (std::vector<AgentSetup> {{"claude", S::failed}}));
     // agents of the wrong shape spoil nothing else; none found at all is an empty list.
-    EXPECT_EQ(Setup::decode(R"({"setupVersion":2,"claude":true,"zsh":true,"agents":[],"at":5})")->agents, std::nullopt);
-    EXPECT_TRUE(Setup::agentsFound(*Setup::decode(
-                    R"({"setupVersion":2,"claude":false,"zsh":true,"agents":{"claude":"absent"},"at":5})"))
+    EXPECT_EQ(Setup::decode(R"({"setupVersion":2,"claude":true,"zsh":true,"agents":[],"at":5})")->agents,
+        std::nullopt);
+    EXPECT_TRUE(Setup::agentsFound(
+        *Setup::decode(R"({"setupVersion":2,"claude":false,"zsh":true,"agents":{"claude":"absent"},"at":5})"))
                     .empty());
 }
 
