@@ -16,7 +16,7 @@ inline constexpr const char* claudeCheck = "Claude hooks";
 // The other agents' checks take their names from the agents' table ("Qwen hooks"); these two are for a
 // setup that found no coding agent at all.
 inline constexpr const char* agentsCheck = "Agent hooks";
-inline constexpr const char* noAgentNote = "No coding agent found.";
+inline constexpr const char* noAgentNote = "None found.";
 inline constexpr const char* zshCheck = "zsh";
 inline constexpr const char* bashCheck = "bash";
 // Shown when the setup file says neither shell hook is installed.

@@ -17,6 +17,8 @@
 #include <QPainter>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace ferrovel {
 
 namespace {
@@ -394,8 +396,11 @@ void WelcomeView::showState()
 
     const bool zsh = info && info->zsh;
     const bool bash = info && info->bash.value_or(false);
-    // A record without any shell hook still means agents are watched; without a record there is no note.
-    zshCheck_->setState(zsh, info && !zsh && !bash ? text(WelcomeTexts::noShellHookNote) : QString());
+    // A record without any shell hook still means agents are watched, when the setup found one; without a
+    // record there is no note.
+    const bool agentsWatched = std::any_of(agents.begin(), agents.end(), [](const auto& a) { return a.second; });
+    zshCheck_->setState(
+        zsh, info && !zsh && !bash && agentsWatched ? text(WelcomeTexts::noShellHookNote) : QString());
     bashCheck_->setState(bash);
 }
 
