@@ -398,7 +398,8 @@ void WelcomeView::showState()
     const bool bash = info && info->bash.value_or(false);
     // A record without any shell hook still means agents are watched, when the setup found one; without a
     // record there is no note.
-    const bool agentsWatched = std::any_of(agents.begin(), agents.end(), [](const auto& a) { return a.second; });
+    const bool agentsWatched
+        = std::any_of(agents.begin(), agents.end(), [](const auto& a) { return a.second; });
     zshCheck_->setState(
         zsh, info && !zsh && !bash && agentsWatched ? text(WelcomeTexts::noShellHookNote) : QString());
     bashCheck_->setState(bash);

@@ -76,7 +76,8 @@ struct Scene
         if (name == QStringLiteral("done"))
             std::ofstream(home / ".ferrovel/setup.json")
                 << R"({"setupVersion":2,"claude":true,"zsh":true,"bash":true,)"
-                << R"("agents":{"claude":"installed","copilot":"installed","qwen":"failed"},"at":)" << now << "}";
+                << R"("agents":{"claude":"installed","copilot":"installed","qwen":"failed"},"at":)" << now
+                << "}";
         if (name == QStringLiteral("notes"))
             std::ofstream(home / ".ferrovel/setup.json")
                 << R"({"setupVersion":2,"claude":false,"zsh":false,)"

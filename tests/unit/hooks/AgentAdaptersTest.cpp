@@ -204,7 +204,12 @@ TEST(CopilotHook, PayloadsMapToTheirLines)
             {{N::stop, {}, {}, 0}}, "All done."},
         {"turn ends on a question", "agentStop", p({{"transcriptPath", "/t/events.jsonl"}}),
             {{N::stop, "question"}}, "Shall I push?"},
-        {"error", "errorOccurred", p({{"error", "boom"}}), {{N::stop, {}, {}, 1}}},
+        // As the client sends them: each retry of a failed model call, then the error it gives up on.
+        {"error, retried", "errorOccurred",
+            p({{"errorContext", "model_call"}, {"recoverable", true}, {"error", {{"message", "refused"}}}}),
+            {}},
+        {"error, given up", "errorOccurred", p({{"errorContext", "model_call"}, {"recoverable", false}}),
+            {{N::stop, {}, {}, 1}}},
         {"compacting by itself", "preCompact", p({{"trigger", "auto"}}), {{N::activity, "compacting"}}},
         {"end", "sessionEnd", p({{"reason", "user_exit"}}), {{N::end}}},
         {"an event we do not show", "postResult", p({}), {}},
