@@ -219,8 +219,8 @@ QString WelcomeCheck::markText() const
     return mark_->text();
 }
 
-WelcomeView::WelcomeView(
-    SetupModel& setup, std::function<void()> testVoice, std::function<void()> done, QWidget* parent)
+WelcomeView::WelcomeView(SetupModel& setup, std::function<void()> testVoice, std::function<void()> done,
+    Clock& clock, QWidget* parent)
     : QWidget(parent)
     , setup_(setup)
     , testVoice_(std::move(testVoice))
@@ -286,7 +286,7 @@ WelcomeView::WelcomeView(
     auto* loginRow = new QHBoxLayout;
     loginRow->setSpacing(12);
     QLabel* loginLabel = makeLabel(text(WelcomeTexts::loginSwitch), uiFont(13), Theme::text(), this);
-    loginSwitch_ = new EmberSwitch(QString(), uiClock(), this);
+    loginSwitch_ = new EmberSwitch(QString(), clock, this);
     loginSwitch_->setAccessibleName(text(WelcomeTexts::loginSwitch));
     loginLabel->setBuddy(loginSwitch_);
     loginRow->addWidget(loginLabel, 0, Qt::AlignVCenter);

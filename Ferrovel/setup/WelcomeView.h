@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Clock.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -29,7 +31,8 @@ class WelcomeView : public QWidget
 public:
     static constexpr int pageWidth = 520;
 
-    WelcomeView(SetupModel& setup, std::function<void()> testVoice, std::function<void()> done,
+    // clock drives the start-at-login switch's motion.
+    WelcomeView(SetupModel& setup, std::function<void()> testVoice, std::function<void()> done, Clock& clock,
         QWidget* parent = nullptr);
     ~WelcomeView() override;
 

@@ -113,7 +113,7 @@ struct Scene
             model->setLogin(true);
         }
         view = std::make_unique<WelcomeView>(
-            *model, [] {}, [] { QApplication::quit(); });
+            *model, [] {}, [] { QApplication::quit(); }, clock);
         view->setInstallCommand(QStringLiteral("'/usr/share/ferrovel/setup/install.sh'"));
     }
 

@@ -1,5 +1,6 @@
 #include "ManualClock.h"
 #include "SetupHarness.h"
+#include "SharedActions.h"
 #include "card/CommandText.h"
 #include "card/Item.h"
 #include "card/MenuCard.h"
@@ -23,6 +24,7 @@
 using namespace ferrovel;
 using ferrovel::testing::ManualClock;
 using ferrovel::testing::SetupHarness;
+using ferrovel::testing::SharedActions;
 
 namespace {
 
@@ -46,21 +48,18 @@ struct Card
 
     std::unique_ptr<MenuCard> make()
     {
-        MenuCard::Actions actions {
-            .open = [this] { ++opened; },
-            .toggleMute = [this] { ++toggled; },
-            .openSettings = [this] { ++settings; },
-            .quit = [this] { ++quits; },
-            .setFloatOnTop = {},
-        };
         return std::make_unique<MenuCard>(
-            ui, *setup.model, setup.preferences, std::move(actions), "/opt/ferrovel/share/ferrovel", clock);
+            ui, *setup.model, shared.card(), "/opt/ferrovel/share/ferrovel", clock);
     }
 
     ManualClock clock;
     SetupHarness setup;
     UIModel ui;
-    int opened = 0, toggled = 0, settings = 0, quits = 0;
+    SharedActions shared {setup.preferences, ui};
+    int& opened = shared.opened;
+    int& toggled = shared.toggled;
+    int& settings = shared.settings;
+    int& quits = shared.quits;
 };
 
 QImage shot(QWidget& w)
@@ -360,16 +359,7 @@ TEST(MenuCard, AClickOnACompactRowGoesToItsTerminalWhenItCan)
     t.ui.setRows({withTerm, row("b", "ON TIME")});
     TerminalAccess access(std::nullopt, [](const BoardRow&) { return RaiseOutcome::done(); });
     std::vector<BoardRow> went;
-    MenuCard card(t.ui, *t.setup.model, t.setup.preferences,
-        MenuCard::Actions {
-            .open = {},
-            .toggleMute = {},
-            .openSettings = {},
-            .quit = {},
-            .setFloatOnTop = {},
-            .goToTerminal = [&](const BoardRow& r) { went.push_back(r); },
-            .terminals = &access,
-        },
+    MenuCard card(t.ui, *t.setup.model, t.shared.card([&](const BoardRow& r) { went.push_back(r); }, &access),
         "/opt/ferrovel/share/ferrovel", t.clock);
     card.show();
     ASSERT_EQ(card.rows().size(), 2u);
