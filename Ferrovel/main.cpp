@@ -10,6 +10,7 @@
 #include "shell/CommandLine.h"
 #include "shell/DemoMode.h"
 #include "shell/QuitSignals.h"
+#include "shell/RealStation.h"
 #include "shell/SingleInstance.h"
 
 #include <QApplication>
@@ -96,6 +97,7 @@ int main(int argc, char** argv)
     if (options.menuIconSheet)
         return writeIconSheet();
 
+    StationLog& log = StationLog::shared();
     QuitSignals quitSignals;
     SingleInstance instance;
     if (demo) {
@@ -112,13 +114,15 @@ int main(int argc, char** argv)
                     .arg(instance.error()));
             return 1;
         case SingleInstance::Claim::failed:
-            StationLog::shared().write("single instance: not checked, the session bus is not usable: "
+            log.write("single instance: not checked, the session bus is not usable: "
                 + toStdString(instance.error()));
             break;
         }
     }
 
-    AppShell shell(options);
+    // Everything below is built here, once, and handed down.
+    RealStation station(options, log, QCoreApplication::arguments());
+    AppShell shell(station.parts());
     QObject::connect(&quitSignals, &QuitSignals::received, &shell, &AppShell::quit);
     QObject::connect(&instance, &SingleInstance::activated, &shell, &AppShell::openBoard);
     shell.launch();

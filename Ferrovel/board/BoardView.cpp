@@ -44,12 +44,6 @@ QPalette darkPalette(QPalette palette)
 
 } // namespace
 
-BoardView::BoardView(UIModel& ui, VoiceControls controls, SetupModel* setup,
-    std::function<void()> connectFolder, QWidget* parent)
-    : BoardView(Timing {}, ui, std::move(controls), setup, std::move(connectFolder), parent)
-{
-}
-
 BoardView::BoardView(Timing timing, UIModel& ui, VoiceControls controls, SetupModel* setup,
     std::function<void()> connectFolder, QWidget* parent)
     : QWidget(parent)

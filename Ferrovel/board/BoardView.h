@@ -3,7 +3,6 @@
 #include "core/Clock.h"
 #include "model/AppModel.h"
 #include "tiles/TileScheduler.h"
-#include "widgets/UiClock.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -34,14 +33,12 @@ public:
     // Where the animations take their time and flips their slots; tests hand in a manual clock.
     struct Timing
     {
-        Clock& clock = uiClock();
-        TileScheduler& scheduler = TileScheduler::shared();
+        Clock& clock;
+        TileScheduler& scheduler;
     };
 
     // setup may be null (then the folder counts as connected); connectFolder runs when the banner's
     // Connect is pressed.
-    BoardView(UIModel& ui, VoiceControls controls, SetupModel* setup, std::function<void()> connectFolder,
-        QWidget* parent = nullptr);
     BoardView(Timing timing, UIModel& ui, VoiceControls controls, SetupModel* setup,
         std::function<void()> connectFolder, QWidget* parent = nullptr);
 

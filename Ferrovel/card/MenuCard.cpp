@@ -5,7 +5,7 @@
 #include "card/MiniRow.h"
 #include "card/SetupWarning.h"
 #include "card/SwitchLine.h"
-#include "core/Preferences.h"
+#include "core/AgentNames.h"
 #include "core/Setup.h"
 #include "model/UIModel.h"
 #include "platform/QtText.h"
@@ -19,6 +19,7 @@
 #include "widgets/PlatformWords.h"
 #include "widgets/SmallButton.h"
 
+#include <QAction>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -47,12 +48,11 @@ bool isEnter(const QKeyEvent* key)
 
 } // namespace
 
-MenuCard::MenuCard(UIModel& ui, SetupModel& setup, Preferences& preferences, Actions actions,
-    std::filesystem::path resourcesFolder, Clock& clock, QWidget* parent)
+MenuCard::MenuCard(UIModel& ui, SetupModel& setup, Actions actions, std::filesystem::path resourcesFolder,
+    Clock& clock, QWidget* parent)
     : QWidget(parent)
     , ui_(ui)
     , setup_(setup)
-    , preferences_(preferences)
     , actions_(std::move(actions))
     , resources_(std::move(resourcesFolder))
     , clock_(clock)
@@ -79,7 +79,7 @@ MenuCard::MenuCard(UIModel& ui, SetupModel& setup, Preferences& preferences, Act
     connect(&warningBanner_->button(), &QAbstractButton::clicked, this, [this] {
         if (warning_ == Warning::connect)
             setup_.connectFolder();
-        else if (warning_ == Warning::outdated)
+        else if (warning_ == Warning::outdated || warning_ == Warning::agentOff)
             setup_.copy(installCommandText());
     });
     layout_->addWidget(warningHolder_);
@@ -106,17 +106,27 @@ MenuCard::MenuCard(UIModel& ui, SetupModel& setup, Preferences& preferences, Act
     dividerBox->addWidget(divider);
     layout_->addWidget(dividerHolder);
 
-    const auto run = [](const std::function<void()>& action) {
-        return [&action] {
-            if (action)
-                action();
-        };
+    // A line shows its shared action and runs it; the action's owner hears of it through triggered.
+    const auto itemFor = [this](QAction* action, bool dim) {
+        auto* item = new Item(
+            action->text(), dim,
+            [this, action] {
+                emit actionChosen();
+                action->trigger();
+            },
+            this);
+        item->setEnabled(action->isEnabled());
+        connect(action, &QAction::changed, item, [item, action] {
+            item->setText(action->text());
+            item->setEnabled(action->isEnabled());
+        });
+        return item;
     };
-    openItem_ = new Item(QStringLiteral("Open board"), false, run(actions_.open), this);
-    voiceItem_ = new Item(QString(), false, run(actions_.toggleMute), this);
+    openItem_ = itemFor(actions_.open, false);
+    voiceItem_ = itemFor(actions_.mute, false);
     floatLine_ = new SwitchLine(QStringLiteral("Float board on top"), clock_, this);
     loginLine_ = new SwitchLine(QStringLiteral("Start at login"), clock_, this);
-    settingsItem_ = new Item(QStringLiteral("Settings\u2026"), false, run(actions_.openSettings), this);
+    settingsItem_ = itemFor(actions_.settings, false);
     uninstallItem_ = new Item(
         QStringLiteral("Uninstall\u2026"), true, [this] { setShowUninstall(!showUninstall_); }, this);
     for (QWidget* w : {static_cast<QWidget*>(openItem_), static_cast<QWidget*>(voiceItem_),
@@ -141,7 +151,7 @@ MenuCard::MenuCard(UIModel& ui, SetupModel& setup, Preferences& preferences, Act
     uninstallPanel_->setVisible(false);
     layout_->addWidget(uninstallPanel_);
 
-    quitItem_ = new Item(QStringLiteral("Quit Ferrovel"), true, run(actions_.quit), this);
+    quitItem_ = itemFor(actions_.quit, true);
     layout_->addWidget(quitItem_);
 
     for (QWidget* line : {static_cast<QWidget*>(&warningBanner_->button()), static_cast<QWidget*>(openItem_),
@@ -151,14 +161,13 @@ MenuCard::MenuCard(UIModel& ui, SetupModel& setup, Preferences& preferences, Act
              static_cast<QWidget*>(uninstallCopy_), static_cast<QWidget*>(quitItem_)})
         addLine(line);
 
-    floatLine_->toggle().setChecked(
-        preferences_.contains(floatOnTopKey) ? preferences_.readBool(floatOnTopKey) : false);
-    connect(&floatLine_->toggle(), &QAbstractButton::clicked, this, [this](bool on) {
-        if (actions_.setFloatOnTop)
-            actions_.setFloatOnTop(on);
-        else
-            preferences_.writeBool(floatOnTopKey, on);
-    });
+    QAction* floatOnTop = actions_.floatOnTop;
+    floatLine_->toggle().setChecked(floatOnTop->isChecked());
+    floatLine_->setEnabled(floatOnTop->isEnabled());
+    connect(&floatLine_->toggle(), &QAbstractButton::clicked, floatOnTop, &QAction::setChecked);
+    connect(floatOnTop, &QAction::toggled, &floatLine_->toggle(), &QAbstractButton::setChecked);
+    connect(floatOnTop, &QAction::changed, floatLine_,
+        [this, floatOnTop] { floatLine_->setEnabled(floatOnTop->isEnabled()); });
 
     loginLine_->toggle().setChecked(setup_.loginEnabled());
     connect(&loginLine_->toggle(), &QAbstractButton::clicked, this, [this](bool on) {
@@ -173,7 +182,6 @@ MenuCard::MenuCard(UIModel& ui, SetupModel& setup, Preferences& preferences, Act
         buildRows();
         updateSummary();
     });
-    connect(&ui_, &UIModel::mutedUntilChanged, this, &MenuCard::updateVoice);
     connect(&setup_, &SetupModel::connectedChanged, this, &MenuCard::updateWarning);
     connect(&setup_, &SetupModel::stateChanged, this, &MenuCard::updateWarning);
     connect(&setup_, &SetupModel::copiedChanged, this, &MenuCard::updateCopied);
@@ -181,7 +189,6 @@ MenuCard::MenuCard(UIModel& ui, SetupModel& setup, Preferences& preferences, Act
     buildRows();
     updateSummary();
     updateWarning();
-    updateVoice();
     updateCopied();
     fitHeight();
 }
@@ -248,6 +255,16 @@ void MenuCard::updateWarning()
         warning_ = Warning::outdated;
     else
         warning_ = Warning::none;
+    // Then the first agent whose hooks the setup could not add: running it again once the agent's settings
+    // are fixed puts them in.
+    std::optional<std::string> agentOff;
+    if (warning_ == Warning::none)
+        for (const auto& agent : Setup::agentsFound(*setup_.state().info()))
+            if (agent.state == AgentSetup::State::failed) {
+                warning_ = Warning::agentOff;
+                agentOff = agentHooksLabel(agent.id);
+                break;
+            }
 
     switch (warning_) {
     case Warning::move:
@@ -260,22 +277,20 @@ void MenuCard::updateWarning()
         warningBanner_->present(
             QStringLiteral("Setup is out of date"), setup_.copied() ? copiedText : copyText);
         break;
+    case Warning::agentOff:
+        warningBanner_->present(
+            toQString(*agentOff) + QStringLiteral(" are off"), setup_.copied() ? copiedText : copyText);
+        break;
     case Warning::none:
         break;
     }
     warningHolder_->setVisible(warning_ != Warning::none);
 }
 
-void MenuCard::updateVoice()
-{
-    voiceItem_->setText(
-        ui_.mutedUntil() ? QStringLiteral("Unmute voice") : QStringLiteral("Mute voice for 1 hour"));
-}
-
 void MenuCard::updateCopied()
 {
     uninstallCopy_->setText(setup_.copied() ? copiedText : copyText);
-    if (warning_ == Warning::outdated)
+    if (warning_ == Warning::outdated || warning_ == Warning::agentOff)
         warningBanner_->button().setText(setup_.copied() ? copiedText : copyText);
 }
 

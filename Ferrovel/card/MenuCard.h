@@ -2,7 +2,7 @@
 
 #include "core/BoardRow.h"
 #include "core/Clock.h"
-#include "widgets/UiClock.h"
+#include "model/Settings.h"
 
 #include <QWidget>
 
@@ -10,6 +10,7 @@
 #include <functional>
 #include <vector>
 
+class QAction;
 class QLabel;
 class QVBoxLayout;
 
@@ -18,7 +19,6 @@ namespace ferrovel {
 class CommandText;
 class Item;
 class MiniRow;
-class Preferences;
 class SetupModel;
 class SetupWarning;
 class SmallButton;
@@ -39,30 +39,32 @@ public:
     static constexpr int cardWidth = 340;
     static constexpr int padding = 8;
     static constexpr int maxRows = 6;
-    // Shared with the board window's own "Float on top" toggle.
-    static constexpr const char* floatOnTopKey = "floatOnTop";
+    // The preference the "Float board on top" line shows, through the shared action.
+    static constexpr const char* floatOnTopKey = Settings::floatOnTopKey;
 
-    // What the card asks the shell to do; the shell closes the popup where that makes sense.
+    // The shared commands the menu lines show and trigger (see shell/AppActions): a line takes its
+    // action's text and enabled state and follows their changes; the float switch follows its checked
+    // state. None may be null.
     struct Actions
     {
-        std::function<void()> open;
-        std::function<void()> toggleMute;
-        std::function<void()> openSettings;
-        std::function<void()> quit;
-        // Where "Float board on top" goes, so the board window hears of it; the preference alone when empty.
-        std::function<void(bool)> setFloatOnTop;
+        QAction* open = nullptr;
+        QAction* mute = nullptr;
+        QAction* floatOnTop = nullptr;
+        QAction* settings = nullptr;
+        QAction* quit = nullptr;
         // Takes the user to a train's terminal; a compact row is clickable when this is set and terminals
         // says the row can go there.
         std::function<void(const BoardRow&)> goToTerminal = {};
         const TerminalAccess* terminals = nullptr;
     };
 
-    enum class Warning { none, move, connect, outdated };
+    // agentOff: the setup found an agent whose hooks it could not add (its settings need fixing first).
+    enum class Warning { none, move, connect, outdated, agentOff };
 
     // resourcesFolder holds the setup script the install and uninstall commands run. clock drives the
     // switches' motion.
-    MenuCard(UIModel& ui, SetupModel& setup, Preferences& preferences, Actions actions,
-        std::filesystem::path resourcesFolder, Clock& clock = uiClock(), QWidget* parent = nullptr);
+    MenuCard(UIModel& ui, SetupModel& setup, Actions actions, std::filesystem::path resourcesFolder,
+        Clock& clock, QWidget* parent = nullptr);
     ~MenuCard() override;
 
     QString summaryText() const;
@@ -84,6 +86,11 @@ public:
     QString installCommandText() const;
     QString uninstallCommandText() const;
 
+signals:
+    // A menu line is about to run its action; the popup closes first, since the action may open a window
+    // it would cover.
+    void actionChosen();
+
 protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -94,7 +101,6 @@ private:
     void buildRows();
     void updateSummary();
     void updateWarning();
-    void updateVoice();
     void updateCopied();
     void setShowUninstall(bool show);
     void fitHeight();
@@ -104,7 +110,6 @@ private:
 
     UIModel& ui_;
     SetupModel& setup_;
-    Preferences& preferences_;
     Actions actions_;
     std::filesystem::path resources_;
     Clock& clock_;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/Clock.h"
-#include "widgets/UiClock.h"
 
 #include <QWidget>
 
@@ -20,7 +19,7 @@ public:
     static constexpr int padY = 6;
     static constexpr qreal radius = 9.0;
 
-    explicit SwitchLine(const QString& title, Clock& clock = uiClock(), QWidget* parent = nullptr);
+    SwitchLine(const QString& title, Clock& clock, QWidget* parent = nullptr);
 
     EmberSwitch& toggle() const { return *switch_; }
     QString title() const { return title_; }

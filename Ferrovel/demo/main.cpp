@@ -3,8 +3,10 @@
 //   menu-icon-sheet.png   the icon sheet
 //   tiles-mid-flip.png    rows of tiles 150 ms into their flips, and tiles-settled.png after them
 //   switch-off.png, switch-on.png
+#include "core/FrameClock.h"
 #include "core/StillClock.h"
 #include "drawing/MenuBarIcon.h"
+#include "platform/QtClock.h"
 #include "theme/EmberSwitch.h"
 #include "theme/Theme.h"
 #include "tiles/LayerBlink.h"
@@ -131,13 +133,17 @@ int runWindow()
     window->setPalette(palette);
     window->setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(window);
+    // The window lives until the program ends, and so do its clocks.
+    static QtClock base;
+    static FrameClock frames(base);
+    static TileScheduler scheduler(frames);
     QList<TileRow*> rows;
-    QWidget* page = board(TileScheduler::shared(), rows, demoRows);
+    QWidget* page = board(scheduler, rows, demoRows);
     layout->addWidget(page);
 
     // Blink the orange row, as the board does for an agent that waits.
-    auto* blink = new LayerBlink;
-    auto* urgent = new TileRow;
+    auto* blink = new LayerBlink(frames);
+    auto* urgent = new TileRow(scheduler);
     urgent->setTileStyle(TileStyle::orange());
     urgent->setCount(10);
     urgent->setText(QStringLiteral("NEEDS YOU"));
@@ -159,7 +165,7 @@ int runWindow()
         }
     }
     layout->addLayout(icons);
-    auto* toggle = new EmberSwitch(QStringLiteral("Keep the board flipping"));
+    auto* toggle = new EmberSwitch(QStringLiteral("Keep the board flipping"), frames);
     toggle->setChecked(true);
     layout->addWidget(toggle);
 

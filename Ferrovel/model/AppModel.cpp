@@ -239,7 +239,7 @@ void AppModel::pushState()
     const Ms now = c_.clock.nowMs();
     ui_.setRows(engine_.rows(now));
     ui_.setClock(TrainEngine::hhmm(now, offsetAt(now)));
-    ui_.setDateText(c_.dateText ? c_.dateText(now) : std::string());
+    ui_.setDateText(c_.dateText ? c_.dateText(now, offsetAt(now)) : std::string());
 
     const std::string day = todayKey(now);
     if (day != ui_.today().day) {

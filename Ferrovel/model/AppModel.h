@@ -45,7 +45,8 @@ class AppModel : public QObject
 
 public:
     // Everything the model talks to, so tests can hand it a manual clock, an in-memory store and
-    // recording stand-ins, and the application the real ones (made in one place, shell/RealStation).
+    // recording stand-ins, and the application the real ones (made in one place, the composition root
+    // shell/RealStation).
     struct Collaborators
     {
         Clock& clock;
@@ -65,16 +66,13 @@ public:
         // The user's time zone, the one source of every local time: the clock, the rows, the day's
         // counters and quiet hours. UTC when absent.
         UtcOffset utcOffsetSeconds;
-        // The board's date line for an instant; none when absent.
-        std::function<std::string(Ms)> dateText;
+        // The board's date line for an instant in a zone that far ahead of UTC (utcOffsetSeconds's answer
+        // for it); none when absent.
+        std::function<std::string(Ms instant, std::int64_t utcOffsetSeconds)> dateText;
     };
 
     explicit AppModel(Collaborators collaborators, QObject* parent = nullptr);
     ~AppModel() override;
-
-    // The process's model, wired to the real clock, store, log, player, microphone and notifications.
-    // Defined with that wiring in shell/RealStation.cpp.
-    static AppModel& shared();
 
     // Starts the log, the voice, the microphone watch and the minute clock. Runs once.
     void start();
@@ -99,10 +97,6 @@ public:
 
     // Set by the shell while the board window is the key window.
     void setBoardIsKey(bool isKey) { boardIsKey_ = isKey; }
-
-    // Set by the shell before launching finishes; read only by the shell.
-    static inline bool launchedAtLogin = false;
-    static inline bool loginLaunchHandled = false;
 
 signals:
     // After every push of the display state, every sync of the voice's part of it, and every change of

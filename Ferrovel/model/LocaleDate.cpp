@@ -3,6 +3,7 @@
 #include <memory>
 #include <unicode/dtptngen.h>
 #include <unicode/locid.h>
+#include <unicode/simpletz.h>
 #include <unicode/smpdtfmt.h>
 #include <unicode/unistr.h>
 
@@ -28,7 +29,7 @@ std::unique_ptr<icu::SimpleDateFormat> makeFormat(const icu::Locale& locale)
 
 } // namespace
 
-std::string localeDateText(Ms instantMs, const std::string& localeName)
+std::string localeDateText(Ms instantMs, std::int64_t utcOffsetSeconds, const std::string& localeName)
 {
     static std::string cachedName;
     static std::unique_ptr<icu::SimpleDateFormat> cached;
@@ -41,6 +42,9 @@ std::string localeDateText(Ms instantMs, const std::string& localeName)
     }
     if (!cached)
         return {};
+    // A fixed zone of the offset at this instant: the caller has already asked its calendar for it.
+    cached->setTimeZone(
+        icu::SimpleTimeZone(static_cast<int32_t>(utcOffsetSeconds * 1000), icu::UnicodeString(u"local")));
     icu::UnicodeString text;
     cached->format(static_cast<UDate>(instantMs), text);
     std::string out;

@@ -29,13 +29,6 @@ Notifier::Notifier(LogSink& log, QDBusConnection bus, QObject* parent)
         SLOT(onNotificationClosed(uint, uint)));
 }
 
-Notifier& Notifier::shared()
-{
-    // Lives as long as the process: the bus may call into it until the very end.
-    static Notifier* instance = new Notifier(StationLogSink::shared());
-    return *instance;
-}
-
 void Notifier::post(const std::vector<Candidate>& batch)
 {
     // All our notifications share CallNotification::identifier; on this desktop that is the replaces_id

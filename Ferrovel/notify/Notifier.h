@@ -25,9 +25,6 @@ class Notifier final : public QObject
     Q_OBJECT
 
 public:
-    // The process-wide notifier, writing to the station log; created on first use on the main thread.
-    static Notifier& shared();
-
     explicit Notifier(
         LogSink& log, QDBusConnection bus = QDBusConnection::sessionBus(), QObject* parent = nullptr);
 

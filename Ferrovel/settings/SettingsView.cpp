@@ -1,10 +1,9 @@
 #include "settings/SettingsView.h"
 
 #include "core/BuildInfo.h"
-#include "core/Preferences.h"
 #include "core/UpdateLink.h"
 #include "core/VoiceSettings.h"
-#include "notify/Notifier.h"
+#include "model/Settings.h"
 #include "platform/QtText.h"
 #include "settings/EmberSlider.h"
 #include "settings/StoreBuild.h"
@@ -32,8 +31,6 @@
 namespace ferrovel {
 
 namespace {
-
-using Key = VoiceSettings::Key;
 
 constexpr int minutesPerDay = 24 * 60;
 
@@ -94,17 +91,17 @@ const SettingsView::Build& SettingsView::Build::current()
     return build;
 }
 
-SettingsView::SettingsView(SetupModel& setup, Preferences& preferences, Services services, Build build,
+SettingsView::SettingsView(SetupModel& setup, Settings& values, Services services, Build build,
     QLocale locale, Clock& clock, QWidget* parent)
     : QWidget(parent)
     , setup_(setup)
-    , preferences_(preferences)
+    , settings_(values)
     , services_(std::move(services))
     , build_(std::move(build))
     , locale_(std::move(locale))
 {
     if (!services_.requestNotifications)
-        services_.requestNotifications = [] { Notifier::shared().requestPermission(); };
+        services_.requestNotifications = [] {};
     if (!services_.openUrl)
         services_.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
 
@@ -114,7 +111,7 @@ SettingsView::SettingsView(SetupModel& setup, Preferences& preferences, Services
     setLocale(locale_);
 
     // What the voice itself would read now: absent keys give their defaults, stored ones are held in range.
-    const VoiceSettings settings = VoiceSettings::load(preferences_);
+    const VoiceSettings settings = settings_.voice();
 
     page_ = new QVBoxLayout(this);
     page_->setContentsMargins(margin, margin, margin, margin);
@@ -139,7 +136,7 @@ SettingsView::SettingsView(SetupModel& setup, Preferences& preferences, Services
         row->addWidget(test_);
         section->addLayout(row);
         connect(volume_, &QAbstractSlider::valueChanged, this,
-            [this](int v) { preferences_.writeDouble(Key::volume, double(v) / volumeSteps); });
+            [this](int v) { settings_.setVolume(double(v) / volumeSteps); });
         connect(test_, &QAbstractButton::clicked, this, [this] {
             if (services_.testVoice)
                 services_.testVoice();
@@ -149,20 +146,21 @@ SettingsView::SettingsView(SetupModel& setup, Preferences& preferences, Services
     // Speak when.
     {
         QVBoxLayout* section = addSection(page_, QStringLiteral("Speak when"));
-        const auto bind
-            = [&](SwitchRow*& row, const QString& title, const QString& word, const char* key, bool on) {
-                  row = new SwitchRow(title, word, 12, clock, this);
-                  row->toggle().setChecked(on);
-                  connect(&row->toggle(), &QAbstractButton::clicked, this,
-                      [this, key](bool value) { preferences_.writeBool(key, value); });
-                  section->addWidget(row);
-              };
-        bind(speakWait_, QStringLiteral("An agent needs you"), QStringLiteral("FERROVEL"), Key::speakWait,
-            settings.speakWait);
+        // A switch sets its setting and follows it, whoever changes it.
+        const auto bind = [&](SwitchRow*& row, const QString& title, const QString& word,
+                              void (Settings::*set)(bool), void (Settings::*changed)(bool), bool on) {
+            row = new SwitchRow(title, word, 12, clock, this);
+            row->toggle().setChecked(on);
+            connect(&row->toggle(), &QAbstractButton::clicked, &settings_, set);
+            connect(&settings_, changed, &row->toggle(), &QAbstractButton::setChecked);
+            section->addWidget(row);
+        };
+        bind(speakWait_, QStringLiteral("An agent needs you"), QStringLiteral("FERROVEL"),
+            &Settings::setSpeakWait, &Settings::speakWaitChanged, settings.speakWait);
         bind(speakCancelled_, QStringLiteral("A command failed"), QStringLiteral("CANCELLED"),
-            Key::speakCancelled, settings.speakCancelled);
+            &Settings::setSpeakCancelled, &Settings::speakCancelledChanged, settings.speakCancelled);
         bind(speakDeparted_, QStringLiteral("A long job is done"), QStringLiteral("DEPARTED"),
-            Key::speakDeparted, settings.speakDeparted);
+            &Settings::setSpeakDeparted, &Settings::speakDepartedChanged, settings.speakDeparted);
 
         departedRow_ = new QWidget(this);
         auto* row = new QHBoxLayout(departedRow_);
@@ -187,8 +185,7 @@ SettingsView::SettingsView(SetupModel& setup, Preferences& preferences, Services
             departedMinutes_->findData(QVariant::fromValue<qint64>(settings.departedMinutes)));
         connect(departedMinutes_, &QComboBox::currentIndexChanged, this, [this](int index) {
             if (index >= 0)
-                preferences_.writeInteger(
-                    Key::departedMinutes, departedMinutes_->itemData(index).toLongLong());
+                settings_.setDepartedMinutes(departedMinutes_->itemData(index).toLongLong());
         });
         row->addWidget(departedMinutes_);
         row->addStretch(1);
@@ -230,14 +227,15 @@ SettingsView::SettingsView(SetupModel& setup, Preferences& preferences, Services
         section->addLayout(row);
         setDimmed(*quietGroup_, !settings.quietHours);
 
-        connect(&quietHours_->toggle(), &QAbstractButton::clicked, this,
-            [this](bool on) { preferences_.writeBool(Key::quietHours, on); });
+        connect(&quietHours_->toggle(), &QAbstractButton::clicked, &settings_, &Settings::setQuietHours);
+        connect(
+            &settings_, &Settings::quietHoursChanged, &quietHours_->toggle(), &QAbstractButton::setChecked);
         connect(&quietHours_->toggle(), &QAbstractButton::toggled, this,
             [this](bool on) { setDimmed(*quietGroup_, !on); });
         connect(quietStart_, &QTimeEdit::timeChanged, this,
-            [this](const QTime& t) { preferences_.writeInteger(Key::quietStart, minuteOf(t)); });
+            [this](const QTime& t) { settings_.setQuietStart(minuteOf(t)); });
         connect(quietEnd_, &QTimeEdit::timeChanged, this,
-            [this](const QTime& t) { preferences_.writeInteger(Key::quietEnd, minuteOf(t)); });
+            [this](const QTime& t) { settings_.setQuietEnd(minuteOf(t)); });
 
         addNote(section, QStringLiteral("No voice in this time. The board still updates."));
     }
@@ -248,7 +246,7 @@ SettingsView::SettingsView(SetupModel& setup, Preferences& preferences, Services
         notify_ = new SwitchRow(QStringLiteral("Show a notification instead"), QString(), 12, clock, this);
         notify_->toggle().setChecked(settings.notifyWhenMicBusy);
         connect(&notify_->toggle(), &QAbstractButton::clicked, this, [this](bool on) {
-            preferences_.writeBool(Key::notifyWhenMicBusy, on);
+            settings_.setNotifyWhenMicBusy(on);
             // The server may have gone since start-up; asking again tells the log whether calls can show.
             if (on)
                 services_.requestNotifications();

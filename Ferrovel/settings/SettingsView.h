@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/Clock.h"
-#include "widgets/UiClock.h"
 
 #include <QLocale>
 #include <QUrl>
@@ -19,7 +18,7 @@ class QVBoxLayout;
 namespace ferrovel {
 
 class EmberSlider;
-class Preferences;
+class Settings;
 class SetupModel;
 class SmallButton;
 class SwitchRow;
@@ -65,11 +64,10 @@ public:
         static const Build& current();
     };
 
-    // services.requestNotifications defaults to the process's notifier and services.openUrl to the
-    // desktop's browser when left empty.
-    SettingsView(SetupModel& setup, Preferences& preferences, Services services,
-        Build build = Build::current(), QLocale locale = QLocale(), Clock& clock = uiClock(),
-        QWidget* parent = nullptr);
+    // The controls show settings and change it. services.requestNotifications does nothing and
+    // services.openUrl opens the desktop's browser when left empty.
+    SettingsView(SetupModel& setup, Settings& settings, Services services, Build build, QLocale locale,
+        Clock& clock, QWidget* parent = nullptr);
     ~SettingsView() override;
 
     // The controls, for the shell's tests and for assistive checks.
@@ -111,7 +109,7 @@ private:
     void fitHeight();
 
     SetupModel& setup_;
-    Preferences& preferences_;
+    Settings& settings_;
     Services services_;
     Build build_;
     QLocale locale_;

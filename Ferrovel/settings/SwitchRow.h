@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/Clock.h"
-#include "widgets/UiClock.h"
 
 #include <QWidget>
 
@@ -18,7 +17,7 @@ class SwitchRow : public QWidget
     Q_OBJECT
 
 public:
-    SwitchRow(const QString& title, const QString& statusWord, int spacing, Clock& clock = uiClock(),
+    SwitchRow(const QString& title, const QString& statusWord, int spacing, Clock& clock,
         QWidget* parent = nullptr);
 
     EmberSwitch& toggle() const { return *switch_; }

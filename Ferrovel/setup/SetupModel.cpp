@@ -2,15 +2,11 @@
 
 #include "core/Preferences.h"
 #include "core/Setup.h"
-#include "model/AppModel.h"
 #include "platform/FolderWatcher.h"
 #include "platform/SetupFiles.h"
 #include "platform/SharedFolder.h"
 #include "platform/StationLog.h"
 #include "platform/StationPaths.h"
-#include "setup/AutostartEntry.h"
-#include "setup/DialogFolderChooser.h"
-#include "shell/RealStation.h"
 
 #include <QClipboard>
 #include <QCoreApplication>
@@ -29,38 +25,6 @@ SetupModel::SetupModel(Collaborators collaborators, QObject* parent)
 }
 
 SetupModel::~SetupModel() = default;
-
-SetupModel& SetupModel::shared()
-{
-    // Created on first use and kept for the life of the process, like the application model it drives.
-    static AutostartEntry loginItem(AutostartEntry::defaultFile(), StationPaths::applicationPath());
-    static DialogFolderChooser chooser;
-    static SetupModel* model = [] {
-        Collaborators c {
-            .clock = RealStation::clock(),
-            .preferences = RealStation::preferences(),
-            .log = StationLog::shared(),
-            .loginItem = loginItem,
-            .folderChooser = chooser,
-            .setClipboard =
-                [](const QString& text) {
-                    if (QClipboard* clipboard = QGuiApplication::clipboard()) {
-                        clipboard->clear();
-                        clipboard->setText(text, QClipboard::Clipboard);
-                    }
-                },
-            .connectEvents = [] { AppModel::shared().connectEvents(); },
-            .replaySetupRowIfNeeded
-            = [](std::optional<Ms> setupAt) { AppModel::shared().replaySetupRowIfNeeded(setupAt); },
-            .appPath = StationPaths::applicationPath(),
-            .installed = StationPaths::installedApplication().has_value(),
-            .arguments = QCoreApplication::arguments(),
-            .home = StationPaths::realHome(),
-        };
-        return new SetupModel(std::move(c));
-    }();
-    return *model;
-}
 
 void SetupModel::start()
 {

@@ -79,9 +79,6 @@ public:
     explicit SetupModel(Collaborators collaborators, QObject* parent = nullptr);
     ~SetupModel() override;
 
-    // The process's model, wired to the real clock, store, log, clipboard, folder dialog and autostart entry.
-    static SetupModel& shared();
-
     const SetupState& state() const { return state_; }
     bool loginEnabled() const { return loginEnabled_; }
     const std::optional<std::string>& loginError() const { return loginError_; }

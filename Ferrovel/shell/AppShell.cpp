@@ -5,21 +5,23 @@
 #include "core/MenuIconState.h"
 #include "core/VoiceSettings.h"
 #include "model/AppModel.h"
+#include "model/Settings.h"
 #include "notify/Notifier.h"
 #include "platform/EventsWatcher.h"
 #include "platform/QtText.h"
 #include "platform/StationLog.h"
+#include "setup/SetupModel.h"
 #include "shell/AboutText.h"
+#include "shell/AppActions.h"
 #include "shell/BoardWindow.h"
 #include "shell/CardPopup.h"
 #include "shell/DarkFrame.h"
-#include "shell/RealStation.h"
-#include "shell/SetupLink.h"
 #include "shell/TrayHostWait.h"
 #include "shell/TrayIcon.h"
 #include "shell/Views.h"
 #include "terminal/TerminalAccess.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCursor>
 #include <QMessageBox>
@@ -30,11 +32,6 @@
 namespace ferrovel {
 
 namespace {
-
-void log(const QString& line)
-{
-    StationLog::shared().write(toStdString(line));
-}
 
 void centre(QWidget* window)
 {
@@ -61,19 +58,18 @@ bool pointerIsKnown()
     return !QGuiApplication::platformName().startsWith(QStringLiteral("wayland"));
 }
 
-void playTestVoice()
-{
-    if (Announcer* announcer = AppModel::shared().announcer())
-        announcer->playTest();
-}
-
 } // namespace
 
-AppShell::AppShell(LaunchOptions options, QObject* parent)
+AppShell::AppShell(AppParts parts, QObject* parent)
     : QObject(parent)
-    , options_(options)
-    , floatOnTop_(RealStation::preferences())
+    , parts_(std::move(parts))
+    , actions_(std::make_unique<AppActions>(parts_.settings, parts_.model.ui()))
 {
+    connect(actions_->openBoard(), &QAction::triggered, this, &AppShell::openBoard);
+    connect(actions_->mute(), &QAction::triggered, this, &AppShell::toggleMute);
+    connect(actions_->settings(), &QAction::triggered, this, &AppShell::showSettings);
+    connect(actions_->about(), &QAction::triggered, this, &AppShell::showAbout);
+    connect(actions_->quit(), &QAction::triggered, this, [this] { quit(QStringLiteral("quit")); });
     connect(qApp, &QCoreApplication::aboutToQuit, this, &AppShell::shutdown);
 }
 
@@ -82,44 +78,51 @@ AppShell::~AppShell()
     shutdown();
 }
 
+CardPopup* AppShell::card() const
+{
+    return card_;
+}
+
+void AppShell::log(const QString& line)
+{
+    parts_.log.write(toStdString(line));
+}
+
+void AppShell::playTestVoice()
+{
+    if (Announcer* announcer = parts_.model.announcer())
+        announcer->playTest();
+}
+
 void AppShell::launch()
 {
-    AppModel::launchedAtLogin = options_.background;
-    AppModel::shared().start();
-
-    QStringList arguments = QCoreApplication::arguments();
-    if (options_.demo && !arguments.contains(QStringLiteral("--no-login-item")))
-        arguments << QStringLiteral("--no-login-item");
-    SetupLink::start(arguments);
+    parts_.model.start();
+    // Resolves the shared folder and, when it is connected, starts the events watcher.
+    parts_.setup.start();
 
     QPointer<AppShell> self(this);
-    Notifier::shared().onOpen = [self] {
+    parts_.notifier.onOpen = [self] {
         if (self)
             self->openBoard();
     };
-    if (VoiceSettings::load(RealStation::preferences()).notifyWhenMicBusy)
-        Notifier::shared().requestPermission();
+    if (parts_.settings.voice().notifyWhenMicBusy)
+        parts_.notifier.requestPermission();
 
-    board_ = std::make_unique<BoardWindow>(BoardWindowActions {
-                                               .openSettings = [this] { showSettings(); },
-                                               .showAbout = [this] { showAbout(); },
-                                               .quit = [this] { quit(QStringLiteral("quit")); },
-                                           },
-        floatOnTop_);
+    board_ = std::make_unique<BoardWindow>(*actions_, parts_);
     connect(board_.get(), &BoardWindow::activeChanged, this, &AppShell::onBoardActive);
-    // A launch at login starts with the board hidden, once per process.
-    if (AppModel::launchedAtLogin && !AppModel::loginLaunchHandled)
-        AppModel::loginLaunchHandled = true;
-    else
+    // A launch at login starts with the board hidden and without the welcome.
+    const bool atLogin = parts_.options.background;
+    if (!atLogin)
         openBoard();
 
-    if (!SetupLink::isComplete() && !AppModel::launchedAtLogin)
+    const bool setupComplete = parts_.setup.connected() && parts_.setup.state().isOK();
+    if (!setupComplete && !atLogin)
         showWelcome();
 
     listenToModel();
     wireTerminals();
 
-    hostWait_ = new TrayHostWait(RealStation::clock(), QDBusConnection::sessionBus(), this);
+    hostWait_ = new TrayHostWait(parts_.clock, QDBusConnection::sessionBus(), this);
     connect(hostWait_, &TrayHostWait::done, this, &AppShell::createTray);
     hostWait_->start();
 }
@@ -127,36 +130,42 @@ void AppShell::launch()
 // The model tells every view what changed; the shell follows it for the tray icon and the board.
 void AppShell::listenToModel()
 {
-    AppModel& model = AppModel::shared();
+    AppModel& model = parts_.model;
     connect(&model, &AppModel::stateChanged, this, &AppShell::refreshIcon);
     connect(&model, &AppModel::openBoardRequested, this, &AppShell::openBoard);
 }
 
-static void goToTerminal(const BoardRow& row)
+void AppShell::goToTerminal(const BoardRow& row)
 {
-    TerminalAccess::shared().raise(row);
+    parts_.terminals.raise(row);
+}
+
+std::optional<BoardRow> AppShell::rowOf(const std::string& trainId)
+{
+    for (const BoardRow& row : parts_.model.ui().rows()) {
+        if (row.id == trainId)
+            return row;
+    }
+    return std::nullopt;
 }
 
 // A click on a train (a board row, a card row, the held-call notification) takes the user to its terminal.
 void AppShell::wireTerminals()
 {
-    const auto rowOf = [](const std::string& trainId) -> std::optional<BoardRow> {
-        for (const BoardRow& row : AppModel::shared().ui().rows()) {
-            if (row.id == trainId)
-                return row;
-        }
-        return std::nullopt;
+    QPointer<AppShell> self(this);
+    parts_.notifier.hasTerminal = [self](const std::string& trainId) {
+        const auto row = self ? self->rowOf(trainId) : std::nullopt;
+        return row && self->parts_.terminals.note(*row).raisable;
     };
-    Notifier::shared().hasTerminal = [rowOf](const std::string& trainId) {
-        const auto row = rowOf(trainId);
-        return row && TerminalAccess::shared().note(*row).raisable;
+    parts_.notifier.onGoToTerminal = [self](const std::string& trainId) {
+        if (!self)
+            return;
+        if (const auto row = self->rowOf(trainId))
+            self->goToTerminal(*row);
     };
-    Notifier::shared().onGoToTerminal = [rowOf](const std::string& trainId) {
-        if (const auto row = rowOf(trainId))
-            goToTerminal(*row);
-    };
-    UIModel& ui = AppModel::shared().ui();
-    connect(&ui, &UIModel::rowsChanged, this, [&ui] { TerminalAccess::shared().keepOnly(ui.rows()); });
+    UIModel& ui = parts_.model.ui();
+    TerminalAccess& terminals = parts_.terminals;
+    connect(&ui, &UIModel::rowsChanged, this, [&ui, &terminals] { terminals.keepOnly(ui.rows()); });
 }
 
 void AppShell::createTray(bool hostFound)
@@ -169,12 +178,7 @@ void AppShell::createTray(bool hostFound)
     }
     if (!hostFound)
         log(QStringLiteral("tray: no StatusNotifier host, using the X11 system tray"));
-    tray_ = std::make_unique<TrayIcon>(TrayMenuActions {
-        .openBoard = [this] { openBoard(); },
-        .toggleMute = [this] { toggleMute(); },
-        .openSettings = [this] { showSettings(); },
-        .quit = [this] { quit(QStringLiteral("quit")); },
-    });
+    tray_ = std::make_unique<TrayIcon>(*actions_);
     connect(tray_.get(), &TrayIcon::clicked, this, &AppShell::toggleCard);
     refreshIcon();
     tray_->show();
@@ -185,9 +189,8 @@ void AppShell::refreshIcon()
 {
     if (!tray_)
         return;
-    AppModel& model = AppModel::shared();
+    AppModel& model = parts_.model;
     tray_->showState(MenuIconState::resolve(model.ui().rows(), model.seenCancelled()));
-    tray_->setMuted(model.announcer() && model.announcer()->isUserMuted());
 }
 
 void AppShell::openBoard()
@@ -198,9 +201,9 @@ void AppShell::openBoard()
 
 void AppShell::onBoardActive(bool active)
 {
-    AppModel::shared().setBoardIsKey(active);
+    parts_.model.setBoardIsKey(active);
     if (active)
-        AppModel::shared().markCancelledSeen();
+        parts_.model.markCancelledSeen();
 }
 
 void AppShell::toggleCard()
@@ -210,26 +213,19 @@ void AppShell::toggleCard()
         return;
     }
     // The press on the tray icon that closed the card as a click elsewhere must not open it again.
-    if (outsideCloseAt_ && RealStation::clock().monotonicMs() - *outsideCloseAt_ < sameClickMs)
+    if (outsideCloseAt_ && parts_.clock.monotonicMs() - *outsideCloseAt_ < sameClickMs)
         return;
     showCard();
 }
 
 void AppShell::showCard()
 {
-    AppModel::shared().markCancelledSeen();
-    auto* card = new CardPopup(CardActions {
-                                   .openBoard = [this] { openBoard(); },
-                                   .toggleMute = [this] { toggleMute(); },
-                                   .openSettings = [this] { showSettings(); },
-                                   .quit = [this] { quit(QStringLiteral("quit")); },
-                                   .goToTerminal = goToTerminal,
-                               },
-        floatOnTop_);
+    parts_.model.markCancelledSeen();
+    auto* card = new CardPopup(parts_, *actions_, [this](const BoardRow& row) { goToTerminal(row); });
     card->setPalette(darkPalette());
     connect(card, &CardPopup::closedByUser, this, [this](bool outsideClick) {
         if (outsideClick)
-            outsideCloseAt_ = RealStation::clock().monotonicMs();
+            outsideCloseAt_ = parts_.clock.monotonicMs();
     });
     card_ = card;
     std::optional<QRect> anchor = tray_ ? tray_->geometry() : std::nullopt;
@@ -241,7 +237,7 @@ void AppShell::showCard()
 
 void AppShell::toggleMute()
 {
-    Announcer* announcer = AppModel::shared().announcer();
+    Announcer* announcer = parts_.model.announcer();
     if (!announcer)
         return;
     if (announcer->isUserMuted())
@@ -274,7 +270,7 @@ void AppShell::showWelcome()
 {
     if (!welcome_) {
         QWidget* content = makeWelcomeView(
-            playTestVoice,
+            parts_, [this] { playTestVoice(); },
             [this] {
                 if (welcome_)
                     welcome_->close();
@@ -292,8 +288,9 @@ void AppShell::showSettings()
         bringToFront(settings_.get());
         return;
     }
-    settings_.reset(
-        makeFixedWindow(QStringLiteral("Ferrovel Settings"), makeSettingsView(playTestVoice, nullptr)));
+    settings_.reset(makeFixedWindow(QStringLiteral("Ferrovel Settings"),
+        makeSettingsView(
+            parts_, [this] { playTestVoice(); }, nullptr)));
     settings_->setObjectName(QStringLiteral("SettingsWindow"));
     bringToFront(settings_.get());
     // No control starts focused: the window takes the focus itself once it is up.
@@ -348,9 +345,11 @@ void AppShell::shutdown()
     if (shutDown_)
         return;
     shutDown_ = true;
-    AppModel& model = AppModel::shared();
+    AppModel& model = parts_.model;
     disconnect(&model, nullptr, this, nullptr);
-    Notifier::shared().onOpen = nullptr;
+    parts_.notifier.onOpen = nullptr;
+    parts_.notifier.hasTerminal = nullptr;
+    parts_.notifier.onGoToTerminal = nullptr;
     // The watcher's thread stops before the process tears down what it posts to.
     if (EventsWatcher* watcher = model.watcher())
         watcher->stop();

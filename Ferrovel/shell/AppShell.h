@@ -1,20 +1,22 @@
 #pragma once
 
 #include "core/Time.h"
-#include "shell/CommandLine.h"
-#include "shell/FloatOnTop.h"
+#include "shell/AppParts.h"
 
 #include <QObject>
 #include <QPointer>
 
 #include <memory>
 #include <optional>
+#include <string>
 
 class QWidget;
 class QMessageBox;
 
 namespace ferrovel {
 
+struct BoardRow;
+class AppActions;
 class BoardWindow;
 class CardPopup;
 class TrayHostWait;
@@ -31,11 +33,18 @@ public:
     static constexpr Ms sameClickMs = 400;
     static constexpr Ms muteMs = 3'600'000;
 
-    explicit AppShell(LaunchOptions options, QObject* parent = nullptr);
+    explicit AppShell(AppParts parts, QObject* parent = nullptr);
     ~AppShell() override;
 
     // The launch steps, once the application object exists: models, notifications, welcome, board, tray.
     void launch();
+
+    // The commands every surface shares.
+    AppActions& actions() const { return *actions_; }
+    BoardWindow* board() const { return board_.get(); }
+    TrayIcon* tray() const { return tray_.get(); }
+    // The card while it is open.
+    CardPopup* card() const;
 
     void openBoard();
     void showWelcome();
@@ -59,9 +68,14 @@ private:
     void onBoardActive(bool active);
     void shutdown();
     QWidget* makeFixedWindow(const QString& title, QWidget* content);
+    void log(const QString& line);
+    void playTestVoice();
+    void goToTerminal(const BoardRow& row);
+    std::optional<BoardRow> rowOf(const std::string& trainId);
 
-    LaunchOptions options_;
-    FloatOnTop floatOnTop_;
+    AppParts parts_;
+    // Before the windows, which show them.
+    std::unique_ptr<AppActions> actions_;
     std::unique_ptr<BoardWindow> board_;
     std::unique_ptr<QWidget> welcome_;
     std::unique_ptr<QWidget> settings_;

@@ -1,7 +1,7 @@
 #include "shell/BoardWindow.h"
 
+#include "shell/AppActions.h"
 #include "shell/DarkFrame.h"
-#include "shell/FloatOnTop.h"
 #include "shell/Views.h"
 #include "theme/Theme.h"
 
@@ -109,7 +109,7 @@ QPalette darkPalette()
     return palette;
 }
 
-BoardWindow::BoardWindow(BoardWindowActions actions, FloatOnTop& floatOnTop)
+BoardWindow::BoardWindow(const AppActions& actions, const AppParts& parts)
 {
     setObjectName(QStringLiteral("BoardWindow"));
     setWindowTitle(QStringLiteral("Ferrovel"));
@@ -128,21 +128,19 @@ BoardWindow::BoardWindow(BoardWindowActions actions, FloatOnTop& floatOnTop)
     bar->setContextMenuPolicy(Qt::PreventContextMenu);
     addToolBar(Qt::TopToolBarArea, bar);
 
-    QAction* pin = bar->addAction(pinIcon(), QStringLiteral("Float on top"));
-    pin->setObjectName(QStringLiteral("floatOnTop"));
-    pin->setToolTip(QStringLiteral("Float on top"));
-    pin->setCheckable(true);
-    pin->setChecked(floatOnTop.isOn());
-    connect(pin, &QAction::toggled, &floatOnTop, &FloatOnTop::set);
-    connect(&floatOnTop, &FloatOnTop::changed, this, [this, pin](bool on) {
-        pin->setChecked(on);
-        applyFloatOnTop(on);
-    });
+    QAction* pin = actions.floatOnTop();
+    pin->setIcon(pinIcon());
+    pin->setToolTip(pin->text());
+    bar->addAction(pin);
+    bar->widgetForAction(pin)->setObjectName(QStringLiteral("floatOnTop"));
+    connect(pin, &QAction::toggled, this, &BoardWindow::applyFloatOnTop);
 
-    QAction* gear = bar->addAction(gearIcon(), QStringLiteral("Settings"));
-    gear->setObjectName(QStringLiteral("settingsButton"));
-    gear->setToolTip(QStringLiteral("Settings"));
-    connect(gear, &QAction::triggered, this, [open = actions.openSettings] { open(); });
+    QAction* settings = actions.settings();
+    // The gear belongs to the tool bar; the menus show the words alone.
+    settings->setIcon(gearIcon());
+    settings->setIconVisibleInMenu(false);
+    bar->addAction(settings);
+    bar->widgetForAction(settings)->setObjectName(QStringLiteral("settingsButton"));
 
     auto* spacer = new QWidget(bar);
     spacer->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
@@ -150,17 +148,12 @@ BoardWindow::BoardWindow(BoardWindowActions actions, FloatOnTop& floatOnTop)
 
     auto* menu = new QMenu(this);
     menu->setPalette(darkPalette());
-    QAction* settings = menu->addAction(QStringLiteral("Settings…"));
-    settings->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
-    connect(settings, &QAction::triggered, this, [open = actions.openSettings] { open(); });
-    QAction* about = menu->addAction(QStringLiteral("About Ferrovel"));
-    connect(about, &QAction::triggered, this, [show = actions.showAbout] { show(); });
+    menu->addAction(settings);
+    menu->addAction(actions.about());
     menu->addSeparator();
-    QAction* quit = menu->addAction(QStringLiteral("Quit"));
-    quit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
-    connect(quit, &QAction::triggered, this, [stop = actions.quit] { stop(); });
+    menu->addAction(actions.quit());
     // The shortcuts work with the menu closed too.
-    addActions({settings, quit});
+    addActions({settings, actions.quit()});
 
     auto* menuButton = new QToolButton(bar);
     menuButton->setObjectName(QStringLiteral("menuButton"));
@@ -171,8 +164,8 @@ BoardWindow::BoardWindow(BoardWindowActions actions, FloatOnTop& floatOnTop)
     menuButton->setPopupMode(QToolButton::InstantPopup);
     bar->addWidget(menuButton);
 
-    setCentralWidget(makeBoardView(this));
-    applyFloatOnTop(floatOnTop.isOn());
+    setCentralWidget(makeBoardView(parts, this));
+    applyFloatOnTop(pin->isChecked());
 }
 
 void BoardWindow::bringToFront()

@@ -2,19 +2,10 @@
 
 #include <QMainWindow>
 
-#include <functional>
-
 namespace ferrovel {
 
-class FloatOnTop;
-
-// What the board window's tool bar and menu ask the shell for.
-struct BoardWindowActions
-{
-    std::function<void()> openSettings;
-    std::function<void()> showAbout;
-    std::function<void()> quit;
-};
+class AppActions;
+struct AppParts;
 
 // The departure board's window: dark whatever the desktop theme, with the "Float on top" switch, a settings
 // button and a menu button (Settings…, About Ferrovel, Quit) in its tool bar.
@@ -26,7 +17,8 @@ public:
     static constexpr QSize defaultSize {1180, 780};
     static constexpr QSize minimumBoardSize {1000, 560};
 
-    BoardWindow(BoardWindowActions actions, FloatOnTop& floatOnTop);
+    // The tool bar and menu show the shared actions; the board view is made from parts.
+    BoardWindow(const AppActions& actions, const AppParts& parts);
 
     // Shows it, raised and focused, wherever it was.
     void bringToFront();

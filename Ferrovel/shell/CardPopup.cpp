@@ -1,5 +1,6 @@
 #include "shell/CardPopup.h"
 
+#include "card/MenuCard.h"
 #include "core/BoardRow.h"
 #include "shell/CardPlacement.h"
 #include "theme/Theme.h"
@@ -13,7 +14,7 @@
 
 namespace ferrovel {
 
-CardPopup::CardPopup(const CardActions& actions, FloatOnTop& floatOnTop)
+CardPopup::CardPopup(const AppParts& parts, const AppActions& actions, GoToTerminal goToTerminal)
     : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("CardPopup"));
@@ -21,21 +22,9 @@ CardPopup::CardPopup(const CardActions& actions, FloatOnTop& floatOnTop)
     setWindowTitle(QStringLiteral("Ferrovel card"));
     setAttribute(Qt::WA_DeleteOnClose);
     // A card action closes the card first, then acts: the action may open a window the popup would cover.
-    auto closingFirst = [this](std::function<void()> action) {
-        return [this, action = std::move(action)] {
-            close();
-            if (action)
-                action();
-        };
-    };
-    CardActions wrapped {
-        .openBoard = closingFirst(actions.openBoard),
-        .toggleMute = closingFirst(actions.toggleMute),
-        .openSettings = closingFirst(actions.openSettings),
-        .quit = closingFirst(actions.quit),
-    };
-    if (actions.goToTerminal) {
-        wrapped.goToTerminal = [this, action = actions.goToTerminal](const BoardRow& row) {
+    GoToTerminal closingFirst;
+    if (goToTerminal) {
+        closingFirst = [this, action = std::move(goToTerminal)](const BoardRow& row) {
             const BoardRow target = row;
             close();
             action(target);
@@ -47,7 +36,9 @@ CardPopup::CardPopup(const CardActions& actions, FloatOnTop& floatOnTop)
     setPalette(palette);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(makeMenuCard(wrapped, floatOnTop, this));
+    MenuCard* card = makeMenuCard(parts, actions, std::move(closingFirst), this);
+    connect(card, &MenuCard::actionChosen, this, &QWidget::close);
+    layout->addWidget(card);
 }
 
 void CardPopup::popUp(std::optional<QRect> anchor)

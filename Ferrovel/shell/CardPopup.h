@@ -6,7 +6,8 @@
 
 namespace ferrovel {
 
-class FloatOnTop;
+class AppActions;
+struct AppParts;
 
 // The card's window: a frameless popup holding a new menu card. It closes on Escape (which goes nowhere
 // else), on a click outside it, and whenever one of the card's actions is taken; it deletes itself on close.
@@ -15,7 +16,8 @@ class CardPopup final : public QWidget
     Q_OBJECT
 
 public:
-    CardPopup(const CardActions& actions, FloatOnTop& floatOnTop);
+    // The card's lines show and trigger actions; goToTerminal runs when a row is clicked.
+    CardPopup(const AppParts& parts, const AppActions& actions, GoToTerminal goToTerminal);
 
     // Shows the card at the anchor (see placeCard), on the screen that holds it.
     void popUp(std::optional<QRect> anchor);

@@ -2,6 +2,7 @@
 
 #include "drawing/MenuBarIcon.h"
 #include "platform/QtText.h"
+#include "shell/AppActions.h"
 
 #include <QGuiApplication>
 #include <QMenu>
@@ -11,9 +12,6 @@
 namespace ferrovel {
 
 namespace {
-
-const QString muteText = QStringLiteral("Mute voice for 1 hour");
-const QString unmuteText = QStringLiteral("Unmute voice");
 
 // Line tickets drawn by hand take the desktop's text colour, which suits its panel on most desktops; the
 // installed symbolic icons are preferred, since panels recolour those themselves.
@@ -29,24 +27,16 @@ QIcon iconFor(const MenuIconState& state)
 
 } // namespace
 
-TrayIcon::TrayIcon(TrayMenuActions actions, QObject* parent)
+TrayIcon::TrayIcon(const AppActions& actions, QObject* parent)
     : QObject(parent)
     , tray_(new QSystemTrayIcon(this))
     , menu_(new QMenu())
 {
-    auto add = [this](const QString& text, std::function<void()> action) {
-        QAction* item = menu_->addAction(text);
-        connect(item, &QAction::triggered, this, [action = std::move(action)] {
-            if (action)
-                action();
-        });
-        return item;
-    };
-    add(QStringLiteral("Open board"), std::move(actions.openBoard));
-    muteAction_ = add(muteText, std::move(actions.toggleMute));
-    add(QStringLiteral("Settings…"), std::move(actions.openSettings));
+    menu_->addAction(actions.openBoard());
+    menu_->addAction(actions.mute());
+    menu_->addAction(actions.settings());
     menu_->addSeparator();
-    add(QStringLiteral("Quit Ferrovel"), std::move(actions.quit));
+    menu_->addAction(actions.quit());
     tray_->setContextMenu(menu_);
 
     connect(tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
@@ -81,13 +71,6 @@ bool TrayIcon::showState(const MenuIconState& state)
     tray_->setIcon(iconFor(state));
     tray_->setToolTip(toQString(state.accessibilityText()));
     return true;
-}
-
-void TrayIcon::setMuted(bool muted)
-{
-    const QString& text = muted ? unmuteText : muteText;
-    if (muteAction_->text() != text)
-        muteAction_->setText(text);
 }
 
 std::optional<QRect> TrayIcon::geometry() const

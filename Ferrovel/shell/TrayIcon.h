@@ -14,14 +14,7 @@ class QSystemTrayIcon;
 
 namespace ferrovel {
 
-// What the tray's menu offers, so every action is in reach on hosts that only show menus.
-struct TrayMenuActions
-{
-    std::function<void()> openBoard;
-    std::function<void()> toggleMute;
-    std::function<void()> openSettings;
-    std::function<void()> quit;
-};
+class AppActions;
 
 // The tray item: the ticket icon of the board's state, its accessible text as tool tip, a left click and
 // the menu. Main thread only.
@@ -30,7 +23,8 @@ class TrayIcon final : public QObject
     Q_OBJECT
 
 public:
-    explicit TrayIcon(TrayMenuActions actions, QObject* parent = nullptr);
+    // The menu offers the shared actions, so every command is in reach on hosts that only show menus.
+    explicit TrayIcon(const AppActions& actions, QObject* parent = nullptr);
     ~TrayIcon() override;
 
     // Whether some tray (a StatusNotifier host or an XEmbed tray) can show an icon now.
@@ -39,8 +33,7 @@ public:
     void show();
     // Shows state; draws only when it differs from the state shown last. True when it drew.
     bool showState(const MenuIconState& state);
-    // The mute line says what choosing it would do.
-    void setMuted(bool muted);
+    QMenu& menu() const { return *menu_; }
     // The icon's place on screen, when the tray tells it (XEmbed does, StatusNotifier hosts do not).
     std::optional<QRect> geometry() const;
 
@@ -53,7 +46,6 @@ signals:
 private:
     QSystemTrayIcon* tray_;
     QMenu* menu_;
-    QAction* muteAction_ = nullptr;
     std::optional<MenuIconState> last_;
 };
 

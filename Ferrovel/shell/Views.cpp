@@ -3,64 +3,59 @@
 #include "board/BoardView.h"
 #include "card/MenuCard.h"
 #include "model/AppModel.h"
-#include "platform/StationPaths.h"
+#include "model/Settings.h"
+#include "notify/Notifier.h"
 #include "settings/SettingsView.h"
 #include "setup/SetupModel.h"
 #include "setup/WelcomeView.h"
-#include "shell/FloatOnTop.h"
-#include "shell/RealStation.h"
+#include "shell/AppActions.h"
+#include "shell/AppParts.h"
 #include "terminal/TerminalAccess.h"
-#include "widgets/UiClock.h"
 
 #include <QWidget>
 
 namespace ferrovel {
 
-namespace {
-
-Preferences& preferences()
+QWidget* makeBoardView(const AppParts& parts, QWidget* parent)
 {
-    return RealStation::preferences();
-}
-
-} // namespace
-
-QWidget* makeBoardView(QWidget* parent)
-{
-    AppModel& model = AppModel::shared();
-    SetupModel& setup = SetupModel::shared();
+    SetupModel& setup = parts.setup;
     auto* board = new BoardView(
-        model.ui(), model.voice(), &setup, [&setup] { setup.connectFolder(); }, parent);
-    board->setTerminalAccess(&TerminalAccess::shared());
+        BoardView::Timing {.clock = parts.frames, .scheduler = parts.tiles}, parts.model.ui(),
+        parts.model.voice(), &setup, [&setup] { setup.connectFolder(); }, parent);
+    board->setTerminalAccess(&parts.terminals);
     return board;
 }
 
-QWidget* makeMenuCard(const CardActions& actions, FloatOnTop& floatOnTop, QWidget* parent)
+MenuCard* makeMenuCard(
+    const AppParts& parts, const AppActions& actions, GoToTerminal goToTerminal, QWidget* parent)
 {
     MenuCard::Actions cardActions {
-        .open = actions.openBoard,
-        .toggleMute = actions.toggleMute,
-        .openSettings = actions.openSettings,
-        .quit = actions.quit,
-        .setFloatOnTop = [&floatOnTop](bool on) { floatOnTop.set(on); },
-        .goToTerminal = actions.goToTerminal,
-        .terminals = &TerminalAccess::shared(),
+        .open = actions.openBoard(),
+        .mute = actions.mute(),
+        .floatOnTop = actions.floatOnTop(),
+        .settings = actions.settings(),
+        .quit = actions.quit(),
+        .goToTerminal = std::move(goToTerminal),
+        .terminals = &parts.terminals,
     };
-    return new MenuCard(AppModel::shared().ui(), SetupModel::shared(), preferences(), std::move(cardActions),
-        StationPaths::resourcesDir().value_or(std::filesystem::path()), uiClock(), parent);
+    return new MenuCard(
+        parts.model.ui(), parts.setup, std::move(cardActions), parts.resources, parts.frames, parent);
 }
 
-QWidget* makeWelcomeView(std::function<void()> testVoice, std::function<void()> done, QWidget* parent)
+QWidget* makeWelcomeView(
+    const AppParts& parts, std::function<void()> testVoice, std::function<void()> done, QWidget* parent)
 {
-    return new WelcomeView(SetupModel::shared(), std::move(testVoice), std::move(done), parent);
+    return new WelcomeView(parts.setup, std::move(testVoice), std::move(done), parts.frames, parent);
 }
 
-QWidget* makeSettingsView(std::function<void()> testVoice, QWidget* parent)
+QWidget* makeSettingsView(const AppParts& parts, std::function<void()> testVoice, QWidget* parent)
 {
     SettingsView::Services services;
     services.testVoice = std::move(testVoice);
-    return new SettingsView(SetupModel::shared(), preferences(), std::move(services),
-        SettingsView::Build::current(), QLocale(), uiClock(), parent);
+    Notifier& notifier = parts.notifier;
+    services.requestNotifications = [&notifier] { notifier.requestPermission(); };
+    return new SettingsView(parts.setup, parts.settings, std::move(services), SettingsView::Build::current(),
+        QLocale(), parts.frames, parent);
 }
 
 } // namespace ferrovel

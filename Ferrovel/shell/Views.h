@@ -6,24 +6,20 @@ class QWidget;
 
 namespace ferrovel {
 
-class FloatOnTop;
+class AppActions;
+class MenuCard;
+struct AppParts;
 struct BoardRow;
 
-// What the card's buttons do; the shell decides, the card only calls.
-struct CardActions
-{
-    std::function<void()> openBoard;
-    std::function<void()> toggleMute;
-    std::function<void()> openSettings;
-    std::function<void()> quit;
-    // Takes the user to the terminal of a train in one of the card's rows.
-    std::function<void(const BoardRow&)> goToTerminal = {};
-};
+// Takes the user to the terminal of a train in one of the card's rows.
+using GoToTerminal = std::function<void(const BoardRow&)>;
 
 // The four views the shell hosts, each made in one place so the shell never depends on their constructors.
-QWidget* makeBoardView(QWidget* parent);
-QWidget* makeMenuCard(const CardActions& actions, FloatOnTop& floatOnTop, QWidget* parent);
-QWidget* makeWelcomeView(std::function<void()> testVoice, std::function<void()> done, QWidget* parent);
-QWidget* makeSettingsView(std::function<void()> testVoice, QWidget* parent);
+QWidget* makeBoardView(const AppParts& parts, QWidget* parent);
+MenuCard* makeMenuCard(
+    const AppParts& parts, const AppActions& actions, GoToTerminal goToTerminal, QWidget* parent);
+QWidget* makeWelcomeView(
+    const AppParts& parts, std::function<void()> testVoice, std::function<void()> done, QWidget* parent);
+QWidget* makeSettingsView(const AppParts& parts, std::function<void()> testVoice, QWidget* parent);
 
 } // namespace ferrovel

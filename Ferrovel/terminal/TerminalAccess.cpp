@@ -31,13 +31,6 @@ TerminalAccess::TerminalAccess(std::optional<std::string> unavailable, Raise rai
 {
 }
 
-TerminalAccess& TerminalAccess::shared()
-{
-    static auto* access = new TerminalAccess(TerminalRaiser::shared().unavailable(),
-        [](const BoardRow& row) { return TerminalRaiser::shared().raise(row.term); });
-    return *access;
-}
-
 bool TerminalAccess::hasPlace(const BoardRow& row)
 {
     return row.term && (row.term->pid || row.term->window || row.term->pane);

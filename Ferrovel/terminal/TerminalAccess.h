@@ -38,9 +38,6 @@ public:
     // unavailable: why this desktop cannot raise windows at all (absent where it can).
     TerminalAccess(std::optional<std::string> unavailable, Raise raise, QObject* parent = nullptr);
 
-    // Wired to TerminalRaiser::shared(); created on first use on the main thread.
-    static TerminalAccess& shared();
-
     Note note(const BoardRow& row) const;
     // The row's tooltip text: where a click takes the user, or why it cannot.
     std::string describe(const BoardRow& row) const;

@@ -17,22 +17,20 @@ TerminalRaiser::TerminalRaiser(std::unique_ptr<WindowActivator> activator, std::
 
 TerminalRaiser::~TerminalRaiser() = default;
 
-TerminalRaiser& TerminalRaiser::shared()
+std::unique_ptr<TerminalRaiser> TerminalRaiser::forDesktop()
 {
-    static TerminalRaiser raiser = [] {
-        const QString platform = QGuiApplication::platformName();
-        if (platform == QLatin1String("xcb")) {
-            auto x11 = std::make_unique<X11Activator>();
-            if (x11->isConnected())
-                return TerminalRaiser(std::move(x11));
-        }
-        if (platform.startsWith(QLatin1String("wayland"))
-            && qEnvironmentVariable("XDG_CURRENT_DESKTOP").contains(QLatin1String("KDE"))
-            && KWinActivator::isAvailable())
-            return TerminalRaiser(std::make_unique<KWinActivator>());
-        return TerminalRaiser(nullptr, "This desktop does not let Ferrovel bring a terminal to the front.");
-    }();
-    return raiser;
+    const QString platform = QGuiApplication::platformName();
+    if (platform == QLatin1String("xcb")) {
+        auto x11 = std::make_unique<X11Activator>();
+        if (x11->isConnected())
+            return std::make_unique<TerminalRaiser>(std::move(x11));
+    }
+    if (platform.startsWith(QLatin1String("wayland"))
+        && qEnvironmentVariable("XDG_CURRENT_DESKTOP").contains(QLatin1String("KDE"))
+        && KWinActivator::isAvailable())
+        return std::make_unique<TerminalRaiser>(std::make_unique<KWinActivator>());
+    return std::make_unique<TerminalRaiser>(
+        nullptr, "This desktop does not let Ferrovel bring a terminal to the front.");
 }
 
 std::optional<std::string> TerminalRaiser::unavailable() const

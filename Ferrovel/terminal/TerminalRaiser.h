@@ -42,7 +42,7 @@ public:
     ~TerminalRaiser();
 
     // The raiser that fits the running desktop: X11, KWin on Wayland, or none.
-    static TerminalRaiser& shared();
+    static std::unique_ptr<TerminalRaiser> forDesktop();
 
     // Why nothing can be raised on this desktop at all; absent where raising is possible.
     std::optional<std::string> unavailable() const;

@@ -2,7 +2,6 @@
 
 #include "core/Clock.h"
 #include "theme/Spring.h"
-#include "widgets/UiClock.h"
 
 #include <QAbstractButton>
 
@@ -21,7 +20,7 @@ public:
     static constexpr Ms frameMs = 16;
     static constexpr int labelGap = 8;
 
-    explicit EmberSwitch(const QString& text = {}, Clock& clock = uiClock(), QWidget* parent = nullptr);
+    EmberSwitch(const QString& text, Clock& clock, QWidget* parent = nullptr);
     ~EmberSwitch() override;
 
     // The knob's position as last drawn: 0 off, 1 on.

@@ -41,7 +41,7 @@ public:
     // At most 30 repaints a second.
     static constexpr Ms minFrameMs = 34;
 
-    explicit FlapTile(TileScheduler& scheduler = TileScheduler::shared(), QWidget* parent = nullptr);
+    explicit FlapTile(TileScheduler& scheduler, QWidget* parent = nullptr);
     ~FlapTile() override;
 
     // The character to show: one user-perceived character.

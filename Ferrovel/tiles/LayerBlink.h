@@ -2,7 +2,6 @@
 
 #include "core/Clock.h"
 #include "widgets/FrameGrid.h"
-#include "widgets/UiClock.h"
 
 #include <QColor>
 #include <QPointer>
@@ -34,7 +33,7 @@ public:
     static constexpr int framesPerStep = 2;
     static constexpr Ms frameMs = 1000 * framesPerStep / FrameGrid::perSecond;
 
-    explicit LayerBlink(Clock& clock = uiClock(), QWidget* parent = nullptr);
+    explicit LayerBlink(Clock& clock, QWidget* parent = nullptr);
     ~LayerBlink() override;
 
     // Takes ownership of content, replacing (and deleting) the previous one.

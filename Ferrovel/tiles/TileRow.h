@@ -21,7 +21,7 @@ public:
     // Each tile's first flip comes this much after the one to its left.
     static constexpr Ms staggerMs = 9;
 
-    explicit TileRow(TileScheduler& scheduler = TileScheduler::shared(), QWidget* parent = nullptr);
+    explicit TileRow(TileScheduler& scheduler, QWidget* parent = nullptr);
 
     void setText(const QString& text);
     QString text() const { return text_; }

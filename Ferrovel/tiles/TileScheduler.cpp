@@ -1,7 +1,5 @@
 #include "tiles/TileScheduler.h"
 
-#include "widgets/UiClock.h"
-
 #include <algorithm>
 
 namespace ferrovel {
@@ -9,12 +7,6 @@ namespace ferrovel {
 TileScheduler::TileScheduler(Clock& clock)
     : clock_(clock)
 {
-}
-
-TileScheduler& TileScheduler::shared()
-{
-    static TileScheduler scheduler(uiClock());
-    return scheduler;
 }
 
 // The rule: start at now + delay; while 48 or more reserved flips end strictly after start, move start to

@@ -17,9 +17,6 @@ public:
 
     explicit TileScheduler(Clock& clock);
 
-    // The process-wide scheduler on the real clock.
-    static TileScheduler& shared();
-
     // The start (monotonic milliseconds) granted to a flip asked for delayMs from now.
     Ms reserve(Ms delayMs);
 

@@ -5,8 +5,9 @@
 //   3. CPU over N seconds with the board hidden, and how often any of its timers fired meanwhile.
 // Usage: ferrovel-board-probe [--seconds N] [--no-blink] [--no-ticker] [--qtimer]   (default 30 s)
 #include "board/BoardView.h"
+#include "core/FrameClock.h"
 #include "model/UIModel.h"
-#include "widgets/UiClock.h"
+#include "platform/QtClock.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -229,8 +230,10 @@ int main(int argc, char** argv)
         seconds = std::max(1, args.at(at + 1).toInt());
 
     // --qtimer runs the board on plain QTimers instead of the application's boot-time timers.
-    QTimerClock qtimers(uiClock());
-    CountingClock clock(args.contains(QStringLiteral("--qtimer")) ? static_cast<Clock&>(qtimers) : uiClock());
+    QtClock base;
+    FrameClock frames(base);
+    QTimerClock qtimers(frames);
+    CountingClock clock(args.contains(QStringLiteral("--qtimer")) ? static_cast<Clock&>(qtimers) : frames);
     TileScheduler scheduler(clock);
     UIModel ui;
     ui.setClock("09:41");

@@ -53,16 +53,18 @@ int runHook(const AgentAdapter& agent, const std::vector<std::string>& words) no
         const Ms now = std::chrono::duration_cast<std::chrono::milliseconds>(
             std::chrono::system_clock::now().time_since_epoch())
                            .count();
-        const auto event = agent.eventFor(payload, words, now);
-        if (event) {
-            Event line = *event;
+        // One write for all of a payload's lines, so that no other hook's line comes between them.
+        std::string lines;
+        for (Event line : agent.eventsFor(payload, words, now)) {
             // A session's start says where it runs, so its train can bring the terminal to the front.
             if (line.event == Event::Name::start) {
                 const auto env = [](const char* name) -> const char* { return std::getenv(name); };
                 line.term = TerminalPlace::gather(env, TerminalPlace::agentPid(env, ::getpid()));
             }
-            HookFiles::appendLine(HookFiles::sharedDir() + "/events.ndjson", EventLine::format(line));
+            lines += EventLine::format(line);
         }
+        if (!lines.empty())
+            HookFiles::appendLine(HookFiles::sharedDir() + "/events.ndjson", lines);
     } catch (...) {
         // The agent must never see this hook fail.
     }

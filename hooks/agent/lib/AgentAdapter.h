@@ -47,9 +47,9 @@ public:
     // events it registers.
     virtual bool gatesOnVersion() const { return false; }
 
-    // The event line one payload stands for, stamped `now`, or nothing when the board has nothing to show
-    // for it. `words` are the hook's command-line words after the agent's short name.
-    virtual std::optional<Event> eventFor(
+    // The event lines one payload stands for, stamped `now`, in order: usually one, none when the board has
+    // nothing to show for it. `words` are the hook's command-line words after the agent's short name.
+    virtual std::vector<Event> eventsFor(
         const nlohmann::json& payload, const std::vector<std::string>& words, Ms now) const = 0;
 
     // The hook file with our entries for the hook program at `binaryPath` added (replacing ours from

@@ -26,11 +26,14 @@ std::string ClaudeAdapter::hookFile() const
     return configDir() + "/settings.json";
 }
 
-std::optional<Event> ClaudeAdapter::eventFor(
+std::vector<Event> ClaudeAdapter::eventsFor(
     const nlohmann::json& payload, const std::vector<std::string>&, Ms now) const
 {
-    return ClaudeHook::eventFor(
+    auto event = ClaudeHook::eventFor(
         payload, now, [](const std::string& path) { return Transcript::latestTitleInFile(path); });
+    if (!event)
+        return {};
+    return {std::move(*event)};
 }
 
 AgentAdapter::Edit ClaudeAdapter::install(const std::optional<std::string>& current,

@@ -78,14 +78,17 @@ std::string CodexAdapter::hookFile() const
     return configDir() + (usesNotify() ? "/config.toml" : "/hooks.json");
 }
 
-std::optional<Event> CodexAdapter::eventFor(
+std::vector<Event> CodexAdapter::eventsFor(
     const nlohmann::json& payload, const std::vector<std::string>& words, Ms now) const
 {
     // The notify program gets its JSON as its last argument, not on stdin.
-    if (!words.empty() && words[0] == "notify")
-        return words.size() == 2 ? CodexHook::notifyEventFor(Payload::parse(words[1], false), now)
-                                 : std::nullopt;
-    return CodexHook::eventFor(payload, now);
+    const bool notify = !words.empty() && words[0] == "notify";
+    auto event = !notify              ? CodexHook::eventFor(payload, now)
+        : words.size() == 2 ? CodexHook::notifyEventFor(Payload::parse(words[1], false), now)
+                            : std::nullopt;
+    if (!event)
+        return {};
+    return {std::move(*event)};
 }
 
 AgentAdapter::Edit CodexAdapter::install(const std::optional<std::string>& current,

@@ -15,7 +15,7 @@ public:
     std::string configDir() const override;
     // hooks.json; config.toml where that switches the hooks off or already holds our notify block.
     std::string hookFile() const override;
-    std::optional<Event> eventFor(
+    std::vector<Event> eventsFor(
         const nlohmann::json& payload, const std::vector<std::string>& words, Ms now) const override;
     Edit install(const std::optional<std::string>& current, const std::string& binaryPath,
         const std::optional<std::string>& agentVersion) const override;

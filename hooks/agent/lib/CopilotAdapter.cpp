@@ -96,15 +96,18 @@ std::string CopilotAdapter::hookFile() const
     return configDir() + "/hooks/ferrovel.json";
 }
 
-std::optional<Event> CopilotAdapter::eventFor(
+std::vector<Event> CopilotAdapter::eventsFor(
     const nlohmann::json& payload, const std::vector<std::string>& words, Ms now) const
 {
     if (words.empty())
-        return std::nullopt;
-    return CopilotHook::eventFor(words[0], payload, now, [](const std::string& path) {
+        return {};
+    auto event = CopilotHook::eventFor(words[0], payload, now, [](const std::string& path) {
         return CopilotHook::lastAssistantMessageInFile(
             path.starts_with("~/") ? HookFiles::homeDir() + path.substr(1) : path);
     });
+    if (!event)
+        return {};
+    return {std::move(*event)};
 }
 
 AgentAdapter::Edit CopilotAdapter::install(const std::optional<std::string>& current,

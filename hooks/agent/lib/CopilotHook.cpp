@@ -133,7 +133,12 @@ std::optional<Event> eventFor(
         return make(Event::Name::stop);
     }
     if (hook == "errorOccurred") {
-        if (inSubagent)
+        // A model call that failed is retried (recoverable: true), several times a turn: only an error the
+        // client gives up on ends the turn.
+        const auto recoverable = payload.find("recoverable");
+        const bool retried
+            = recoverable == payload.end() || !recoverable->is_boolean() || recoverable->get<bool>();
+        if (inSubagent || retried)
             return std::nullopt;
         e.exit = 1;
         return make(Event::Name::stop);

@@ -52,10 +52,13 @@ std::string GeminiAdapter::hookFile() const
     return configDir() + "/settings.json";
 }
 
-std::optional<Event> GeminiAdapter::eventFor(
+std::vector<Event> GeminiAdapter::eventsFor(
     const nlohmann::json& payload, const std::vector<std::string>&, Ms now) const
 {
-    return GeminiHook::eventFor(payload, now);
+    auto event = GeminiHook::eventFor(payload, now);
+    if (!event)
+        return {};
+    return {std::move(*event)};
 }
 
 AgentAdapter::Edit GeminiAdapter::install(const std::optional<std::string>& current,

@@ -24,10 +24,13 @@ std::string OpenCodeAdapter::hookFile() const
     return configDir() + "/plugins/" + std::string(OpenCodePlugin::fileName);
 }
 
-std::optional<Event> OpenCodeAdapter::eventFor(
+std::vector<Event> OpenCodeAdapter::eventsFor(
     const nlohmann::json& payload, const std::vector<std::string>&, Ms now) const
 {
-    return OpenCodeHook::eventFor(payload, now);
+    auto event = OpenCodeHook::eventFor(payload, now);
+    if (!event)
+        return {};
+    return {std::move(*event)};
 }
 
 AgentAdapter::Edit OpenCodeAdapter::install(const std::optional<std::string>& current,

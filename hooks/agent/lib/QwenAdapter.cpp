@@ -63,10 +63,10 @@ std::string QwenAdapter::hookFile() const
     return configDir() + "/settings.json";
 }
 
-std::optional<Event> QwenAdapter::eventFor(
+std::vector<Event> QwenAdapter::eventsFor(
     const nlohmann::json& payload, const std::vector<std::string>&, Ms now) const
 {
-    return QwenHook::eventFor(
+    return QwenHook::eventsFor(
         payload, now, [](const std::string& path) { return Transcript::lastAssistantTextInFile(path); });
 }
 

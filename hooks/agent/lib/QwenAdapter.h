@@ -13,7 +13,7 @@ public:
     std::string_view program() const override { return "qwen"; }
     std::string configDir() const override;
     std::string hookFile() const override;
-    std::optional<Event> eventFor(
+    std::vector<Event> eventsFor(
         const nlohmann::json& payload, const std::vector<std::string>& words, Ms now) const override;
     Edit install(const std::optional<std::string>& current, const std::string& binaryPath,
         const std::optional<std::string>& agentVersion) const override;

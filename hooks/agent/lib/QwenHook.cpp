@@ -52,6 +52,8 @@ std::string toolSummary(const std::string& tool, const json& input)
     return ClaudeHook::toolSummary(tool, input);
 }
 
+namespace {
+
 std::optional<Event> eventFor(const json& payload, Ms now, const LastMessageLookup& lastMessageOf)
 {
     if (!payload.is_object())
@@ -160,6 +162,23 @@ std::optional<Event> eventFor(const json& payload, Ms now, const LastMessageLook
     if (*hook == "SessionEnd")
         return make(Event::Name::end);
     return std::nullopt;
+}
+
+} // namespace
+
+std::vector<Event> eventsFor(const json& payload, Ms now, const LastMessageLookup& lastMessageOf)
+{
+    auto event = eventFor(payload, now, lastMessageOf);
+    if (!event)
+        return {};
+    if (event->event != Event::Name::activity || stringOr(payload, "hook_event_name") != "PreToolUse")
+        return {std::move(*event)};
+    // The tool runs: a wait for its permission, if there was one, is over.
+    Event allowed = *event;
+    allowed.event = Event::Name::resume;
+    allowed.note.reset();
+    allowed.cause = "tool";
+    return {std::move(allowed), std::move(*event)};
 }
 
 } // namespace ferrovel::QwenHook

@@ -55,8 +55,8 @@ public:
             .postNotification = [this](const std::vector<Candidate>& batch) { posted.push_back(batch); },
             .eventsFile = [this] { return sharedDir() / "events.ndjson"; },
             .userClipsDir = std::filesystem::path(dir.path().toStdString()) / "support" / "Clips",
-            .utcOffsetSeconds = berlinOffsetSeconds,
-            .dateText = [](Ms instant) { return localeDateText(instant); },
+            .utcOffsetSeconds = [this](Ms instant) { return zone ? *zone : berlinOffsetSeconds(instant); },
+            .dateText = [](Ms instant, std::int64_t offset) { return localeDateText(instant, offset); },
         });
     }
 
@@ -92,6 +92,8 @@ public:
     StationLog log;
     RecordingPlayer player;
     bool micBusy = false;
+    // Set to move the user to a zone this many seconds ahead of UTC; Berlin while absent.
+    std::optional<std::int64_t> zone;
     std::function<void()> micHandler;
     std::vector<std::vector<Candidate>> posted;
     std::unique_ptr<AppModel> model;

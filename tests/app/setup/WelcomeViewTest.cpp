@@ -37,7 +37,7 @@ struct ViewFixture : SetupFixture
         if (start)
             model->start();
         view = std::make_unique<WelcomeView>(
-            *model, [this] { ++voiceTests; }, [this] { ++dones; });
+            *model, [this] { ++voiceTests; }, [this] { ++dones; }, clock);
         view->setInstallCommand(QStringLiteral("'/usr/share/ferrovel/setup/install.sh'"));
     }
 
@@ -114,7 +114,7 @@ TEST(WelcomeView, AnAppThatMustBeMovedShowsTheHintAndDisablesCopyAndConnect)
         f.appPath = mustMove ? "/Volumes/Ferrovel/ferrovel" : "/usr/bin/ferrovel";
         auto model = f.make();
         model->start();
-        WelcomeView view(*model, {}, {});
+        WelcomeView view(*model, {}, {}, f.clock);
         EXPECT_EQ(view.moveHint()->isVisibleTo(&view), mustMove);
         EXPECT_EQ(view.copyButton()->isEnabled(), !mustMove);
         EXPECT_EQ(view.connectButton()->isEnabled(), !mustMove);

@@ -58,7 +58,11 @@ TEST(BoardOnTheDesktop, AClickOrEnterOnARowMakesItsXtermActiveAndAClosedOneSaysS
         rowAt("b",
             TerminalInfo {.pid = b.shellPid, .window = b.windowId, .tmux = {}, .pane = {}, .program = {}})});
     BoardView board(BoardView::Timing {clock, scheduler}, ui, VoiceControls {}, nullptr, {});
-    board.setTerminalAccess(&TerminalAccess::shared());
+    // The desktop's own raiser, wired as the application wires it.
+    const std::unique_ptr<TerminalRaiser> raiser = TerminalRaiser::forDesktop();
+    TerminalAccess access(
+        raiser->unavailable(), [&raiser](const BoardRow& row) { return raiser->raise(row.term); });
+    board.setTerminalAccess(&access);
     board.resize(1180, 780);
     board.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&board));

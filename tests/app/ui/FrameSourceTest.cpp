@@ -4,9 +4,9 @@
 #include "ManualClock.h"
 #include "QtEventLoop.h"
 #include "core/FrameClock.h"
+#include "platform/QtClock.h"
 #include "tiles/TileRow.h"
 #include "widgets/FrameGrid.h"
-#include "widgets/UiClock.h"
 
 #include <QDir>
 
@@ -44,13 +44,14 @@ bool anyFlipping(const TileRow& row)
 
 TEST(FrameSource, AHundredFlippingTilesHoldAConstantHandfulOfDescriptorsAndSettleToNoTimer)
 {
-    FrameClock& frames = uiFrameClock();
-    ASSERT_EQ(&uiClock(), &frames);
-    ASSERT_EQ(&TileScheduler::shared().clock(), &uiClock());
+    // The application's frame source: one frame clock on the real clock, and the flips' slots on it.
+    QtClock base;
+    FrameClock frames(base);
+    TileScheduler scheduler(frames);
     const int before = openDescriptors();
     const auto wakeUpsBefore = frames.wakeUps();
 
-    TileRow row; // on the process's shared scheduler and clock
+    TileRow row(scheduler);
     row.setCount(100);
     row.setText(letters(100, 'A'));
     row.show();

@@ -1,5 +1,6 @@
 #include "ManualClock.h"
 #include "SetupHarness.h"
+#include "SharedActions.h"
 #include "card/CommandText.h"
 #include "card/Item.h"
 #include "card/MenuCard.h"
@@ -17,11 +18,13 @@
 #include <QLabel>
 #include <QTest>
 
+#include <fstream>
 #include <gtest/gtest.h>
 
 using namespace ferrovel;
 using ferrovel::testing::ManualClock;
 using ferrovel::testing::SetupHarness;
+using ferrovel::testing::SharedActions;
 
 namespace {
 
@@ -45,21 +48,18 @@ struct Card
 
     std::unique_ptr<MenuCard> make()
     {
-        MenuCard::Actions actions {
-            .open = [this] { ++opened; },
-            .toggleMute = [this] { ++toggled; },
-            .openSettings = [this] { ++settings; },
-            .quit = [this] { ++quits; },
-            .setFloatOnTop = {},
-        };
         return std::make_unique<MenuCard>(
-            ui, *setup.model, setup.preferences, std::move(actions), "/opt/ferrovel/share/ferrovel", clock);
+            ui, *setup.model, shared.card(), "/opt/ferrovel/share/ferrovel", clock);
     }
 
     ManualClock clock;
     SetupHarness setup;
     UIModel ui;
-    int opened = 0, toggled = 0, settings = 0, quits = 0;
+    SharedActions shared {setup.preferences, ui};
+    int& opened = shared.opened;
+    int& toggled = shared.toggled;
+    int& settings = shared.settings;
+    int& quits = shared.quits;
 };
 
 QImage shot(QWidget& w)
@@ -126,6 +126,25 @@ TEST(MenuCard, ShowsOneSetupWarningInOrderOfUrgency)
         EXPECT_EQ(card->warningBanner().button().isVisible(), !c.button.isEmpty());
         EXPECT_EQ(card->warningBanner().button().text(), c.button);
     }
+}
+
+TEST(MenuCard, AnAgentWhoseHooksCouldNotGoInIsNamedAndTheSetupCommandIsAtHand)
+{
+    Card t(SetupHarness::Options {});
+    std::ofstream(t.setup.home / ".ferrovel" / "setup.json")
+        << R"({"setupVersion":2,"claude":true,"zsh":true,"agents":{"claude":"installed","copilot":"absent",)"
+           R"("qwen":"failed"},"at":1700000000000})";
+    t.setup.model->refresh();
+    auto card = t.make();
+    card->show();
+    EXPECT_EQ(card->warning(), MenuCard::Warning::agentOff);
+    EXPECT_EQ(card->warningBanner().text(), QStringLiteral("Qwen hooks are off"));
+    card->warningBanner().button().click();
+    EXPECT_EQ(t.setup.clipboard, QStringLiteral("'/opt/ferrovel/share/ferrovel/setup/install.sh'"));
+    // Set up again once the agent's settings are fixed: the warning goes.
+    t.setup.writeSetup(2);
+    t.setup.model->refresh();
+    EXPECT_EQ(card->warning(), MenuCard::Warning::none);
 }
 
 TEST(MenuCard, TheWarningButtonsConnectTheFolderAndCopyTheInstallCommand)
@@ -340,16 +359,7 @@ TEST(MenuCard, AClickOnACompactRowGoesToItsTerminalWhenItCan)
     t.ui.setRows({withTerm, row("b", "ON TIME")});
     TerminalAccess access(std::nullopt, [](const BoardRow&) { return RaiseOutcome::done(); });
     std::vector<BoardRow> went;
-    MenuCard card(t.ui, *t.setup.model, t.setup.preferences,
-        MenuCard::Actions {
-            .open = {},
-            .toggleMute = {},
-            .openSettings = {},
-            .quit = {},
-            .setFloatOnTop = {},
-            .goToTerminal = [&](const BoardRow& r) { went.push_back(r); },
-            .terminals = &access,
-        },
+    MenuCard card(t.ui, *t.setup.model, t.shared.card([&](const BoardRow& r) { went.push_back(r); }, &access),
         "/opt/ferrovel/share/ferrovel", t.clock);
     card.show();
     ASSERT_EQ(card.rows().size(), 2u);

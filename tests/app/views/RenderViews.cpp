@@ -3,9 +3,11 @@
 // scripts/render-views runs it at 1x and 2x. Offscreen, on a real setup model in a throw-away home.
 #include "ManualClock.h"
 #include "SetupHarness.h"
+#include "SharedActions.h"
 #include "card/Item.h"
 #include "card/MenuCard.h"
 #include "core/VoiceSettings.h"
+#include "model/Settings.h"
 #include "model/UIModel.h"
 #include "settings/SettingsView.h"
 
@@ -19,6 +21,7 @@
 using namespace ferrovel;
 using ferrovel::testing::ManualClock;
 using ferrovel::testing::SetupHarness;
+using ferrovel::testing::SharedActions;
 
 namespace {
 
@@ -65,11 +68,6 @@ bool save(QWidget& widget, const QString& folder, const QString& name)
     return true;
 }
 
-MenuCard::Actions noActions()
-{
-    return {[] {}, [] {}, [] {}, [] {}, {}};
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -93,7 +91,8 @@ int main(int argc, char** argv)
     {
         SetupHarness setup(clock, {});
         UIModel ui;
-        MenuCard card(ui, *setup.model, setup.preferences, noActions(), resources, clock);
+        SharedActions shared(setup.preferences, ui);
+        MenuCard card(ui, *setup.model, shared.card(), resources, clock);
         ok = save(card, out, QStringLiteral("card-quiet-") + scale) && ok;
     }
     {
@@ -102,14 +101,16 @@ int main(int argc, char** argv)
         UIModel ui;
         ui.setRows(busyBoard());
         ui.setMutedUntil(1'700'003'600.0);
-        MenuCard card(ui, *setup.model, setup.preferences, noActions(), resources, clock);
+        SharedActions shared(setup.preferences, ui);
+        MenuCard card(ui, *setup.model, shared.card(), resources, clock);
         ok = save(card, out, QStringLiteral("card-busy-") + scale) && ok;
     }
     {
         SetupHarness setup(clock, {.connected = false});
         UIModel ui;
         ui.setRows({busyBoard()[0], busyBoard()[2]});
-        MenuCard card(ui, *setup.model, setup.preferences, noActions(), resources, clock);
+        SharedActions shared(setup.preferences, ui);
+        MenuCard card(ui, *setup.model, shared.card(), resources, clock);
         card.uninstallItem().click();
         ok = save(card, out, QStringLiteral("card-uninstall-") + scale) && ok;
     }
@@ -132,7 +133,8 @@ int main(int argc, char** argv)
         setup.preferences.writeBool(VoiceSettings::Key::speakDeparted, s.store);
         setup.preferences.writeBool(VoiceSettings::Key::quietHours, s.store);
         setup.preferences.writeDouble(VoiceSettings::Key::volume, 0.65);
-        SettingsView view(*setup.model, setup.preferences, {[] {}, [] {}, [](const QUrl&) {}},
+        Settings values(setup.preferences);
+        SettingsView view(*setup.model, values, {[] {}, [] {}, [](const QUrl&) {}},
             {"0.9.0", "3ad78b1 + changes", s.base, s.store}, s.locale, clock);
         ok = save(view, out, QString::fromLatin1(s.name) + scale) && ok;
     }

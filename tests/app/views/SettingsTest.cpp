@@ -1,5 +1,9 @@
+#include "model/Settings.h"
+
+#include "CountingPreferences.h"
 #include "ManualClock.h"
 #include "SetupHarness.h"
+#include "core/BufferedPreferences.h"
 #include "core/VoiceSettings.h"
 #include "platform/SettingsPreferences.h"
 #include "settings/EmberSlider.h"
@@ -32,9 +36,9 @@ SettingsView::Build build(bool store, std::string base)
     return {"1.4.2", "abc1234 + changes", std::move(base), store};
 }
 
-struct Settings
+struct Window
 {
-    explicit Settings(Preferences* store = nullptr)
+    explicit Window(Preferences* store = nullptr)
         : setup(clock, {})
         , preferences(store ? *store : setup.preferences)
     {
@@ -48,13 +52,16 @@ struct Settings
             .requestNotifications = [this] { ++asks; },
             .openUrl = [this](const QUrl& url) { opened.push_back(url); },
         };
+        // Read from the store as it is now, as the application reads it at start.
+        settings.push_back(std::make_unique<ferrovel::Settings>(preferences));
         return std::make_unique<SettingsView>(
-            *setup.model, preferences, std::move(services), std::move(b), std::move(locale), clock);
+            *setup.model, *settings.back(), std::move(services), std::move(b), std::move(locale), clock);
     }
 
     ManualClock clock;
     SetupHarness setup;
     Preferences& preferences;
+    std::vector<std::unique_ptr<ferrovel::Settings>> settings;
     int tests = 0;
     int asks = 0;
     std::vector<QUrl> opened;
@@ -67,7 +74,7 @@ TEST(SettingsView, AnEmptyStoreShowsTheDefaultsAndWritesNothingUntilAControlChan
     SettingsPreferences store;
     const QString file = store.fileName();
     QFile::remove(file);
-    Settings t(&store);
+    Window t(&store);
     auto view = t.make(build(false, {}), QLocale(QLocale::German, QLocale::Germany));
     view->show();
     QApplication::processEvents();
@@ -94,9 +101,38 @@ TEST(SettingsView, AnEmptyStoreShowsTheDefaultsAndWritesNothingUntilAControlChan
     EXPECT_FALSE(store.contains(Key::volume));
 }
 
+TEST(SettingsView, ADragOfTheVolumeWritesTheStoreOnceASecondAndTheLastStepIsKept)
+{
+    // The application's store: writes reach the file in batches.
+    ManualClock storeClock(0, 0);
+    ferrovel::testing::CountingPreferences disk;
+    auto buffered = std::make_unique<BufferedPreferences>(disk, storeClock);
+    Window t(buffered.get());
+    auto view = t.make();
+    view->show();
+    view->volumeSlider().setFocus();
+    for (int step = 0; step < 60; ++step) {
+        QTest::keyClick(&view->volumeSlider(), Qt::Key_Left);
+        storeClock.advance(10);
+    }
+    EXPECT_DOUBLE_EQ(t.preferences.readDouble(Key::volume), 0.4) << "every step reads back at once";
+    EXPECT_EQ(disk.writes, 0);
+    storeClock.advance(BufferedPreferences::flushMs);
+    EXPECT_EQ(disk.writes, 1);
+    EXPECT_DOUBLE_EQ(disk.inner.readDouble(Key::volume), 0.4);
+
+    // The last steps before quitting are written when the store is taken down.
+    QTest::keyClick(&view->volumeSlider(), Qt::Key_Left);
+    view.reset();
+    t.settings.clear();
+    buffered.reset();
+    EXPECT_EQ(disk.writes, 2);
+    EXPECT_DOUBLE_EQ(disk.inner.readDouble(Key::volume), 0.39);
+}
+
 TEST(SettingsView, EachControlWritesItsOwnKeyAtOnce)
 {
-    Settings t;
+    Window t;
     auto view = t.make();
     view->show();
     Preferences& p = t.preferences;
@@ -132,7 +168,7 @@ TEST(SettingsView, EachControlWritesItsOwnKeyAtOnce)
 
 TEST(SettingsView, DimmingKeepsTheValueAndTakesThePartOutOfReach)
 {
-    Settings t;
+    Window t;
     t.preferences.writeInteger(Key::departedMinutes, 5);
     auto view = t.make();
     view->show();
@@ -161,7 +197,7 @@ TEST(SettingsView, DimmingKeepsTheValueAndTakesThePartOutOfReach)
 
 TEST(SettingsView, AValueSetByHandIsShownAsItIsWithoutBeingRewritten)
 {
-    Settings t;
+    Window t;
     t.preferences.writeInteger(Key::departedMinutes, 3);
     t.preferences.writeInteger(Key::quietStart, 1440 + 90);
     auto view = t.make();
@@ -184,7 +220,7 @@ TEST(SettingsView, TypingHalfPastElevenAtNightStores1410InA24And12HourLocale)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.locale.name().toStdString());
-        Settings t;
+        Window t;
         t.preferences.writeBool(Key::quietHours, true);
         auto view = t.make(build(false, {}), c.locale);
         view->show();
@@ -221,7 +257,7 @@ TEST(SettingsView, TheUpdatesSectionFollowsTheBuild)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.note.toStdString());
-        Settings t;
+        Window t;
         auto view = t.make(build(c.store, c.base));
         EXPECT_EQ(view->updateButton() != nullptr, c.button);
         EXPECT_EQ(view->updateNote().text(), c.note);
@@ -232,7 +268,7 @@ TEST(SettingsView, TheUpdatesSectionFollowsTheBuild)
 
 TEST(SettingsView, TheUpdateButtonOpensThePageWithOneVersionItem)
 {
-    Settings t;
+    Window t;
     auto view = t.make(build(false, "https://example.org/update"));
     ASSERT_NE(view->updateButton(), nullptr);
     EXPECT_EQ(view->updateButton()->text(), QStringLiteral("Check for updates\u2026"));
@@ -249,7 +285,7 @@ TEST(SettingsView, TheUpdateButtonOpensThePageWithOneVersionItem)
 
 TEST(SettingsView, TheLoginSwitchShowsWhatTheDesktopReportsAndItsError)
 {
-    Settings t;
+    Window t;
     auto view = t.make();
     view->show();
     EXPECT_FALSE(view->loginRow().toggle().isChecked());

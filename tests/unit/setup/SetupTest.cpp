@@ -68,6 +68,32 @@ TEST(Setup, VerdictOnTheSetupFile)
     }
 }
 
+TEST(Setup, TheAgentsTheSetupFound)
+{
+    using S = AgentSetup::State;
+    const auto decoded = Setup::decode(
+        R"({"setupVersion":2,"claude":false,"zsh":true,"agents":{"qwen":"installed","claude":"absent",)"
+        R"("copilot":"failed","gemini":"someday","":"installed","codex":7},"at":5})");
+    ASSERT_TRUE(decoded);
+    // In the file's order; entries that say something else are passed over.
+    EXPECT_EQ(decoded->agents,
+        (std::vector<AgentSetup> {{"qwen", S::installed}, {"claude", S::absent}, {"copilot", S::failed}}));
+    EXPECT_EQ(Setup::agentsFound(*decoded),
+        (std::vector<AgentSetup> {{"qwen", S::installed}, {"copilot", S::failed}}));
+
+    // A record from before agents were listed knew Claude Code alone, and always tried it.
+    const SetupInfo old {2, true, true, 5, {}, {}};
+    EXPECT_EQ(Setup::agentsFound(old), (std::vector<AgentSetup> {{"claude", S::installed}}));
+    EXPECT_EQ(
+        Setup::agentsFound({2, false, true, 5, {}, {}}), (std::vector<AgentSetup> {{"claude", S::failed}}));
+    // agents of the wrong shape spoil nothing else; none found at all is an empty list.
+    EXPECT_EQ(Setup::decode(R"({"setupVersion":2,"claude":true,"zsh":true,"agents":[],"at":5})")->agents,
+        std::nullopt);
+    EXPECT_TRUE(Setup::agentsFound(
+        *Setup::decode(R"({"setupVersion":2,"claude":false,"zsh":true,"agents":{"claude":"absent"},"at":5})"))
+                    .empty());
+}
+
 TEST(Setup, StateAccessors)
 {
     const SetupInfo info {1, true, true, 7, {}, {}};
