@@ -1,6 +1,7 @@
 #include "core/ApplicationId.h"
 #include "core/BuildInfo.h"
 #include "drawing/MenuBarIcon.h"
+#include "platform/FileUtil.h"
 #include "platform/QtClock.h"
 #include "platform/QtText.h"
 #include "platform/StationLog.h"
@@ -45,8 +46,7 @@ void addOwnIconTheme()
 int writeIconSheet()
 {
     const std::filesystem::path folder = StationPaths::supportDir();
-    std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
+    files::makeFolders(folder);
     const std::filesystem::path sheet = folder / "menu-icon-sheet.png";
     if (!MenuBarIcon::writeSheet(QString::fromStdString(sheet.string()))) {
         print(stderr,

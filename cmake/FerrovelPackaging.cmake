@@ -17,9 +17,10 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 # CPack puts the summary above this as the synopsis line.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "Ferrovel shows every command run in an interactive zsh and every session of
-the coding agent Claude Code as a train on a split-flap departure board, with
-a tray icon, a popup card and a station voice made of recorded clips.
+  "Ferrovel shows every command run in an interactive zsh or bash and every
+session of the coding agent Claude Code as a train on a split-flap departure
+board, with a tray icon, a popup card and a station voice made of recorded
+clips.
 .
 The voice calls when an agent waits for an answer, when a command failed and
 when a long job has finished. While an application uses the microphone it

@@ -62,6 +62,9 @@ TickerStrip::VoiceState TickerStrip::voiceState(const UIModel& ui)
 {
     if (ui.mutedUntil())
         return {QStringLiteral("VOICE MUTED"), Theme::muted()};
+    // Before the microphone: without a server nothing can record either, and nothing can be heard.
+    if (ui.soundMissing())
+        return {QStringLiteral("VOICE SILENT \u00B7 NO SOUND"), Theme::redFg()};
     if (ui.micBusy())
         return {QStringLiteral("VOICE PAUSED \u00B7 MIC IN USE"), Theme::amber()};
     return {QStringLiteral("VOICE ON \u00B7 MIC FREE"), Theme::greenFg()};
@@ -95,6 +98,7 @@ TickerStrip::TickerStrip(UIModel& ui, VoiceControls controls, Clock& clock, QWid
     connect(&ui_, &UIModel::lastSilenceChanged, this, &TickerStrip::refreshText);
     connect(&ui_, &UIModel::mutedUntilChanged, this, &TickerStrip::refreshVoice);
     connect(&ui_, &UIModel::micBusyChanged, this, &TickerStrip::refreshVoice);
+    connect(&ui_, &UIModel::soundMissingChanged, this, &TickerStrip::refreshVoice);
     refreshText();
     refreshVoice();
 }

@@ -1,5 +1,6 @@
 #include "card/MenuCard.h"
 
+#include "card/CardOrder.h"
 #include "card/CommandText.h"
 #include "card/Item.h"
 #include "card/MiniRow.h"
@@ -79,7 +80,8 @@ MenuCard::MenuCard(UIModel& ui, SetupModel& setup, Actions actions, std::filesys
     connect(&warningBanner_->button(), &QAbstractButton::clicked, this, [this] {
         if (warning_ == Warning::connect)
             setup_.connectFolder();
-        else if (warning_ == Warning::outdated || warning_ == Warning::agentOff)
+        else if (warning_ == Warning::outdated || warning_ == Warning::hooksOff
+            || warning_ == Warning::agentOff)
             setup_.copy(installCommandText());
     });
     layout_->addWidget(warningHolder_);
@@ -220,9 +222,8 @@ void MenuCard::buildRows()
     for (MiniRow* row : rows_)
         delete row;
     rows_.clear();
-    const auto& all = ui_.rows();
-    const std::size_t shown = std::min<std::size_t>(all.size(), maxRows);
-    for (std::size_t i = 0; i < shown; ++i) {
+    const std::vector<BoardRow> all = cardOrder(ui_.rows(), actions_.seenCancelled, maxRows);
+    for (std::size_t i = 0; i < all.size(); ++i) {
         auto* row = new MiniRow(all[i], rowsBox_);
         if (actions_.goToTerminal && actions_.terminals) {
             const TerminalAccess::Note note = actions_.terminals->note(all[i]);
@@ -235,8 +236,8 @@ void MenuCard::buildRows()
         rowsLayout_->addWidget(row);
         rows_.push_back(row);
     }
-    quiet_->setVisible(all.empty());
-    rowsBox_->setVisible(!all.empty());
+    quiet_->setVisible(ui_.rows().empty());
+    rowsBox_->setVisible(!ui_.rows().empty());
 }
 
 void MenuCard::updateSummary()
@@ -251,6 +252,8 @@ void MenuCard::updateWarning()
         warning_ = Warning::move;
     else if (!setup_.connected())
         warning_ = Warning::connect;
+    else if (setup_.state().kind() == SetupState::Kind::missing)
+        warning_ = Warning::hooksOff;
     else if (!setup_.state().isOK())
         warning_ = Warning::outdated;
     else
@@ -277,6 +280,12 @@ void MenuCard::updateWarning()
         warningBanner_->present(
             QStringLiteral("Setup is out of date"), setup_.copied() ? copiedText : copyText);
         break;
+    case Warning::hooksOff:
+        warningBanner_->present(
+            QStringLiteral("Ferrovel's hooks are off. Run the setup command again to turn "
+                           "them on."),
+            setup_.copied() ? copiedText : copyText);
+        break;
     case Warning::agentOff:
         warningBanner_->present(
             toQString(*agentOff) + QStringLiteral(" are off"), setup_.copied() ? copiedText : copyText);
@@ -290,7 +299,7 @@ void MenuCard::updateWarning()
 void MenuCard::updateCopied()
 {
     uninstallCopy_->setText(setup_.copied() ? copiedText : copyText);
-    if (warning_ == Warning::outdated || warning_ == Warning::agentOff)
+    if (warning_ == Warning::outdated || warning_ == Warning::hooksOff || warning_ == Warning::agentOff)
         warningBanner_->button().setText(setup_.copied() ? copiedText : copyText);
 }
 

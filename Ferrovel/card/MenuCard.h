@@ -8,6 +8,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <set>
+#include <string>
 #include <vector>
 
 class QAction;
@@ -27,10 +29,10 @@ class TerminalAccess;
 class UIModel;
 
 // The card that opens from the tray icon: a one-line summary of the board, at most one setup warning,
-// the first trains in compact rows, and a short menu. It follows the display model and the setup model
-// while it is open; the shell makes a new card each time it opens, so the uninstall panel starts folded.
-// Every line is reachable from the keyboard: Tab or the arrow keys move between lines, Enter or Space
-// presses the focused one.
+// a few trains in compact rows (what needs the user first), and a short menu. It follows the display model
+// and the setup model while it is open; the shell makes a new card each time it opens, so the uninstall panel
+// starts folded. Every line is reachable from the keyboard: Tab or the arrow keys move between lines, Enter
+// or Space presses the focused one.
 class MenuCard : public QWidget
 {
     Q_OBJECT
@@ -56,10 +58,14 @@ public:
         // says the row can go there.
         std::function<void(const BoardRow&)> goToTerminal = {};
         const TerminalAccess* terminals = nullptr;
+        // The cancellations the user had already seen when the card opened; the others are listed right
+        // after the waiting agents.
+        std::set<std::string> seenCancelled = {};
     };
 
+    // hooksOff: no setup record at all, as after the setup's --uninstall (a first run shows the welcome).
     // agentOff: the setup found an agent whose hooks it could not add (its settings need fixing first).
-    enum class Warning { none, move, connect, outdated, agentOff };
+    enum class Warning { none, move, connect, outdated, hooksOff, agentOff };
 
     // resourcesFolder holds the setup script the install and uninstall commands run. clock drives the
     // switches' motion.

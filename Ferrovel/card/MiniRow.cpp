@@ -97,6 +97,10 @@ QString MiniRow::detail() const
         return toQString(*row_.disambiguator);
     if (row_.title)
         return QStringLiteral("\"") + toQString(*row_.title) + QStringLiteral("\"");
+    // Without a title, rows of one folder would all read the same; the command tells them apart. It is
+    // one line here, and the painter cuts it to the room left.
+    if (row_.command)
+        return toQString(*row_.command).simplified();
     return {};
 }
 

@@ -31,7 +31,8 @@ public:
 
     // What the badge shows: the platform, or an en dash when there is none.
     QString badgeText() const;
-    // The grey text after the destination: the disambiguator, else the quoted title, else nothing.
+    // The grey text after the destination: the disambiguator, else the quoted title, else the command on
+    // one line, else nothing.
     QString detail() const;
 
     QColor badgeInk() const;

@@ -7,6 +7,7 @@
 #include "core/SetupReplay.h"
 #include "core/VoiceSettings.h"
 #include "platform/EventsWatcher.h"
+#include "platform/FileUtil.h"
 #include "platform/MicrophoneMonitor.h"
 #include "platform/StationLog.h"
 
@@ -68,8 +69,7 @@ void AppModel::start()
         return;
     started_ = true;
 
-    std::error_code ignored;
-    std::filesystem::create_directories(c_.userClipsDir, ignored);
+    files::makeFolders(c_.userClipsDir);
 
     c_.log.trimIfLarge();
     writeLog("Ferrovel started");
@@ -120,7 +120,46 @@ void AppModel::connectEvents()
     };
     watcher_
         = std::make_unique<EventsWatcher>(c_.eventsFile ? c_.eventsFile() : std::filesystem::path(), onEvent);
+    // The first file this process follows also tells it what ran before it started: trains that may
+    // still run are rebuilt from the file's recent part, which reaches the main thread before any news.
+    if (!historyAsked_) {
+        historyAsked_ = true;
+        watcher_->setHistory(
+            saturatingSub(c_.clock.nowMs(), TrainEngine::staleShellMs), [self](std::vector<Event> events) {
+                QMetaObject::invokeMethod(
+                    self.data(),
+                    [self, events = std::move(events)] {
+                        if (self)
+                            self->rebuild(events);
+                    },
+                    Qt::QueuedConnection);
+            });
+    }
     watcher_->start();
+}
+
+void AppModel::rebuild(const std::vector<Event>& events)
+{
+    const Ms now = c_.clock.nowMs();
+    engine_.departedSpeakMs = VoiceSettings::load(c_.preferences).departedSpeakMs();
+    for (const Event& event : events) {
+        if (const auto setupAt = SetupReplay::at(event.id))
+            c_.preferences.writeInteger(std::string(SetupReplay::lastKey), *setupAt);
+        // Each event at the time it happened, so that finished trains expire and forgotten ones go stale
+        // as they would have; a time from the future counts as now.
+        // Its calls were made, or held, by the process that saw it first: they are not made again, and
+        // no notification is posted for them.
+        engine_.apply(event, std::min(event.ts, now));
+        // Runs that finished before the restart were counted into today's figures then.
+        if (const auto it = engine_.trains().find(event.id);
+            it != engine_.trains().end() && it->second.visible && isFinished(it->second.status))
+            countedRuns_.insert(event.id + "@" + std::to_string(it->second.runStart));
+    }
+    engine_.tick(now);
+    writeLog("rebuilt " + std::to_string(engine_.trains().size()) + " trains from "
+        + std::to_string(events.size()) + " recent events");
+    pushState();
+    scheduleDeadline();
 }
 
 void AppModel::handle(const Event& event)
@@ -266,6 +305,18 @@ void AppModel::syncVoiceState()
     if (!announcer_)
         return;
     ui_.setMicBusy(c_.micInUse ? c_.micInUse() : false);
+    // The microphone's watch also sees the sound server come and go; only its changes are news, since a
+    // failed playback may know better than a server that answers but cannot play.
+    if (mic_) {
+        if (const std::optional<bool> up = mic_->serverUp(); up && up != serverUp_) {
+            serverUp_ = up;
+            announcer_->setSoundServerUp(*up);
+        }
+    }
+    if (announcer_->soundMissing() != ui_.soundMissing())
+        writeLog(announcer_->soundMissing() ? "voice: no sound server, calls are shown but not heard"
+                                            : "voice: sound server back");
+    ui_.setSoundMissing(announcer_->soundMissing());
 
     const std::optional<Ms> mutedUntil = announcer_->mutedUntilMs();
     const bool muted = announcer_->isUserMuted();

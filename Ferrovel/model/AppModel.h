@@ -106,6 +106,8 @@ signals:
     void openBoardRequested();
 
 private:
+    // Brings the engine up to what the events file says ran before this process started, silently.
+    void rebuild(const std::vector<Event>& events);
     void countIfFinished(const std::string& id);
     void pushState();
     void syncVoiceState();
@@ -130,6 +132,8 @@ private:
     std::set<std::string> countedRuns_;
     std::set<std::string> seenCancelled_;
     bool boardIsKey_ = false;
+    bool historyAsked_ = false;
+    std::optional<bool> serverUp_;
 };
 
 } // namespace ferrovel

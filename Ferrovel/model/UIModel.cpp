@@ -71,6 +71,12 @@ void UIModel::setMicBusy(bool busy)
         emit micBusyChanged();
 }
 
+void UIModel::setSoundMissing(bool missing)
+{
+    if (assign(soundMissing_, missing))
+        emit soundMissingChanged();
+}
+
 void UIModel::setMutedUntil(std::optional<double> until)
 {
     if (assign(mutedUntil_, until))

@@ -28,6 +28,8 @@ public:
     const std::string& clock() const { return clock_; }
     const std::string& dateText() const { return dateText_; }
     bool micBusy() const { return micBusy_; }
+    // No sound server plays the voice: calls are shown, not heard.
+    bool soundMissing() const { return soundMissing_; }
     // Seconds since the Unix epoch at which the user's mute ends; absent while not muted.
     std::optional<double> mutedUntil() const { return mutedUntil_; }
     const std::string& lastTime() const { return lastTime_; }
@@ -46,6 +48,7 @@ public:
     void setClock(std::string clock);
     void setDateText(std::string text);
     void setMicBusy(bool busy);
+    void setSoundMissing(bool missing);
     void setMutedUntil(std::optional<double> until);
     void setLastTime(std::string time);
     void setLastParts(std::vector<TranscriptPart> parts);
@@ -59,6 +62,7 @@ signals:
     void clockChanged();
     void dateTextChanged();
     void micBusyChanged();
+    void soundMissingChanged();
     void mutedUntilChanged();
     void lastTimeChanged();
     void lastPartsChanged();
@@ -71,6 +75,7 @@ private:
     std::string clock_ = "--:--";
     std::string dateText_;
     bool micBusy_ = false;
+    bool soundMissing_ = false;
     std::optional<double> mutedUntil_;
     std::string lastTime_;
     std::vector<TranscriptPart> lastParts_;

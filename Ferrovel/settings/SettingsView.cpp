@@ -24,6 +24,7 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QRegularExpression>
 #include <QTimeEdit>
 #include <QVBoxLayout>
@@ -135,11 +136,24 @@ SettingsView::SettingsView(SetupModel& setup, Settings& values, Services service
         test_ = new SmallButton(QStringLiteral("Test"), this);
         row->addWidget(test_);
         section->addLayout(row);
+        testResult_ = addNote(section, QString());
+        QPalette warn = testResult_->palette();
+        warn.setColor(QPalette::WindowText, Theme::redFg());
+        testResult_->setPalette(warn);
+        testResult_->hide();
         connect(volume_, &QAbstractSlider::valueChanged, this,
             [this](int v) { settings_.setVolume(double(v) / volumeSteps); });
         connect(test_, &QAbstractButton::clicked, this, [this] {
-            if (services_.testVoice)
-                services_.testVoice();
+            if (!services_.testVoice)
+                return;
+            QPointer<SettingsView> self(this);
+            services_.testVoice([self](PlayOutcome outcome) {
+                if (!self)
+                    return;
+                const QString why = voiceTestText(outcome);
+                self->testResult_->setText(why);
+                self->testResult_->setVisible(!why.isEmpty());
+            });
         });
     }
 

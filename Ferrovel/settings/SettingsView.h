@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Clock.h"
+#include "widgets/VoiceTest.h"
 
 #include <QLocale>
 #include <QUrl>
@@ -43,8 +44,8 @@ public:
     // What the window asks of the rest of the application.
     struct Services
     {
-        // Plays the test voice.
-        std::function<void()> testVoice;
+        // Plays the test voice and says how it went.
+        TestVoice testVoice;
         // Asks the notification server again and logs its answer.
         std::function<void()> requestNotifications;
         // Opens a web page in the user's browser.
@@ -73,6 +74,8 @@ public:
     // The controls, for the shell's tests and for assistive checks.
     EmberSlider& volumeSlider() const { return *volume_; }
     SmallButton& testButton() const { return *test_; }
+    // Says, after a test, why the voice was not heard; hidden while there is nothing to say.
+    QLabel& testResult() const { return *testResult_; }
     SwitchRow& speakWaitRow() const { return *speakWait_; }
     SwitchRow& speakCancelledRow() const { return *speakCancelled_; }
     SwitchRow& speakDepartedRow() const { return *speakDeparted_; }
@@ -117,6 +120,7 @@ private:
     QVBoxLayout* page_ = nullptr;
     EmberSlider* volume_ = nullptr;
     SmallButton* test_ = nullptr;
+    QLabel* testResult_ = nullptr;
     SwitchRow* speakWait_ = nullptr;
     SwitchRow* speakCancelled_ = nullptr;
     SwitchRow* speakDeparted_ = nullptr;

@@ -117,6 +117,36 @@ fs::path AutostartEntry::defaultFile()
     return base / "autostart" / "ferrovel.desktop";
 }
 
+namespace {
+
+// A desktop entry's plain string value: only the file format's own escapes. The path was checked by
+// execArgument, so it holds no other control characters.
+std::string stringValue(const std::string& text)
+{
+    std::string escaped;
+    for (const char c : text) {
+        switch (c) {
+        case '\\':
+            escaped += "\\\\";
+            break;
+        case '\n':
+            escaped += "\\n";
+            break;
+        case '\t':
+            escaped += "\\t";
+            break;
+        case '\r':
+            escaped += "\\r";
+            break;
+        default:
+            escaped += c;
+        }
+    }
+    return escaped;
+}
+
+} // namespace
+
 std::optional<std::string> AutostartEntry::execArgument(const std::string& utf8)
 {
     if (utf8.empty() || !isUtf8(utf8))
@@ -141,26 +171,7 @@ std::optional<std::string> AutostartEntry::execArgument(const std::string& utf8)
         quoted = '"' + quoted + '"';
     // The file format's own escapes come on top of the Exec quoting: a backslash of the quoting becomes
     // two in the file, and line breaks and tabs are written as escapes.
-    std::string escaped;
-    for (const char c : quoted) {
-        switch (c) {
-        case '\\':
-            escaped += "\\\\";
-            break;
-        case '\n':
-            escaped += "\\n";
-            break;
-        case '\t':
-            escaped += "\\t";
-            break;
-        case '\r':
-            escaped += "\\r";
-            break;
-        default:
-            escaped += c;
-        }
-    }
-    return escaped;
+    return stringValue(quoted);
 }
 
 AutostartEntry::Contents AutostartEntry::contents(const fs::path& executable)
@@ -170,12 +181,16 @@ AutostartEntry::Contents AutostartEntry::contents(const fs::path& executable)
     const auto program = execArgument(executable.string());
     if (!program)
         return {{}, "The location of the running Ferrovel cannot be written into a desktop entry."};
+    // TryExec: once the program is removed, the session skips the entry instead of failing at every login.
     std::string text = "[Desktop Entry]\n"
                        "Type=Application\n"
                        "Name=Ferrovel\n"
                        "Comment=Shows your commands and agent sessions on a departure board\n"
                        "Icon=io.github.ferrovel.Ferrovel\n"
-                       "Exec="
+                       "TryExec="
+        + stringValue(executable.string())
+        + "\n"
+          "Exec="
         + *program
         + " --background\n"
           "Terminal=false\n"

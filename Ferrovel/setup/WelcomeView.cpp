@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 
 #include <algorithm>
@@ -219,8 +220,8 @@ QString WelcomeCheck::markText() const
     return mark_->text();
 }
 
-WelcomeView::WelcomeView(SetupModel& setup, std::function<void()> testVoice, std::function<void()> done,
-    Clock& clock, QWidget* parent)
+WelcomeView::WelcomeView(
+    SetupModel& setup, TestVoice testVoice, std::function<void()> done, Clock& clock, QWidget* parent)
     : QWidget(parent)
     , setup_(setup)
     , testVoice_(std::move(testVoice))
@@ -252,7 +253,12 @@ WelcomeView::WelcomeView(SetupModel& setup, std::function<void()> testVoice, std
     step->addWidget(makeLabel(text(WelcomeTexts::copyHint), uiFont(13), Theme::soft(), this, true));
     auto* copyRow = new QHBoxLayout;
     copyRow->setSpacing(12);
-    copyButton_ = makeButton(text(WelcomeTexts::copyButton), true, this);
+    copyButton_ = makeButton(text(WelcomeTexts::copiedButton), true, this);
+    // As wide as the longer of its two labels, so that "Copied" does not pull the checks beside it along.
+    int copyWidth = copyButton_->sizeHint().width();
+    copyButton_->setText(text(WelcomeTexts::copyButton));
+    copyWidth = std::max(copyWidth, copyButton_->sizeHint().width());
+    copyButton_->setFixedWidth(copyWidth);
     copyButton_->setEnabled(!setup_.needsMove());
     copyRow->addWidget(copyButton_, 0, Qt::AlignVCenter);
     auto* checks = new QVBoxLayout;
@@ -262,8 +268,10 @@ WelcomeView::WelcomeView(SetupModel& setup, std::function<void()> testVoice, std
     checks->addLayout(agentChecksBox_);
     zshCheck_ = new WelcomeCheck(text(WelcomeTexts::zshCheck), this);
     bashCheck_ = new WelcomeCheck(text(WelcomeTexts::bashCheck), this);
+    fishCheck_ = new WelcomeCheck(text(WelcomeTexts::fishCheck), this);
     checks->addWidget(zshCheck_);
     checks->addWidget(bashCheck_);
+    checks->addWidget(fishCheck_);
     copyRow->addLayout(checks, 1);
     step->addLayout(copyRow);
 
@@ -302,6 +310,9 @@ WelcomeView::WelcomeView(SetupModel& setup, std::function<void()> testVoice, std
     step = addStep(page, 4, WelcomeTexts::voiceTitle, this);
     voiceButton_ = makeButton(text(WelcomeTexts::voiceButton), false, this);
     step->addWidget(voiceButton_, 0, Qt::AlignLeft);
+    voiceResult_ = makeLabel({}, uiFont(12), Theme::redFg(), this, true);
+    voiceResult_->hide();
+    step->addWidget(voiceResult_);
 
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
@@ -318,8 +329,16 @@ WelcomeView::WelcomeView(SetupModel& setup, std::function<void()> testVoice, std
         showLogin();
     });
     connect(voiceButton_, &QPushButton::clicked, this, [this] {
-        if (testVoice_)
-            testVoice_();
+        if (!testVoice_)
+            return;
+        QPointer<WelcomeView> self(this);
+        testVoice_([self](PlayOutcome outcome) {
+            if (!self)
+                return;
+            const QString why = voiceTestText(outcome);
+            self->voiceResult_->setText(why);
+            self->voiceResult_->setVisible(!why.isEmpty());
+        });
     });
     connect(doneButton_, &QPushButton::clicked, this, [this] {
         if (done_)
@@ -396,13 +415,15 @@ void WelcomeView::showState()
 
     const bool zsh = info && info->zsh;
     const bool bash = info && info->bash.value_or(false);
+    const bool fish = info && info->fish.value_or(false);
     // A record without any shell hook still means agents are watched, when the setup found one; without a
     // record there is no note.
     const bool agentsWatched
         = std::any_of(agents.begin(), agents.end(), [](const auto& a) { return a.second; });
-    zshCheck_->setState(
-        zsh, info && !zsh && !bash && agentsWatched ? text(WelcomeTexts::noShellHookNote) : QString());
+    zshCheck_->setState(zsh,
+        info && !zsh && !bash && !fish && agentsWatched ? text(WelcomeTexts::noShellHookNote) : QString());
     bashCheck_->setState(bash);
+    fishCheck_->setState(fish);
 }
 
 void WelcomeView::showCopied()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Clock.h"
+#include "widgets/VoiceTest.h"
 
 #include <QString>
 #include <QWidget>
@@ -32,7 +33,7 @@ public:
     static constexpr int pageWidth = 520;
 
     // clock drives the start-at-login switch's motion.
-    WelcomeView(SetupModel& setup, std::function<void()> testVoice, std::function<void()> done, Clock& clock,
+    WelcomeView(SetupModel& setup, TestVoice testVoice, std::function<void()> done, Clock& clock,
         QWidget* parent = nullptr);
     ~WelcomeView() override;
 
@@ -45,6 +46,8 @@ public:
     QPushButton* copyButton() const { return copyButton_; }
     QPushButton* connectButton() const { return connectButton_; }
     QPushButton* voiceButton() const { return voiceButton_; }
+    // Says, after a test, why the voice was not heard; hidden while there is nothing to say.
+    QLabel* voiceResult() const { return voiceResult_; }
     QPushButton* doneButton() const { return doneButton_; }
     EmberSwitch* loginSwitch() const { return loginSwitch_; }
     QLabel* moveHint() const { return moveHint_; }
@@ -57,6 +60,7 @@ public:
     WelcomeCheck* claudeCheck() const { return agentCheck("claude"); }
     WelcomeCheck* zshCheck() const { return zshCheck_; }
     WelcomeCheck* bashCheck() const { return bashCheck_; }
+    WelcomeCheck* fishCheck() const { return fishCheck_; }
     WelcomeCheck* folderCheck() const { return folderCheck_; }
 
 protected:
@@ -71,7 +75,7 @@ private:
     void fitHeight();
 
     SetupModel& setup_;
-    std::function<void()> testVoice_;
+    TestVoice testVoice_;
     std::function<void()> done_;
     QString installCommand_;
 
@@ -82,12 +86,14 @@ private:
     std::vector<std::string> agentIds_; // the agent of each check; empty for the one saying none was found
     WelcomeCheck* zshCheck_ = nullptr;
     WelcomeCheck* bashCheck_ = nullptr;
+    WelcomeCheck* fishCheck_ = nullptr;
     QPushButton* connectButton_ = nullptr;
     WelcomeCheck* folderCheck_ = nullptr;
     QLabel* folderError_ = nullptr;
     EmberSwitch* loginSwitch_ = nullptr;
     QLabel* loginError_ = nullptr;
     QPushButton* voiceButton_ = nullptr;
+    QLabel* voiceResult_ = nullptr;
     QPushButton* doneButton_ = nullptr;
 };
 

@@ -27,6 +27,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace ferrovel {
@@ -88,10 +89,10 @@ void AppShell::log(const QString& line)
     parts_.log.write(toStdString(line));
 }
 
-void AppShell::playTestVoice()
+void AppShell::playTestVoice(ScriptPlayer::Done heard)
 {
     if (Announcer* announcer = parts_.model.announcer())
-        announcer->playTest();
+        announcer->playTest(std::move(heard));
 }
 
 void AppShell::launch()
@@ -171,7 +172,14 @@ void AppShell::wireTerminals()
 void AppShell::createTray(bool hostFound)
 {
     if (!hostFound && !TrayIcon::isAvailable()) {
-        log(QStringLiteral("no tray: no StatusNotifier host and no system tray; the board stays open"));
+        log(QStringLiteral("no tray: no StatusNotifier host and no system tray; the board stays open, and "
+                           "closing it quits Ferrovel"));
+        // Without a tray, a closed board would leave Ferrovel running with nothing on screen to reach it
+        // by: closing the board is quitting, as for any window-only application.
+        connect(board_.get(), &BoardWindow::closed, this, [this] {
+            log(QStringLiteral("no tray: the board was closed, so Ferrovel quits"));
+            quit(QStringLiteral("board closed, no tray"));
+        });
         openBoard();
         emit trayReady(false);
         return;
@@ -220,7 +228,7 @@ void AppShell::toggleCard()
 
 void AppShell::showCard()
 {
-    parts_.model.markCancelledSeen();
+    // The card lists what the user has not seen yet first, so it is made before opening counts as seeing.
     auto* card = new CardPopup(parts_, *actions_, [this](const BoardRow& row) { goToTerminal(row); });
     card->setPalette(darkPalette());
     connect(card, &CardPopup::closedByUser, this, [this](bool outsideClick) {
@@ -228,6 +236,7 @@ void AppShell::showCard()
             outsideCloseAt_ = parts_.clock.monotonicMs();
     });
     card_ = card;
+    parts_.model.markCancelledSeen();
     std::optional<QRect> anchor = tray_ ? tray_->geometry() : std::nullopt;
     if (!anchor && pointerIsKnown())
         anchor = QRect(QCursor::pos(), QSize(1, 1));
@@ -253,6 +262,9 @@ QWidget* AppShell::makeFixedWindow(const QString& title, QWidget* content)
         Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
             | Qt::CustomizeWindowHint);
     window->setWindowTitle(title);
+    // Escape closes it, as it closes every dialog.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), window);
+    connect(escape, &QShortcut::activated, window, &QWidget::close);
     window->setPalette(darkPalette());
     askForDarkFrame(window);
     window->setAutoFillBackground(true);
@@ -270,7 +282,7 @@ void AppShell::showWelcome()
 {
     if (!welcome_) {
         QWidget* content = makeWelcomeView(
-            parts_, [this] { playTestVoice(); },
+            parts_, [this](ScriptPlayer::Done heard) { playTestVoice(std::move(heard)); },
             [this] {
                 if (welcome_)
                     welcome_->close();
@@ -290,7 +302,7 @@ void AppShell::showSettings()
     }
     settings_.reset(makeFixedWindow(QStringLiteral("Ferrovel Settings"),
         makeSettingsView(
-            parts_, [this] { playTestVoice(); }, nullptr)));
+            parts_, [this](ScriptPlayer::Done heard) { playTestVoice(std::move(heard)); }, nullptr)));
     settings_->setObjectName(QStringLiteral("SettingsWindow"));
     bringToFront(settings_.get());
     // No control starts focused: the window takes the focus itself once it is up.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/ScriptPlayer.h"
 #include "core/Time.h"
 #include "shell/AppParts.h"
 
@@ -69,7 +70,7 @@ private:
     void shutdown();
     QWidget* makeFixedWindow(const QString& title, QWidget* content);
     void log(const QString& line);
-    void playTestVoice();
+    void playTestVoice(ScriptPlayer::Done heard);
     void goToTerminal(const BoardRow& row);
     std::optional<BoardRow> rowOf(const std::string& trainId);
 

@@ -4,25 +4,20 @@
 #include "platform/QtText.h"
 #include "shell/AppActions.h"
 
-#include <QGuiApplication>
 #include <QMenu>
-#include <QPalette>
 #include <QSystemTrayIcon>
 
 namespace ferrovel {
 
 namespace {
 
-// Line tickets drawn by hand take the desktop's text colour, which suits its panel on most desktops; the
-// installed symbolic icons are preferred, since panels recolour those themselves.
+// Hosts that tint their icons (Plasma, GNOME's AppIndicator) find the installed symbolic icon by the
+// icon's name and draw it in the panel's own text colour. Hosts that show our pixels (XEmbed trays such
+// as tint2, and StatusNotifier hosts that take the pixmap) get a ticket that reads on any panel. The
+// desktop palette's text colour says nothing about the panel's: it drew black tickets on dark panels.
 QIcon iconFor(const MenuIconState& state)
 {
-    const QColor ink = QGuiApplication::palette().color(QPalette::WindowText);
-    const QIcon drawn = MenuBarIcon::image(state, ink);
-    const QString name = MenuBarIcon::symbolicIconName(state);
-    if (name.isEmpty())
-        return drawn;
-    return QIcon::fromTheme(name, drawn);
+    return MenuBarIcon::trayImage(state);
 }
 
 } // namespace

@@ -37,18 +37,19 @@ MenuCard* makeMenuCard(
         .quit = actions.quit(),
         .goToTerminal = std::move(goToTerminal),
         .terminals = &parts.terminals,
+        .seenCancelled = parts.model.seenCancelled(),
     };
     return new MenuCard(
         parts.model.ui(), parts.setup, std::move(cardActions), parts.resources, parts.frames, parent);
 }
 
 QWidget* makeWelcomeView(
-    const AppParts& parts, std::function<void()> testVoice, std::function<void()> done, QWidget* parent)
+    const AppParts& parts, TestVoice testVoice, std::function<void()> done, QWidget* parent)
 {
     return new WelcomeView(parts.setup, std::move(testVoice), std::move(done), parts.frames, parent);
 }
 
-QWidget* makeSettingsView(const AppParts& parts, std::function<void()> testVoice, QWidget* parent)
+QWidget* makeSettingsView(const AppParts& parts, TestVoice testVoice, QWidget* parent)
 {
     SettingsView::Services services;
     services.testVoice = std::move(testVoice);

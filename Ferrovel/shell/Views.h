@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/VoiceTest.h"
+
 #include <functional>
 
 class QWidget;
@@ -19,7 +21,7 @@ QWidget* makeBoardView(const AppParts& parts, QWidget* parent);
 MenuCard* makeMenuCard(
     const AppParts& parts, const AppActions& actions, GoToTerminal goToTerminal, QWidget* parent);
 QWidget* makeWelcomeView(
-    const AppParts& parts, std::function<void()> testVoice, std::function<void()> done, QWidget* parent);
-QWidget* makeSettingsView(const AppParts& parts, std::function<void()> testVoice, QWidget* parent);
+    const AppParts& parts, TestVoice testVoice, std::function<void()> done, QWidget* parent);
+QWidget* makeSettingsView(const AppParts& parts, TestVoice testVoice, QWidget* parent);
 
 } // namespace ferrovel

@@ -92,12 +92,68 @@ void Announcer::announce(const std::vector<Candidate>& batch)
         // A batch nobody heard does not hold the next one back for a whole window.
         planner_.unspend();
         log_.write("SILENT (" + lowerSilenceText(*silence) + "): " + joined(script));
+        record(batch, script, silence);
+        return;
+    }
+    // Without a sound server the call is still tried, so that a server that came back is heard at once;
+    // until then the call says it was not heard.
+    if (soundMissing_) {
+        planner_.unspend();
+        log_.write("SILENT (" + lowerSilenceText(Silence::noSound) + "): " + joined(script));
+        record(batch, script, Silence::noSound);
     } else {
         log_.write("SPEAK: " + joined(script));
+        record(batch, script, std::nullopt);
     }
-    record(batch, script, silence);
-    if (!silence)
-        player_.play(script);
+    play(script, records_);
+}
+
+void Announcer::play(
+    const std::vector<std::string>& clips, std::optional<std::uint64_t> record, ScriptPlayer::Done heard)
+{
+    player_.play(clips,
+        [this, alive = std::weak_ptr<int>(alive_), record, heard = std::move(heard)](PlayOutcome outcome) {
+            if (alive.expired())
+                return;
+            this->heard(outcome, record);
+            if (heard)
+                heard(outcome);
+        });
+}
+
+void Announcer::heard(PlayOutcome outcome, std::optional<std::uint64_t> record)
+{
+    if (outcome == PlayOutcome::nothing)
+        return; // missing clips say nothing about the sound server
+    const bool current = record && *record == records_;
+    if (outcome == PlayOutcome::played) {
+        if (current && lastSilence_ == Silence::noSound)
+            lastSilence_.reset();
+        soundMissing_ = false;
+    } else {
+        if (current && !lastSilence_) {
+            lastSilence_ = Silence::noSound;
+            planner_.unspend();
+            log_.write("SILENT (" + lowerSilenceText(Silence::noSound) + "): " + joined(lastClips_));
+        }
+        soundMissing_ = true;
+    }
+    if (onChange)
+        onChange();
+}
+
+void Announcer::setSoundMissing(bool missing)
+{
+    if (soundMissing_ == missing)
+        return;
+    soundMissing_ = missing;
+    if (onChange)
+        onChange();
+}
+
+void Announcer::setSoundServerUp(bool up)
+{
+    setSoundMissing(!up);
 }
 
 void Announcer::announceSilently(const Candidate& candidate)
@@ -114,6 +170,7 @@ void Announcer::record(
     lastClips_ = std::move(clips);
     lastSpokenAtMs_ = clock_.nowMs();
     lastSilence_ = silence;
+    ++records_;
     if (onSpoken)
         onSpoken(batch);
     if (onChange)
@@ -147,13 +204,13 @@ void Announcer::replay()
     if (lastClips_.empty())
         return;
     log_.write("REPLAY: " + joined(lastClips_));
-    player_.play(lastClips_);
+    play(lastClips_, std::nullopt);
 }
 
-void Announcer::playTest()
+void Announcer::playTest(ScriptPlayer::Done heard)
 {
     log_.write("TEST VOICE");
-    player_.play(testScript);
+    play(testScript, std::nullopt, std::move(heard));
 }
 
 } // namespace ferrovel

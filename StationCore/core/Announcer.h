@@ -8,6 +8,7 @@
 #include "core/Silence.h"
 #include "core/Time.h"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -45,7 +46,14 @@ public:
     bool isUserMuted() const;
     // Plays the last script again, whatever the mute, the microphone and the pacing say.
     void replay();
-    void playTest();
+    // Plays the test script; heard, when given, learns how it went.
+    void playTest(ScriptPlayer::Done heard = {});
+
+    // True while the voice cannot be heard because no sound server plays it: since a playback failed for
+    // that reason, or the server was found gone, until a playback is heard or the server is back.
+    bool soundMissing() const { return soundMissing_; }
+    // What a watch on the sound server found; a change is shown like any other change of the voice.
+    void setSoundServerUp(bool up);
 
     const std::vector<std::string>& lastClips() const { return lastClips_; }
     std::optional<Ms> lastSpokenAtMs() const { return lastSpokenAtMs_; }
@@ -60,6 +68,12 @@ private:
     void announce(const std::vector<Candidate>& batch);
     void record(
         const std::vector<Candidate>& batch, std::vector<std::string> clips, std::optional<Silence> silence);
+    // Plays a script and takes its outcome into account; record is the serial of the call it speaks, if
+    // any, whose ticker line follows the outcome.
+    void play(const std::vector<std::string>& clips, std::optional<std::uint64_t> record,
+        ScriptPlayer::Done heard = {});
+    void heard(PlayOutcome outcome, std::optional<std::uint64_t> record);
+    void setSoundMissing(bool missing);
 
     AnnouncementPlanner planner_;
     std::unique_ptr<Timer> flushTask_;
@@ -72,6 +86,11 @@ private:
     std::optional<Ms> lastSpokenAtMs_;
     std::optional<Silence> lastSilence_;
     std::optional<Ms> mutedUntilMs_;
+    bool soundMissing_ = false;
+    // Counts the calls recorded, so that a late playback outcome changes only the call it belongs to.
+    std::uint64_t records_ = 0;
+    // Playback outcomes arrive later; they are dropped once the announcer is gone.
+    std::shared_ptr<int> alive_ = std::make_shared<int>(0);
 };
 
 } // namespace ferrovel

@@ -21,6 +21,8 @@ struct BoardRow
     Ms startedAt = 0;
     std::optional<Ms> waitingSince;
     std::optional<std::string> disambiguator;
+    // The command line the train runs, when it has one (agent sessions usually have none).
+    std::optional<std::string> command;
     // Where the train runs, for bringing its terminal to the front.
     std::optional<TerminalInfo> term;
 

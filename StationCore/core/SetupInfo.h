@@ -30,6 +30,8 @@ struct SetupInfo
     Ms at = 0;
     // Whether the bash hook is installed; absent in files written before the script knew bash.
     std::optional<bool> bash;
+    // The same for the fish hook, which came later still.
+    std::optional<bool> fish;
     // Each coding agent the script knows, in the order it wrote them; absent in files written before the
     // script knew more than one agent (then `claude` alone tells).
     std::optional<std::vector<AgentSetup>> agents;

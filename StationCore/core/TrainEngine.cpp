@@ -121,14 +121,52 @@ int TrainEngine::holdersOf(int platform, std::string_view exceptID) const
     return n;
 }
 
-// Held numbers are counted as trains change, so finding a free one does not walk every train.
+// Held numbers are counted as trains change, so finding a free one does not walk every train. Among the
+// free numbers, one that no row on the board shows comes first: a finished row keeps showing its number,
+// and a new train under the same number makes two rows (and the voice) name one platform for two trains.
+// Only when every free number is on the board is the lowest free one shared.
 std::optional<int> TrainEngine::freePlatform(std::string_view exceptID) const
 {
+    std::array<bool, maxPlatforms + 1> free {};
+    std::optional<int> lowest;
     for (int p = 1; p <= maxPlatforms; ++p) {
-        if (holdersOf(p, exceptID) == 0)
+        free[static_cast<std::size_t>(p)] = holdersOf(p, exceptID) == 0;
+        if (free[static_cast<std::size_t>(p)] && !lowest)
+            lowest = p;
+    }
+    if (!lowest)
+        return std::nullopt;
+
+    // Only a row that does not hold its number can show a free one; the train asking does not count,
+    // since it is about to change its number.
+    std::array<bool, maxPlatforms + 1> shown {};
+    bool anyShownFree = false;
+    std::size_t visible = 0;
+    for (const auto& [id, t] : trains_) {
+        if (!t.visible)
+            continue;
+        ++visible;
+        if (id != exceptID && t.platform && *t.platform >= 1 && *t.platform <= maxPlatforms
+            && free[static_cast<std::size_t>(*t.platform)]) {
+            shown[static_cast<std::size_t>(*t.platform)] = true;
+            anyShownFree = true;
+        }
+    }
+    if (!anyShownFree)
+        return lowest;
+    // A full board leaves some trains off it; their numbers are not on view.
+    if (visible > maxRows) {
+        shown = {};
+        for (const Train* t : boardTrains()) {
+            if (t->id != exceptID && t->platform && *t->platform >= 1 && *t->platform <= maxPlatforms)
+                shown[static_cast<std::size_t>(*t->platform)] = true;
+        }
+    }
+    for (int p = 1; p <= maxPlatforms; ++p) {
+        if (free[static_cast<std::size_t>(p)] && !shown[static_cast<std::size_t>(p)])
             return p;
     }
-    return std::nullopt;
+    return lowest;
 }
 
 // A train that goes back to holding the number it shows may find that number given away meanwhile (a
@@ -472,9 +510,8 @@ std::optional<Ms> TrainEngine::nextDeadline(Ms /*now*/) const
     return best;
 }
 
-std::vector<BoardRow> TrainEngine::rows(std::optional<Ms> now) const
+std::vector<const Train*> TrainEngine::boardTrains() const
 {
-    const Ms rowTime = now.value_or(lastNow_);
     std::vector<const Train*> shown;
     for (const auto& [id, t] : trains_) {
         if (t.visible)
@@ -495,6 +532,13 @@ std::vector<BoardRow> TrainEngine::rows(std::optional<Ms> now) const
         });
         shown.resize(shown.size() - excess);
     }
+    return shown;
+}
+
+std::vector<BoardRow> TrainEngine::rows(std::optional<Ms> now) const
+{
+    const Ms rowTime = now.value_or(lastNow_);
+    const std::vector<const Train*> shown = boardTrains();
 
     std::map<std::string_view, int> perLabel;
     for (const Train* t : shown)
@@ -511,6 +555,7 @@ std::vector<BoardRow> TrainEngine::rows(std::optional<Ms> now) const
         row.startedAt = t->runStart;
         row.waitingSince = t->waitingSince;
         row.term = t->term;
+        row.command = t->cmd;
         if (t->platform)
             row.platform = std::to_string(*t->platform);
         row.status = std::string(rawValue(t->status));

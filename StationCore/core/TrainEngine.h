@@ -74,6 +74,9 @@ private:
     TrainMap::iterator drop(TrainMap::iterator it);
     int holdersOf(int platform, std::string_view exceptID) const;
 
+    // The trains that make the board's rows, in board order.
+    std::vector<const Train*> boardTrains() const;
+
     Train make(const Event& event, bool agent) const;
     std::optional<int> freePlatform(std::string_view exceptID = {}) const;
     void keepPlatformIfFree(Train& train) const;

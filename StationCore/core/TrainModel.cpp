@@ -46,13 +46,14 @@ constexpr std::array<std::pair<CommandKind, std::string_view>, 3> kindTexts {{
     {CommandKind::command, "command"},
 }};
 
-constexpr std::array<std::pair<Silence, std::string_view>, 6> silenceTexts {{
+constexpr std::array<std::pair<Silence, std::string_view>, 7> silenceTexts {{
     {Silence::micInUse, "MIC IN USE"},
     {Silence::muted, "MUTED"},
     {Silence::quickFail, "QUICK FAIL"},
     {Silence::turnedOff, "OFF IN SETTINGS"},
     {Silence::quietHours, "QUIET HOURS"},
     {Silence::repeatAsk, "REPEAT ASK"},
+    {Silence::noSound, "NO SOUND"},
 }};
 
 constexpr std::array<std::pair<Event::Name, std::string_view>, 6> nameTexts {{

@@ -6,15 +6,18 @@
 
 #include <QIconEngine>
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QPainterPathStroker>
 #include <QPixmap>
 #include <QSaveFile>
-#include <QSvgGenerator>
 #include <QtMath>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <string>
+#include <vector>
 
 namespace ferrovel::MenuBarIcon {
 
@@ -139,12 +142,25 @@ void drawLines(QPainter& painter, const Ticket& ticket, const QColor& ink)
     drawNumberOrDash(painter, ticket, ink);
 }
 
+// A line ticket on a panel of unknown colour: a dark backing inside the ticket and light lines over it.
+// The lines read on the dark panels most desktops have; the backing keeps them readable on light ones.
+void drawOnAnyPanel(QPainter& painter, const Ticket& ticket)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.fillPath(filledOutline(), panelBacking());
+    drawLines(painter, ticket, panelInk());
+    painter.restore();
+}
+
 class TicketEngine final : public QIconEngine
 {
 public:
-    TicketEngine(const Ticket& ticket, const QColor& ink)
+    TicketEngine(const Ticket& ticket, const QColor& ink, bool anyPanel = false, QString name = {})
         : ticket_(ticket)
         , ink_(ink)
+        , anyPanel_(anyPanel)
+        , name_(std::move(name))
     {
     }
 
@@ -157,7 +173,10 @@ public:
         painter->translate(rect.x() + (rect.width() - size.width() * k) / 2,
             rect.y() + (rect.height() - size.height() * k) / 2);
         painter->scale(k, k);
-        drawTicket(*painter, ticket_, ink_);
+        if (anyPanel_ && ticket_.look == Look::line)
+            drawOnAnyPanel(*painter, ticket_);
+        else
+            drawTicket(*painter, ticket_, ink_);
         painter->restore();
     }
 
@@ -189,12 +208,16 @@ public:
     {
         return {QSize(16, 16), QSize(22, 22), QSize(24, 24), QSize(32, 32), QSize(48, 48), QSize(64, 64)};
     }
-    QIconEngine* clone() const override { return new TicketEngine(ticket_, ink_); }
+    QIconEngine* clone() const override { return new TicketEngine(ticket_, ink_, anyPanel_, name_); }
     QString key() const override { return QStringLiteral("ferrovel-ticket"); }
+    // A tray host that tints icons looks this name up in its theme; the others take the pixels.
+    QString iconName() override { return name_; }
 
 private:
     Ticket ticket_;
     QColor ink_;
+    bool anyPanel_;
+    QString name_;
 };
 
 } // namespace
@@ -288,6 +311,21 @@ QIcon image(const MenuIconState& state, const QColor& ink)
     return image(ticketFor(state), ink);
 }
 
+QColor panelInk()
+{
+    return QColor(0xf4, 0xf4, 0xf2);
+}
+
+QColor panelBacking()
+{
+    return QColor(0x16, 0x17, 0x19, 0xe6);
+}
+
+QIcon trayImage(const MenuIconState& state)
+{
+    return QIcon(new TicketEngine(ticketFor(state), panelInk(), true, symbolicIconName(state)));
+}
+
 bool isTemplate(const MenuIconState& state)
 {
     return ticketFor(state).look == Look::line;
@@ -311,18 +349,176 @@ QString symbolicIconName(const MenuIconState& state)
     return {};
 }
 
+namespace {
+
+// Takes down what is painted as filled outlines in the device's coordinates: a stroke becomes the outline of
+// the stroke. Icon themes recolour the fills of a symbolic icon, and some fill every path they find, so an
+// icon made only of fills is drawn right by all of them.
+class OutlineEngine final : public QPaintEngine
+{
+public:
+    struct Shape
+    {
+        QPainterPath path;
+        QColor colour;
+    };
+
+    OutlineEngine()
+        : QPaintEngine(QPaintEngine::AllFeatures)
+    {
+    }
+
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    Type type() const override { return QPaintEngine::User; }
+
+    void updateState(const QPaintEngineState& state) override
+    {
+        if (state.state() & DirtyPen)
+            pen_ = state.pen();
+        if (state.state() & DirtyBrush)
+            brush_ = state.brush();
+        if (state.state() & DirtyTransform)
+            transform_ = state.transform();
+    }
+
+    void drawPath(const QPainterPath& path) override
+    {
+        if (brush_.style() != Qt::NoBrush)
+            shapes.push_back({transform_.map(path), brush_.color()});
+        if (pen_.style() != Qt::NoPen) {
+            QPainterPathStroker stroker(pen_);
+            QPainterPath outline = stroker.createStroke(path);
+            outline.setFillRule(Qt::WindingFill);
+            shapes.push_back({transform_.map(outline), pen_.color()});
+        }
+    }
+
+    void drawPolygon(const QPointF* points, int count, PolygonDrawMode mode) override
+    {
+        QPainterPath path;
+        path.addPolygon(QPolygonF(QList<QPointF>(points, points + count)));
+        if (mode != PolylineMode)
+            path.closeSubpath();
+        path.setFillRule(mode == WindingMode ? Qt::WindingFill : Qt::OddEvenFill);
+        drawPath(path);
+    }
+
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override { }
+
+    std::vector<Shape> shapes;
+
+private:
+    QPen pen_ {Qt::NoPen};
+    QBrush brush_;
+    QTransform transform_;
+};
+
+class OutlineDevice final : public QPaintDevice
+{
+public:
+    QPaintEngine* paintEngine() const override { return &engine_; }
+    const std::vector<OutlineEngine::Shape>& shapes() const { return engine_.shapes; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmWidth:
+        case PdmWidthMM:
+            return int(size.width());
+        case PdmHeight:
+        case PdmHeightMM:
+            return int(size.height());
+        case PdmDepth:
+            return 32;
+        case PdmNumColors:
+            return INT_MAX;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return int(devicePixelRatioFScale());
+        default:
+            return 72;
+        }
+    }
+
+private:
+    mutable OutlineEngine engine_;
+};
+
+QString number(qreal value)
+{
+    return QString::number(value, 'g', 6);
+}
+
+QString pathData(const QPainterPath& path)
+{
+    QString d;
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const QPainterPath::Element e = path.elementAt(i);
+        const QString point = number(e.x) + QLatin1Char(',') + number(e.y);
+        switch (e.type) {
+        case QPainterPath::MoveToElement:
+            d += QStringLiteral("M") + point;
+            break;
+        case QPainterPath::LineToElement:
+            d += QStringLiteral("L") + point;
+            break;
+        case QPainterPath::CurveToElement:
+            d += QStringLiteral("C") + point;
+            break;
+        case QPainterPath::CurveToDataElement:
+            d += QLatin1Char(' ') + point;
+            break;
+        }
+    }
+    return d;
+}
+
+} // namespace
+
 bool writeSvg(const Ticket& ticket, const QColor& ink, const QString& file)
 {
-    QSvgGenerator svg;
-    svg.setFileName(file);
-    svg.setSize(size.toSize());
-    svg.setViewBox(QRectF(QPointF(0, 0), size));
-    svg.setTitle(QStringLiteral("Ferrovel"));
-    QPainter painter;
-    if (!painter.begin(&svg))
+    OutlineDevice device;
+    {
+        QPainter painter;
+        if (!painter.begin(&device))
+            return false;
+        drawTicket(painter, ticket, ink);
+    }
+    // The ink is the theme's text colour in Plasma's stylesheet, which Plasma replaces with the panel's;
+    // GNOME and others recolour the fills of a "-symbolic" icon themselves.
+    QString svg = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"22\" height=\"16\" viewBox=\"0 0 22 16\">\n"
+        "<title>Ferrovel</title>\n"
+        "<defs><style id=\"current-color-scheme\" type=\"text/css\">.ColorScheme-Text { color:%1; }"
+        "</style></defs>\n")
+                      .arg(ink.name());
+    for (const OutlineEngine::Shape& shape : device.shapes()) {
+        if (shape.path.isEmpty() || shape.colour.alpha() == 0)
+            continue;
+        QColor solid = shape.colour;
+        solid.setAlpha(255);
+        const bool themed = solid == ink;
+        svg += QStringLiteral("<path%1 fill=\"%2\"%3 fill-rule=\"%4\" d=\"%5\"/>\n")
+                   .arg(themed ? QStringLiteral(" class=\"ColorScheme-Text\"") : QString(),
+                       themed ? QStringLiteral("currentColor") : solid.name(),
+                       shape.colour.alpha() < 255
+                           ? QStringLiteral(" fill-opacity=\"%1\"").arg(number(shape.colour.alphaF()))
+                           : QString(),
+                       shape.path.fillRule() == Qt::WindingFill ? QStringLiteral("nonzero")
+                                                                : QStringLiteral("evenodd"),
+                       pathData(shape.path));
+    }
+    svg += QStringLiteral("</svg>\n");
+
+    QSaveFile save(file);
+    if (!save.open(QIODevice::WriteOnly))
         return false;
-    drawTicket(painter, ticket, ink);
-    return painter.end();
+    save.write(svg.toUtf8());
+    return save.commit();
 }
 
 bool writeSheet(const QString& file)

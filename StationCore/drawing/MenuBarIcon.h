@@ -63,6 +63,14 @@ QIcon image(const Ticket& ticket, const QColor& ink = Qt::black);
 // accessibilityText() as the tray item's tool tip, which is what screen readers read.
 QIcon image(const MenuIconState& state, const QColor& ink = Qt::black);
 
+// The ink and backing of line tickets drawn for a panel whose colour is unknown.
+QColor panelInk();
+QColor panelBacking();
+// The tray's icon of a state. Hosts that tint icons get the symbolic icon's name (QIcon::name()); hosts
+// that take pixels get a ticket that reads on any panel: line tickets in a light ink on a dark backing,
+// the coloured tickets in their own colours. Always 22 × 16, centred in whatever size is asked for.
+QIcon trayImage(const MenuIconState& state);
+
 // Line states are the ones the other platform tints as template images; here panels that recolour icons
 // do so for the installed symbolic icons named below. True for running and idle.
 bool isTemplate(const MenuIconState& state);

@@ -25,7 +25,7 @@ double ClipPlayer::Composition::seconds() const
 class ClipPlayer::Playback : public std::enable_shared_from_this<ClipPlayer::Playback>
 {
 public:
-    Playback(ClipPlayer& owner, float gain, std::function<void()> done)
+    Playback(ClipPlayer& owner, float gain, Done done)
         : owner_(owner)
         , gain_(gain)
         , done_(std::move(done))
@@ -95,7 +95,7 @@ public:
     }
 
     const Composition& composition() const { return composition_; }
-    std::function<void()> takeDone() { return std::exchange(done_, nullptr); }
+    Done takeDone() { return std::exchange(done_, nullptr); }
 
 private:
     // Main thread: the server has started to play the stream, and the first sound reaches the speakers
@@ -111,7 +111,7 @@ private:
         end_->start(lengthMs + tailMs + latencyMs, [weak = weak_from_this()] {
             if (auto self = weak.lock(); self && !self->finished_) {
                 self->finished_ = true;
-                self->owner_.finish(self, true);
+                self->owner_.finish(self, PlayOutcome::played);
             }
         });
     }
@@ -123,7 +123,7 @@ private:
             return;
         finished_ = true;
         owner_.log_.write("no sound server: " + why);
-        owner_.finish(shared_from_this(), false);
+        owner_.finish(shared_from_this(), PlayOutcome::noSound);
     }
 
     // Loop thread → main thread.
@@ -223,7 +223,7 @@ private:
     ClipPlayer& owner_;
     Composition composition_;
     float gain_;
-    std::function<void()> done_;
+    Done done_;
     pa_threaded_mainloop* loop_ = nullptr;
     pa_context* context_ = nullptr;
     pa_stream* stream_ = nullptr;
@@ -353,19 +353,14 @@ ClipPlayer::Composition ClipPlayer::compose(const std::vector<std::string>& clip
     return join(found);
 }
 
-void ClipPlayer::play(const std::vector<std::string>& clips)
-{
-    play(clips, {});
-}
-
-void ClipPlayer::play(const std::vector<std::string>& clips, std::function<void()> done)
+void ClipPlayer::play(const std::vector<std::string>& clips, Done done)
 {
     std::vector<Clip> found = lookUp(clips);
     // Nothing to decode: the answer is known at once.
     if (std::none_of(found.begin(), found.end(), [](const Clip& c) { return c.file.has_value(); })) {
         join(found);
         if (done)
-            done();
+            done(PlayOutcome::nothing);
         return;
     }
     const float gain = std::clamp(volume ? volume() : 1.0f, 0.0f, 1.0f);
@@ -392,18 +387,18 @@ void ClipPlayer::decoded(const std::shared_ptr<Playback>& playback, std::vector<
 {
     Composition composition = join(clips);
     if (composition.frames == 0) {
-        finish(playback, false);
+        finish(playback, PlayOutcome::nothing);
         return;
     }
     playback->start(std::move(composition));
 }
 
-void ClipPlayer::finish(const std::shared_ptr<Playback>& playback, bool played)
+void ClipPlayer::finish(const std::shared_ptr<Playback>& playback, PlayOutcome outcome)
 {
     playback->stop();
     if (player_ == playback)
         player_.reset();
-    if (played) {
+    if (outcome == PlayOutcome::played) {
         char line[64];
         std::snprintf(line, sizeof line, "played %.1fs", playback->composition().seconds());
         log_.write(line);
@@ -417,7 +412,7 @@ void ClipPlayer::finish(const std::shared_ptr<Playback>& playback, bool played)
         running_.erase(it);
     }
     if (done)
-        done();
+        done(outcome);
 }
 
 } // namespace ferrovel

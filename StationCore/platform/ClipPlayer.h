@@ -54,10 +54,10 @@ public:
 
     const ClipLibrary& library() const { return library_; }
 
-    void play(const std::vector<std::string>& clips) override;
-    // done is called on the main thread once the playback is over, or once it is clear that nothing can
-    // play: at once when no clip of the script exists, after decoding when none can be read.
-    void play(const std::vector<std::string>& clips, std::function<void()> done);
+    // done is called on the main thread once the playback is over (played), once the sound server is found
+    // absent or refuses the stream (noSound), or once it is clear that there is nothing to play (nothing): at
+    // once when no clip of the script exists, after decoding when none can be read.
+    void play(const std::vector<std::string>& clips, Done done) override;
 
     // Decodes and joins the clips on the calling thread, logging every clip that is missing or cannot be
     // read.
@@ -81,7 +81,7 @@ private:
     static void decode(std::vector<Clip>& clips);
     Composition join(const std::vector<Clip>& clips);
     void decoded(const std::shared_ptr<Playback>& playback, std::vector<Clip> clips);
-    void finish(const std::shared_ptr<Playback>& playback, bool played);
+    void finish(const std::shared_ptr<Playback>& playback, PlayOutcome outcome);
 
     ClipLibrary library_;
     LogSink& log_;

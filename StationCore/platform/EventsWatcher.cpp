@@ -3,6 +3,7 @@
 #include "platform/FileUtil.h"
 #include "platform/StationLog.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
@@ -146,15 +147,100 @@ void EventsWatcher::startUp()
     if (created < 0 && errno == ELOOP)
         log("events file " + url_.string()
             + " is a symbolic link: read through it, never created or emptied through it");
+    watchFolder();
+    openFile(true);
+    if (onHistory_)
+        readHistory();
     if (created >= 0) {
         struct stat st = {};
         if (::fstat(created, &st) == 0 && S_ISREG(st.st_mode)
-            && static_cast<std::uintmax_t>(st.st_size) > maxStartBytes)
-            (void)::ftruncate(created, 0);
+            && static_cast<std::uintmax_t>(st.st_size) > maxStartBytes) {
+            // Its recent part has been read; what a hook appended meanwhile is news, delivered before the
+            // file is emptied.
+            readNew();
+            if (::ftruncate(created, 0) == 0 && haveIdentity_ && st.st_dev == device_
+                && st.st_ino == inode_) {
+                offset_ = 0;
+                splitter_.reset();
+            }
+        }
         ::close(created);
     }
-    watchFolder();
-    openFile(true);
+}
+
+bool EventsWatcher::readAt(std::uint64_t at, std::string& into, std::size_t count)
+{
+    into.resize(count);
+    std::size_t got = 0;
+    while (got < count) {
+        const ssize_t n = ::pread(reader_, into.data() + got, count - got, static_cast<off_t>(at + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        got += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Where the recent part begins: stepping back from the end a chunk at a time, the first whole line of each
+// chunk tells how old that part of the file is. Lines from several shells may be a little out of order;
+// the caller still checks every line's time.
+std::optional<std::uint64_t> EventsWatcher::historyStart(std::uint64_t end)
+{
+    std::uint64_t at = end;
+    std::string chunk;
+    while (at > 0 && end - at < maxHistoryBytes) {
+        const std::uint64_t step = std::min<std::uint64_t>(readChunk, at);
+        at -= step;
+        if (!readAt(at, chunk, static_cast<std::size_t>(step)))
+            return std::nullopt;
+        if (at == 0)
+            return 0;
+        const auto newline = chunk.find('\n');
+        if (newline == std::string::npos)
+            continue; // one long line: its start lies further back
+        const auto next = chunk.find('\n', newline + 1);
+        if (next == std::string::npos)
+            continue;
+        const auto event = Event::parse(std::string_view(chunk).substr(newline + 1, next - newline - 1));
+        if (event && event->ts < historySince_)
+            return at + newline + 1;
+    }
+    if (at == 0)
+        return 0;
+    // Past the limit: begin at the first line boundary after it.
+    std::string head;
+    for (std::uint64_t probe = at; probe < end; probe += readChunk) {
+        const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(readChunk, end - probe));
+        if (!readAt(probe, head, count))
+            return std::nullopt;
+        if (const auto newline = head.find('\n'); newline != std::string::npos)
+            return probe + newline + 1;
+    }
+    return end;
+}
+
+void EventsWatcher::readHistory()
+{
+    std::vector<Event> history;
+    const std::uint64_t end = offset_;
+    const auto start = reader_ >= 0 && end > 0 ? historyStart(end) : std::nullopt;
+    if (start) {
+        // Only whole lines: a line still being written at the end was skipped with the rest, as before.
+        LineSplitter lines;
+        std::string chunk;
+        for (std::uint64_t at = *start; at < end && !stopping_.load(); at += readChunk) {
+            const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(readChunk, end - at));
+            if (!readAt(at, chunk, count))
+                break;
+            for (const std::string& line : lines.push(chunk)) {
+                if (auto event = Event::parse(line); event && event->ts >= historySince_)
+                    history.push_back(std::move(*event));
+            }
+        }
+    }
+    onHistory_(std::move(history));
 }
 
 void EventsWatcher::log(const std::string& message) const

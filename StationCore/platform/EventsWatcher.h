@@ -8,9 +8,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <thread>
+#include <vector>
 
 namespace ferrovel {
 
@@ -50,6 +52,18 @@ public:
 
     // Where the watcher says why it left something alone; without one, the station log. Set before start().
     void setLog(std::function<void(const std::string&)> log) { log_ = std::move(log); }
+    // Asks start-up to hand over the recent part of what the file already holds: every complete line whose
+    // event time is at or after since, in file order, in one call on the worker thread, before any line
+    // appended later reaches onEvent. Each byte is still read once as history or once as news, never both.
+    // The call comes even when there is nothing to hand over. Set before start().
+    using HistoryHandler = std::function<void(std::vector<Event>)>;
+    void setHistory(Ms since, HistoryHandler onHistory)
+    {
+        historySince_ = since;
+        onHistory_ = std::move(onHistory);
+    }
+    // The most history start-up reads back from the end of the file; older lines are left alone.
+    static constexpr std::uint64_t maxHistoryBytes = 16 * 1024 * 1024;
     // Starts the worker and returns at once; the worker creates the folder and the file when missing,
     // empties an oversized file and skips what is there. A watcher starts once.
     void start();
@@ -72,6 +86,9 @@ private:
     void openFile(bool skipToEnd);
     bool openReader();
     void readNew();
+    void readHistory();
+    std::optional<std::uint64_t> historyStart(std::uint64_t end);
+    bool readAt(std::uint64_t at, std::string& into, std::size_t count);
     void closeFile();
     void watchFolder();
     bool drainNotifications();
@@ -81,6 +98,8 @@ private:
     const Handler onEvent_;
     const Options options_;
     std::function<void(const std::string&)> log_;
+    Ms historySince_ = 0;
+    HistoryHandler onHistory_;
 
     std::thread thread_;
     int wakeFd_ = -1;

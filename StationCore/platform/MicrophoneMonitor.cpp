@@ -124,10 +124,11 @@ void MicrophoneMonitor::requery()
     querying_ = true;
     dirty_ = false;
     pa_context* context = context_;
-    queryMicrophoneState(context, [this, context](const MicrophoneState& state) {
+    queryMicrophoneState(context, [this, context](MicrophoneState state) {
         if (context != context_)
             return;
         querying_ = false;
+        state.server = true;
         deliver(state);
         if (dirty_)
             requery();
@@ -143,6 +144,8 @@ void MicrophoneMonitor::deliver(const MicrophoneState& state)
             if (!baseline_) {
                 baseline_ = true;
                 state_ = state;
+                if (!state.server && handler_)
+                    handler_();
                 return;
             }
             if (state == state_)

@@ -14,8 +14,9 @@ struct pa_context;
 namespace ferrovel {
 
 // Calls handler on the main thread whenever the microphone may have changed: a recording stream opened or
-// closed on the default source, or the default source itself changed. The handler is told nothing more;
-// it asks Microphone::isInUse. Create, start and destroy it on the main thread.
+// closed on the default source, or the default source itself changed, or the sound server came or went.
+// The handler is told nothing more; it asks Microphone::isInUse and serverUp(). Create, start and destroy
+// it on the main thread.
 class MicrophoneMonitor final
 {
 public:
@@ -25,11 +26,17 @@ public:
     MicrophoneMonitor& operator=(const MicrophoneMonitor&) = delete;
 
     // Connects to the sound server and starts watching. The handler is not called for the state found at
-    // start; without a sound server it keeps trying every few seconds.
+    // start, unless no sound server answers then: the owner learns at once that nothing can be heard.
+    // Without a sound server it keeps trying every few seconds.
     void start();
 
     // The source being watched: the default source, absent before start and while there is none.
     const std::optional<std::string>& watched() const { return state_.source; }
+    // Whether a sound server answers, as last found; absent until the first answer.
+    std::optional<bool> serverUp() const
+    {
+        return baseline_ ? std::optional<bool>(state_.server) : std::nullopt;
+    }
 
 private:
     struct Callbacks; // the sound server's callbacks, on its loop thread

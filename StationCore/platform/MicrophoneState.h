@@ -14,6 +14,8 @@ struct MicrophoneState
 {
     std::optional<std::string> source;
     bool inUse = false;
+    // Whether the sound server answered at all.
+    bool server = false;
     bool operator==(const MicrophoneState&) const = default;
 };
 

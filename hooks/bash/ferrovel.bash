@@ -32,6 +32,11 @@ _ferrovel_file=${BASH_SOURCE[0]}
 [[ $_ferrovel_file == /* ]] || _ferrovel_file=$PWD/$_ferrovel_file
 _ferrovel_dir=${_ferrovel_file%/*}
 _ferrovel_events=$_ferrovel_dir/events.ndjson
+# The installed program that reads the events, as it recorded itself (a build-tree run records none). Once it
+# is removed the hook stays quiet, so the file stops growing with nobody to read it: one stat per command.
+_ferrovel_app=
+[[ -f $_ferrovel_dir/app-path && ! -L $_ferrovel_dir/app-path ]] &&
+  { \builtin read -r _ferrovel_app <"$_ferrovel_dir/app-path" || :; } 2>/dev/null
 # Where history is read back: private to this shell, in memory when the session has a runtime folder.
 if [[ -n ${XDG_RUNTIME_DIR-} && -d $XDG_RUNTIME_DIR && -O $XDG_RUNTIME_DIR && -w $XDG_RUNTIME_DIR ]]; then
   _ferrovel_scratch=$XDG_RUNTIME_DIR/ferrovel-bash.$$
@@ -248,7 +253,7 @@ _ferrovel_skipped() {
 # microseconds, and this runs on every command line.
 _ferrovel_start() {
   _ferrovel_pending=
-  [[ -z ${FERROVEL_HOOK_OFF-} ]] || return 0
+  [[ -z ${FERROVEL_HOOK_OFF-} && ( -z $_ferrovel_app || -e $_ferrovel_app ) ]] || return 0
   # A prompt tool loaded later may have replaced PROMPT_COMMAND: the stop needs our entry.
   [[ ${PROMPT_COMMAND[*]-} == *_ferrovel_prompt* ]] || _ferrovel_add_prompt
   local text= cmd=$1 folder=$PWD id w

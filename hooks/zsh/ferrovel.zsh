@@ -28,6 +28,11 @@ zmodload zsh/datetime 2>/dev/null || return 0
 zmodload zsh/system 2>/dev/null
 
 typeset -g _ferrovel_events=${_ferrovel_file:h}/events.ndjson
+# The installed program that reads the events, as it recorded itself (a build-tree run records none). Once it
+# is removed the hook stays quiet, so the file stops growing with nobody to read it: one stat per command.
+typeset -g _ferrovel_app=
+[[ -f ${_ferrovel_file:h}/app-path && ! -L ${_ferrovel_file:h}/app-path ]] &&
+  { builtin read -r _ferrovel_app <${_ferrovel_file:h}/app-path || : } 2>/dev/null
 # Ids are unique across shells: the pid tells concurrent shells apart, the load time a reused pid (and
 # `exec zsh`), the counter the commands of one shell. Kept on a reload of .zshrc, never exported, so a
 # child shell starts its own series.
@@ -232,7 +237,7 @@ _ferrovel_preexec() {
     preexec_functions=(_ferrovel_preexec ${preexec_functions:#_ferrovel_preexec})
   }
   _ferrovel_pending=
-  [[ -z ${FERROVEL_HOOK_OFF-} && -n ${1:-${3-}} ]] || return 0
+  [[ -z ${FERROVEL_HOOK_OFF-} && -n ${1:-${3-}} && ( -z $_ferrovel_app || -e $_ferrovel_app ) ]] || return 0
   local cmd=${1:-${3-}} w id folder line fd REPLY words
   words=(${=cmd})
   w=${words[1]-}

@@ -24,6 +24,7 @@
 #include <QTextStream>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -75,7 +76,7 @@ struct Scene
         const Ms now = clock.nowMs();
         if (name == QStringLiteral("done"))
             std::ofstream(home / ".ferrovel/setup.json")
-                << R"({"setupVersion":2,"claude":true,"zsh":true,"bash":true,)"
+                << R"({"setupVersion":2,"claude":true,"zsh":true,"bash":true,"fish":true,)"
                 << R"("agents":{"claude":"installed","copilot":"installed","qwen":"failed"},"at":)" << now
                 << "}";
         if (name == QStringLiteral("notes"))
@@ -113,7 +114,8 @@ struct Scene
             model->setLogin(true);
         }
         view = std::make_unique<WelcomeView>(
-            *model, [] {}, [] { QApplication::quit(); }, clock);
+            *model, [](ScriptPlayer::Done heard) { heard(PlayOutcome::played); },
+            [] { QApplication::quit(); }, clock);
         view->setInstallCommand(QStringLiteral("'/usr/share/ferrovel/setup/install.sh'"));
     }
 
@@ -141,6 +143,11 @@ QImage render(QWidget& view, qreal scale)
 
 int main(int argc, char** argv)
 {
+    // Pictures need no screen: rendering always draws offscreen, with or without a display.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--render") == 0 || std::strncmp(argv[i], "--render=", 9) == 0)
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();

@@ -28,13 +28,14 @@ std::vector<std::string> eventsFor(std::optional<Version> version);
 
 // The handler's shell command for the hook binary at `binaryPath`: runs it when it is there, and
 // otherwise drains the payload and succeeds, so that a removed Ferrovel never shows up as hook errors.
+// The client echoes it on screen after some events, so it is short.
 std::string hookCommand(const std::string& binaryPath);
 // The same for another agent's adapter: the binary is run with `words` (plain words, no quoting needed)
 // naming the agent and, where its payloads do not, the event.
 std::string hookCommand(const std::string& binaryPath, const std::vector<std::string>& words);
 
-// A handler is ours when its command is the one hookCommand() gives for a binary named like ours,
-// wherever that binary lived when it was added; nothing else is.
+// A handler is ours when its command is the one hookCommand() gives (or gave, before it was shortened)
+// for a binary named like ours, wherever that binary lived when it was added; nothing else is.
 bool isOurs(const Document& handler);
 // The same for the command hookCommand(path, words) gives.
 bool isOurs(const Document& handler, const std::vector<std::string>& words);

@@ -83,7 +83,7 @@ std::vector<Event> CodexAdapter::eventsFor(
 {
     // The notify program gets its JSON as its last argument, not on stdin.
     const bool notify = !words.empty() && words[0] == "notify";
-    auto event = !notify              ? CodexHook::eventFor(payload, now)
+    auto event = !notify    ? CodexHook::eventFor(payload, now)
         : words.size() == 2 ? CodexHook::notifyEventFor(Payload::parse(words[1], false), now)
                             : std::nullopt;
     if (!event)

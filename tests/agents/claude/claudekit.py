@@ -30,7 +30,7 @@ class Claude:
         self.version, prefix = agentkit.npm_install(PACKAGE, version or client_version())
         self.bin_dir = os.path.join(prefix, "node_modules", ".bin")
         self.claude = os.path.join(self.bin_dir, "claude")
-        self.user = agentkit.ThrowAwayUser("ferrovel-claude-")
+        self.user = agentkit.ThrowAwayUser("claude-session-")
         self.work = os.path.join(self.user.root, "work")
         os.makedirs(self.work)
         # Scripts name the project folder as {{project}}: tool inputs want absolute paths.
@@ -66,7 +66,7 @@ class Claude:
         if os.path.exists(cached):
             with open(cached) as f:
                 return json.load(f)
-        probe = agentkit.ThrowAwayUser("ferrovel-claude-probe-")
+        probe = agentkit.ThrowAwayUser("claude-probe-")
         try:
             os.makedirs(probe.path(".claude"))
             with open(probe.path(".claude", "settings.json"), "w") as f:
@@ -122,8 +122,9 @@ class Claude:
 
     def interactive(self, *args):
         self.tmux = agentkit.Tmux(self.work)
-        self.tmux.start([self.claude, "--permission-mode", "default", "--debug-file", self.debug_log, *args],
-                        self.env(), self.user.project)
+        # Bounded, so that a session whose test died cannot outlive it by much.
+        self.tmux.start(["timeout", "-k", "5", "900", self.claude, "--permission-mode", "default",
+                         "--debug-file", self.debug_log, *args], self.env(), self.user.project)
         self.tmux.wait_for(lambda s: "? for shortcuts" in s or "for shortcuts" in s, 120, "the prompt")
         return self.tmux
 

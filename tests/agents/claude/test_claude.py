@@ -150,6 +150,8 @@ class PermissionApproved(ClaudeCase):
         self.assertEqual(self.statuses(tl)[4], "ON TIME")
         self.assertEqual(self.statuses(tl)[-1], "DEPARTED")
         self.assertEqual(self.calls(tl), ["wait"])
+        # The client wrote the session's title while the turn ran; the row has it from the tool's end on.
+        self.assertEqual(tl[4]["title"], "Stand-in session")
         self.finish()
 
 
@@ -176,7 +178,7 @@ class PermissionDenied(ClaudeCase):
 
 class EscDuringLongTool(ClaudeCase):
     interactive = True
-    args = ("--allowedTools", "Bash(sleep:*)")
+    args = ("--allowedTools", "Bash")
 
     def test(self):
         self.prompt("Run the slow job. [[scenario:long]]")
@@ -306,9 +308,12 @@ class CompactIdle(ClaudeCase):
         self.wait_raw("PostCompact", timeout=180)
         time.sleep(1)
         tl = self.timeline()
-        self.assertEqual(tl[-1]["status"], "DEPARTED", tl)
-        self.assertTrue(all(s["status"] == "DEPARTED" for s in tl[tl.index(next(s for s in tl if s["event"] == "stop")):]),
-                        tl)
+        stop = [s["event"] for s in tl].index("stop")
+        self.assertTrue(all(s["status"] == "DEPARTED" for s in tl[stop:]), tl)
+        self.assertEqual(tl[-1]["icon"], "idle")
+        # The client echoes the command of each compaction hook it runs: none of ours runs for /compact.
+        self.assertIn("PreCompact [", self.t.screen())
+        self.assertNotIn("ferrovel-hook", self.t.screen())
         self.finish()
 
 

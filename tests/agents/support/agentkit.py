@@ -22,12 +22,28 @@ def cache_root():
     return os.path.join(base, "ferrovel-agents")
 
 
+def latest_version(package, max_age_s=6 * 3600):
+    """The registry's newest version, asked once for all the tests of a run (and kept for a few hours)."""
+    os.makedirs(cache_root(), exist_ok=True)
+    name = package.replace("/", "+")
+    known = os.path.join(cache_root(), f"{name}.latest")
+    with open(known + ".lock", "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        if os.path.exists(known) and time.time() - os.path.getmtime(known) < max_age_s:
+            with open(known) as f:
+                return f.read().strip()
+        version = subprocess.run(["npm", "view", package, "version"], check=True, capture_output=True,
+                                 text=True, timeout=600).stdout.strip()
+        with open(known, "w") as f:
+            f.write(version + "\n")
+        return version
+
+
 def npm_install(package, version):
     """Installs package@version with npm into the cache, once: later runs (and CI) reuse it. "latest" asks
     the registry which version that is. Returns (version, install prefix)."""
     if version == "latest":
-        version = subprocess.run(["npm", "view", package, "version"], check=True, capture_output=True,
-                                 text=True, timeout=120).stdout.strip()
+        version = latest_version(package)
     prefix = os.path.join(cache_root(), f"{package}@{version}")
     done = os.path.join(prefix, ".installed")
     if os.path.exists(done):
@@ -62,7 +78,8 @@ class StandIn:
             if self.proc.poll() is not None or time.monotonic() > deadline:
                 raise RuntimeError("the stand-in did not start")
             time.sleep(0.05)
-        self.port = int(open(port_file).read())
+        with open(port_file) as f:
+            self.port = int(f.read())
         self.url = f"http://127.0.0.1:{self.port}"
 
     def requests(self):
@@ -89,7 +106,7 @@ class ThrowAwayUser:
     """A home of its own in a temporary folder, reported by the user database through nss_wrapper, so the
     hooks (which look the home up there) write into it and never into the real one."""
 
-    def __init__(self, prefix="ferrovel-agents-"):
+    def __init__(self, prefix="agent-session-"):
         self.root = tempfile.mkdtemp(prefix=prefix)
         self.home = os.path.join(self.root, "home")
         self.project = os.path.join(self.home, "project")

@@ -183,6 +183,20 @@ int main(int argc, char** argv)
     };
     renders.scene("board-full", window, full, 3000);
     renders.scene("board-full-tall", QSize(1180, 1220), full, 3000);
+    // The smallest board the window allows: the rows out of sight are counted at the foot.
+    renders.scene("board-full-minimum", QSize(1000, 560), full, 3000);
+    // The twelfth row's agent begins to wait while the board shows the top: it is scrolled into view.
+    renders.scene(
+        "board-waiting-below", window,
+        [](UIModel& ui, BoardView&, ManualClock& clock, bool before) {
+            std::vector<BoardRow> rows = fullBoard();
+            rows[0].status = "ON TIME";
+            rows[11].status = before ? "ON TIME" : "FERROVEL";
+            ui.setRows(rows);
+            if (!before)
+                clock.advance(3000);
+        },
+        3000);
     renders.scene("board-first-flip", window, full, 250);
     renders.scene(
         "board-blink", window,

@@ -5,6 +5,7 @@
 #include "board/FolderBanner.h"
 #include "board/Header.h"
 #include "board/RowList.h"
+#include "board/RowView.h"
 #include "board/Stat.h"
 #include "board/Table.h"
 #include "board/TickerStrip.h"
@@ -18,6 +19,7 @@
 #include <QLabel>
 #include <QLayout>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 
 using namespace ferrovel;
@@ -172,4 +174,49 @@ TEST_F(BoardTest, TheBannerFollowsTheSetupModelsConnectedFlag)
     setup.start();
     ASSERT_TRUE(setup.connected());
     EXPECT_FALSE(board->banner()->isVisible());
+}
+
+// Twelve rows do not fit the default or the smallest board: the rows out of sight are counted at the foot
+// of the list, and an agent that starts to wait below the fold is scrolled into view.
+TEST_F(BoardTest, RowsOutOfSightAreCountedAndANewWaitingRowIsBroughtIntoView)
+{
+    for (const QSize size : {QSize(1180, 780), QSize(1000, 560)}) {
+        SCOPED_TRACE(size.height());
+        BoardView& board = shown();
+        board.resize(size);
+        std::vector<BoardRow> rows;
+        for (int i = 0; i < 12; ++i)
+            rows.push_back(row("r" + std::to_string(i), "DEPARTED", "job " + std::to_string(i)));
+        ui.setRows(rows);
+        settle();
+        Table& table = *board.table();
+        const QScrollArea& scroll = *table.scrollArea();
+        int whole = 0; // rows wholly in view
+        while (RowList::restingY(whole) + RowView::rowHeight() <= scroll.viewport()->height())
+            ++whole;
+        ASSERT_LT(whole, 12);
+        EXPECT_EQ(table.rowsBelow(), 12 - whole);
+        ASSERT_TRUE(table.moreBelowMarker()->isVisible());
+        EXPECT_EQ(
+            table.moreBelowMarker()->text(), QStringLiteral("\u25BC %1 MORE BELOW").arg(table.rowsBelow()));
+        EXPECT_FALSE(table.moreAboveMarker()->isVisible());
+        // The marker has a strip of its own under the list, inside the table.
+        EXPECT_TRUE(table.rect().contains(table.moreBelowMarker()->geometry()));
+        EXPECT_GE(table.moreBelowMarker()->geometry().top(), scroll.geometry().bottom());
+
+        // The last row's agent begins to wait: it is scrolled into full view, and the marker now counts
+        // what lies above.
+        rows.back().status = "FERROVEL";
+        ui.setRows(rows);
+        settle();
+        const RowView* waiting = table.rows()->view("r11");
+        ASSERT_NE(waiting, nullptr);
+        const QRect inViewport(waiting->mapTo(scroll.viewport(), QPoint(0, 0)), waiting->size());
+        EXPECT_TRUE(scroll.viewport()->rect().contains(inViewport)) << inViewport.y();
+        EXPECT_EQ(table.rowsBelow(), 0);
+        EXPECT_TRUE(table.moreAboveMarker()->isVisible());
+        EXPECT_FALSE(table.moreBelowMarker()->isVisible());
+        ui.setRows({});
+        board.hide();
+    }
 }

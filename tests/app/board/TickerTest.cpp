@@ -35,6 +35,10 @@ TEST(TickerText, VoiceStateLetsMuteWinOverTheMicrophone)
     ui.setMicBusy(true);
     EXPECT_EQ(TickerStrip::voiceState(ui),
         (TickerStrip::VoiceState {QStringLiteral("VOICE PAUSED \u00B7 MIC IN USE"), Theme::amber()}));
+    // No sound server says so before the microphone does; the user's mute still wins.
+    ui.setSoundMissing(true);
+    EXPECT_EQ(TickerStrip::voiceState(ui),
+        (TickerStrip::VoiceState {QStringLiteral("VOICE SILENT \u00B7 NO SOUND"), Theme::redFg()}));
     ui.setMutedUntil(1.7e9);
     EXPECT_EQ(TickerStrip::voiceState(ui),
         (TickerStrip::VoiceState {QStringLiteral("VOICE MUTED"), Theme::muted()}));

@@ -46,7 +46,8 @@ TEST(EventFlow, AFailureABuildAndAnAgentReachTheBoardTheVoiceAndTheLog)
     AppModelFixture f;
     std::filesystem::create_directories(f.sharedDir());
     const auto events = f.sharedDir() / "events.ndjson";
-    append(events, line("start", "old", f.clock.nowMs(), "shell", R"(,"cmd":"never shown")"));
+    // Older than every stale limit: never read back at start.
+    append(events, line("start", "old", f.clock.nowMs() - 13 * 3'600'000, "ci", R"(,"cmd":"never shown")"));
     f.model->start();
     f.model->connectEvents();
     ASSERT_TRUE(runUntil([&] { return f.model->watcher()->isWatching(); }));
@@ -68,7 +69,7 @@ TEST(EventFlow, AFailureABuildAndAnAgentReachTheBoardTheVoiceAndTheLog)
             R"(,"kind":"agent","note":"Claude needs your permission to use Bash")"));
     ASSERT_TRUE(runUntil([&] { return rowOf(ui, "cl-1") && rowOf(ui, "cl-1")->status == "FERROVEL"; }));
 
-    EXPECT_EQ(rowOf(ui, "old"), nullptr) << "what the file held before watching began is skipped";
+    EXPECT_EQ(rowOf(ui, "old"), nullptr) << "an old line of the file is not news";
     ASSERT_NE(rowOf(ui, "sh-1"), nullptr);
     EXPECT_EQ(rowOf(ui, "sh-1")->status, "CANCELLED");
     EXPECT_EQ(rowOf(ui, "sh-1")->destination, "src");
@@ -104,14 +105,77 @@ TEST(EventFlow, AFailureABuildAndAnAgentReachTheBoardTheVoiceAndTheLog)
             log.begin(), log.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
     };
     EXPECT_TRUE(has("Ferrovel started"));
-    // Finished commands give their platform back at once, so all three stood at platform 1.
+    // A finished command's row still shows its number, so each new train took one that no row showed:
+    // the voice never calls two trains by one number.
     EXPECT_TRUE(has("SILENT (quick fail): chime-2 cancelled-command-1"));
-    EXPECT_TRUE(has("held: departed P1 until +3000ms"));
-    EXPECT_TRUE(has("held: wait P1 until +3000ms"));
-    EXPECT_TRUE(has("SPEAK: chime-2 departed-build-1 agent-1"));
+    EXPECT_TRUE(has("held: departed P2 until +3000ms"));
+    EXPECT_TRUE(has("held: wait P3 until +3000ms"));
+    EXPECT_TRUE(has("SPEAK: chime-2 departed-build-2 agent-3"));
 
     // Five minutes after they finished, the trains leave the board by themselves.
     f.clock.advance(300'000 + 60'000);
     EXPECT_TRUE(ui.rows().empty());
     EXPECT_EQ(ui.today().runs(), 3) << "the counters outlive the rows";
+}
+
+// A restart: what the events file says still runs is back on the board at once, without a call, a
+// notification or a second count; then the file is followed as before.
+TEST(EventFlow, ARestartRebuildsTheTrainsThatStillRunSilently)
+{
+    AppModelFixture f;
+    std::filesystem::create_directories(f.sharedDir());
+    const auto events = f.sharedDir() / "events.ndjson";
+    const Ms t = f.clock.nowMs();
+    const std::string agent = R"(,"kind":"agent","folder":"/home/u/proj")";
+    // Thirteen hours ago: beyond every stale limit, never read back.
+    append(events, line("start", "ancient", t - 13 * 3'600'000, "ci", R"(,"cmd":"nightly")"));
+    // An agent that has waited for ten minutes.
+    append(events, line("start", "cl", t - 1'800'000, "claude", agent));
+    append(events, line("resume", "cl", t - 1'800'000, "claude", R"(,"kind":"agent","title":"Refactor")"));
+    append(events,
+        line(
+            "wait", "cl", t - 600'000, "claude", R"(,"kind":"agent","note":"Claude needs your permission")"));
+    // A command still running after an hour, and one that failed a minute ago.
+    append(events, line("start", "make", t - 3'600'000, "shell", R"(,"cmd":"make -j8")"));
+    append(events, line("start", "bad", t - 200'000, "shell", R"(,"cmd":"cargo test")"));
+    append(events, line("stop", "bad", t - 60'000, "shell", R"(,"exit":101)"));
+    // One that finished an hour ago has long left the board.
+    append(events, line("start", "gone", t - 3'700'000, "ci", R"(,"cmd":"deploy")"));
+    append(events, line("stop", "gone", t - 3'600'000, "ci", R"(,"exit":0)"));
+
+    f.model->start();
+    f.model->connectEvents();
+    const UIModel& ui = f.model->ui();
+    ASSERT_TRUE(runUntil([&] { return ui.rows().size() == 3; }));
+    EXPECT_EQ(rowOf(ui, "cl")->status, "FERROVEL");
+    EXPECT_EQ(rowOf(ui, "cl")->title, "Refactor");
+    EXPECT_EQ(rowOf(ui, "make")->status, "ON TIME");
+    EXPECT_EQ(rowOf(ui, "bad")->status, "CANCELLED");
+    EXPECT_EQ(rowOf(ui, "ancient"), nullptr);
+    EXPECT_EQ(rowOf(ui, "gone"), nullptr);
+    EXPECT_EQ(ui.needsYou(), 1);
+
+    // Nothing is said or posted, now or when a batch would have come due, and nothing is counted again.
+    f.clock.advance(61'000);
+    EXPECT_TRUE(f.player.played.empty());
+    EXPECT_TRUE(f.posted.empty());
+    EXPECT_TRUE(ui.lastParts().empty());
+    EXPECT_EQ(ui.today().runs(), 0);
+    EXPECT_EQ(ui.today().calls, 0);
+
+    // Then the file is followed: the news arrives once, the history is not read again.
+    ASSERT_TRUE(runUntil([&] { return f.model->watcher()->isWatching(); }));
+    append(events, line("resume", "cl", f.clock.nowMs(), "claude", R"(,"kind":"agent","cause":"tool")"));
+    ASSERT_TRUE(runUntil([&] { return rowOf(ui, "cl") && rowOf(ui, "cl")->status == "ON TIME"; }));
+    append(events, line("stop", "make", f.clock.nowMs(), "shell", R"(,"exit":0)"));
+    ASSERT_TRUE(runUntil([&] { return rowOf(ui, "make") && rowOf(ui, "make")->status == "DEPARTED"; }));
+    EXPECT_EQ(ui.today().departed, 1);
+    EXPECT_EQ(ui.today().cancelled, 0) << "the failure before the restart was counted by the first process";
+    const auto log = f.logLines();
+    EXPECT_EQ(std::count_if(
+                  log.begin(), log.end(), [](const std::string& l) { return l.rfind("rebuilt ", 0) == 0; }),
+        1);
+    EXPECT_EQ(std::count_if(log.begin(), log.end(),
+                  [](const std::string& l) { return l.rfind("SPEAK", 0) == 0 || l.rfind("SILENT", 0) == 0; }),
+        0);
 }

@@ -27,8 +27,21 @@ inline constexpr Ms beforeMidnight = 1'797'548'340'000;
 class RecordingPlayer final : public ScriptPlayer
 {
 public:
-    void play(const std::vector<std::string>& clips) override { played.push_back(clips); }
+    void play(const std::vector<std::string>& clips, Done done) override
+    {
+        played.push_back(clips);
+        pending.push_back(std::move(done));
+    }
+    // Ends the oldest playback not yet answered, as the sound server would.
+    void answer(PlayOutcome outcome)
+    {
+        Done done = std::move(pending.front());
+        pending.erase(pending.begin());
+        if (done)
+            done(outcome);
+    }
     std::vector<std::vector<std::string>> played;
+    std::vector<Done> pending;
 };
 
 // An app model on a manual clock with an in-memory store, a real log file in a temporary folder, a

@@ -57,7 +57,14 @@ TEST(AppModel, StartsOnceWithItsLogLineAnnouncerAndMinuteClock)
     EXPECT_EQ(f.model->announcer(), first);
     EXPECT_EQ(countLines(f.logLines(), "Ferrovel started"), 1);
     EXPECT_EQ(f.clock.pendingTimers(), 1) << "only the minute clock runs";
-    EXPECT_TRUE(std::filesystem::is_directory(f.sharedDir().parent_path() / "support" / "Clips"));
+    // The clip folder is made before the log writes anything; the support folder it brings along is
+    // still the user's alone.
+    const auto support = f.sharedDir().parent_path() / "support";
+    EXPECT_TRUE(std::filesystem::is_directory(support / "Clips"));
+    for (const auto& folder : {support, support / "Clips"})
+        EXPECT_EQ(std::filesystem::status(folder).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_all)
+            << folder;
     EXPECT_EQ(f.model->ui().clock(), "10:15");
     EXPECT_FALSE(f.model->ui().dateText().empty());
 }
@@ -148,6 +155,32 @@ TEST(AppModel, SpokenCallsCountAndPulseWhileSilentOnesOnlyPulse)
     EXPECT_FALSE(ui.lastSilence()) << "a spoken call clears the held one's silence";
     EXPECT_FALSE(ui.lastParts().empty());
     EXPECT_EQ(DayStats::load(ui.today().day, f.prefs), ui.today()) << "counters are saved as they change";
+}
+
+TEST(AppModel, ACallNoSoundServerPlayedIsShownAsSilentAndTheVoiceStateSaysWhy)
+{
+    AppModelFixture f;
+    f.model->start();
+    const UIModel& ui = f.model->ui();
+    failLongCommand(*f.model, "c", f.clock.nowMs());
+    f.clock.advance(3000);
+    ASSERT_EQ(f.player.played.size(), 1u);
+    EXPECT_FALSE(ui.lastSilence());
+    EXPECT_FALSE(ui.soundMissing());
+
+    f.player.answer(PlayOutcome::noSound);
+    EXPECT_EQ(ui.lastSilence(), "NO SOUND");
+    EXPECT_TRUE(ui.soundMissing());
+    EXPECT_TRUE(hasLine(f.logLines(), "SILENT (no sound): chime-2 cancelled-build-1"));
+
+    // The next call says so from the start; once one is heard, all is as before.
+    failLongCommand(*f.model, "d", f.clock.nowMs());
+    f.clock.advance(3000);
+    ASSERT_EQ(f.player.played.size(), 2u);
+    EXPECT_EQ(ui.lastSilence(), "NO SOUND");
+    f.player.answer(PlayOutcome::played);
+    EXPECT_FALSE(ui.lastSilence());
+    EXPECT_FALSE(ui.soundMissing());
 }
 
 TEST(AppModel, CallsHeldForTheMicrophoneBecomeNotificationsWhenAllowed)

@@ -96,6 +96,7 @@ TEST(AutostartEntry, OnWritesAValidEntryOffRemovesIt)
     const std::string text = readFile(file);
     EXPECT_EQ(execLine(text), "\"/opt/Ferrovel Apps/bin/ferrovel\" --background");
     EXPECT_NE(text.find("\nIcon=io.github.ferrovel.Ferrovel\n"), std::string::npos);
+    EXPECT_NE(text.find("\nTryExec=/opt/Ferrovel Apps/bin/ferrovel\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nType=Application\n"), std::string::npos);
     struct stat st = {};
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
@@ -139,6 +140,14 @@ TEST(AutostartEntry, ADesktopLauncherStartsTheRightBinaryWithBackgroundFromAnAwk
     for (int i = 0; i < 200 && readFile(record).find("--background\n") == std::string::npos; ++i)
         ::usleep(25'000);
     EXPECT_EQ(readFile(record), program.string() + "\n--background\n");
+
+    // Once the program is gone (the package removed), the launcher skips the entry rather than run nothing.
+    fs::remove(program);
+    fs::remove(record);
+    const auto [gone, refusal]
+        = run(QStringLiteral("gio"), {QStringLiteral("launch"), QString::fromStdString(file.string())});
+    EXPECT_NE(gone, 0) << refusal;
+    EXPECT_FALSE(fs::exists(record));
 }
 
 TEST(AutostartEntry, EnabledIsWhatTheFileSays)

@@ -37,24 +37,35 @@ struct ViewFixture : SetupFixture
         if (start)
             model->start();
         view = std::make_unique<WelcomeView>(
-            *model, [this] { ++voiceTests; }, [this] { ++dones; }, clock);
+            *model,
+            [this](ScriptPlayer::Done heard) {
+                ++voiceTests;
+                heard(voiceOutcome);
+            },
+            [this] { ++dones; }, clock);
         view->setInstallCommand(QStringLiteral("'/usr/share/ferrovel/setup/install.sh'"));
     }
 
     std::unique_ptr<SetupModel> model;
     std::unique_ptr<WelcomeView> view;
     int voiceTests = 0;
+    PlayOutcome voiceOutcome = PlayOutcome::played;
     int dones = 0;
 };
 
 TEST(WelcomeView, CopyPutsTheCommandOnTheClipboardAndReadsCopiedForTwoSeconds)
 {
     ViewFixture f;
+    f.view->show();
     QPushButton* copy = f.view->copyButton();
+    const QRect before = copy->geometry();
     EXPECT_EQ(copy->text(), QStringLiteral("Copy setup command"));
+    EXPECT_GE(copy->width(), copy->fontMetrics().horizontalAdvance(copy->text()));
     copy->click();
     EXPECT_EQ(f.clipboard, std::vector<QString> {QStringLiteral("'/usr/share/ferrovel/setup/install.sh'")});
     EXPECT_EQ(copy->text(), QStringLiteral("Copied"));
+    QApplication::sendPostedEvents();
+    EXPECT_EQ(copy->geometry(), before) << "the button and the checks beside it stay where they are";
     EXPECT_EQ(copy->accessibleName(), QStringLiteral("Copied"));
     f.clock.advance(1999);
     EXPECT_EQ(copy->text(), QStringLiteral("Copied"));
@@ -69,18 +80,21 @@ TEST(WelcomeView, TheChecksShowTheSetupFile)
     {
         const char* name;
         std::optional<std::string> file;
-        bool claude, zsh, bash;
+        bool claude, zsh, bash, fish;
         QString note;
     } cases[] = {
-        {"no file", std::nullopt, false, false, false, {}},
-        {"garbage", "{", false, false, false, {}},
-        {"claude only, before bash was known", setupJson(true, false, ""), true, false, false, noShell},
-        {"claude only, bash false", setupJson(true, false, ",\"bash\":false"), true, false, false, noShell},
-        {"zsh", setupJson(true, true, ""), true, true, false, {}},
-        {"bash", setupJson(false, false, ",\"bash\":true"), false, false, true, {}},
-        {"everything", setupJson(true, true, ",\"bash\":true"), true, true, true, {}},
+        {"no file", std::nullopt, false, false, false, false, {}},
+        {"garbage", "{", false, false, false, false, {}},
+        {"claude only, before bash was known", setupJson(true, false, ""), true, false, false, false,
+            noShell},
+        {"claude only, bash and fish false", setupJson(true, false, ",\"bash\":false,\"fish\":false"), true,
+            false, false, false, noShell},
+        {"zsh", setupJson(true, true, ""), true, true, false, false, {}},
+        {"bash", setupJson(false, false, ",\"bash\":true"), false, false, true, false, {}},
+        {"fish alone", setupJson(true, false, ",\"bash\":false,\"fish\":true"), true, false, false, true, {}},
+        {"everything", setupJson(true, true, ",\"bash\":true,\"fish\":true"), true, true, true, true, {}},
         {"outdated shows its flags", R"({"setupVersion":1,"claude":true,"zsh":false,"at":1})", true, false,
-            false, noShell},
+            false, false, noShell},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -91,6 +105,7 @@ TEST(WelcomeView, TheChecksShowTheSetupFile)
         EXPECT_EQ(f.view->claudeCheck()->isOn(), c.claude);
         EXPECT_EQ(f.view->zshCheck()->isOn(), c.zsh);
         EXPECT_EQ(f.view->bashCheck()->isOn(), c.bash);
+        EXPECT_EQ(f.view->fishCheck()->isOn(), c.fish);
         EXPECT_EQ(f.view->zshCheck()->note(), c.note);
         EXPECT_EQ(f.view->claudeCheck()->markText(), c.claude ? QStringLiteral("✓") : QStringLiteral("○"));
     }
@@ -179,6 +194,16 @@ TEST(WelcomeView, EnterPressesDoneWhereverTheFocusIsAndTestVoiceTestsTheVoice)
     EXPECT_EQ(f.clipboard.size(), 0u) << "Enter on the copy button presses Done, not copy";
     f.view->voiceButton()->click();
     EXPECT_EQ(f.voiceTests, 1);
+    EXPECT_FALSE(f.view->voiceResult()->isVisible());
+    // Without a sound server the press says so, right under the button, until a test is heard.
+    f.voiceOutcome = PlayOutcome::noSound;
+    f.view->voiceButton()->click();
+    EXPECT_TRUE(f.view->voiceResult()->isVisible());
+    EXPECT_TRUE(f.view->voiceResult()->text().contains(QStringLiteral("no sound server")));
+    EXPECT_LT(f.view->voiceButton()->geometry().bottom(), f.view->voiceResult()->geometry().top());
+    f.voiceOutcome = PlayOutcome::played;
+    f.view->voiceButton()->click();
+    EXPECT_FALSE(f.view->voiceResult()->isVisible());
 }
 
 TEST(WelcomeView, IsDarkAndFixedWidthUnderALightDesktopAndNamesEveryControl)

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QPainter>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 
@@ -259,6 +260,57 @@ TEST(MenuBarIcon, SymbolicIconsMadeAtBuildTimeMatchTheBitmapDrawing)
             svg.render(&p, QRectF(QPointF(0, 0), fromSvg.size()));
         }
         EXPECT_LT(alphaDistance(fromSvg, renderTicket(ticket, Qt::black, scale)), 2.0) << qPrintable(name);
+
+        // Plasma recolours the class of its stylesheet; others recolour fills, so there are no strokes.
+        QFile file(dir.filePath(name + QStringLiteral(".svg")));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QString text = QString::fromUtf8(file.readAll());
+        EXPECT_TRUE(text.contains(QStringLiteral("id=\"current-color-scheme\""))) << qPrintable(name);
+        EXPECT_TRUE(text.contains(QStringLiteral(".ColorScheme-Text")));
+        EXPECT_EQ(text.count(QStringLiteral("<path")),
+            text.count(QStringLiteral("class=\"ColorScheme-Text\" fill=\"currentColor\"")));
+        EXPECT_FALSE(text.contains(QStringLiteral("stroke")));
+    }
+}
+
+// Where the tray takes our pixels, whatever the panel's colour: on black and on white, the line ticket's
+// frame stands out from the panel, and the ticket keeps its 22 × 16 shape in the middle of a square.
+TEST(MenuBarIcon, TrayPixelsReadOnDarkAndLightPanelsAndKeepTheTicketsShape)
+{
+    const auto luma = [](QColor c) { return 0.2126 * c.redF() + 0.7152 * c.greenF() + 0.0722 * c.blueF(); };
+    for (const qreal dpr : {1.0, 2.0}) {
+        SCOPED_TRACE(dpr);
+        for (const MenuIconState& state : {MenuIconState::idle(), MenuIconState::running(3)}) {
+            const QIcon icon = MenuBarIcon::trayImage(state);
+            EXPECT_EQ(icon.name(), MenuBarIcon::symbolicIconName(state)) << "hosts that tint find it by name";
+            QImage pixels = icon.pixmap(QSize(22, 22), dpr).toImage();
+            pixels.setDevicePixelRatio(1); // composed pixel for pixel below
+            ASSERT_EQ(pixels.size(), QSize(22, 22) * dpr);
+            for (const QColor panel : {QColor(Qt::black), QColor(Qt::white), QColor(0x2e, 0x34, 0x36)}) {
+                QImage onPanel(pixels.size(), QImage::Format_ARGB32);
+                onPanel.fill(panel);
+                QPainter(&onPanel).drawImage(0, 0, pixels);
+                // The frame's top edge at the middle of the ticket, and the inside of the ticket under it.
+                const QColor frame = onPanel.pixelColor(int(11 * dpr), int((3 + 0.7) * dpr));
+                const QColor inside = onPanel.pixelColor(int(11 * dpr), int((3 + 2.2) * dpr));
+                EXPECT_GT(std::abs(luma(frame) - luma(inside)), 0.5) << qPrintable(panel.name());
+                EXPECT_GT(
+                    std::max(std::abs(luma(frame) - luma(panel)), std::abs(luma(inside) - luma(panel))), 0.3)
+                    << qPrintable(panel.name());
+            }
+            // Centred and never stretched: the three rows above and below the ticket stay clear.
+            for (int x = 0; x < pixels.width(); ++x) {
+                for (const int y : {0, int(3 * dpr) - 1, int(19 * dpr), pixels.height() - 1})
+                    ASSERT_EQ(pixels.pixelColor(x, y).alpha(), 0) << x << "," << y;
+                ASSERT_GT(pixels.pixelColor(pixels.width() / 2, int(3 * dpr)).alpha(), 0);
+            }
+        }
+        // The coloured tickets keep their own colours and have no name to be tinted by.
+        const QIcon needsYou = MenuBarIcon::trayImage(MenuIconState::needsYou(2));
+        EXPECT_TRUE(needsYou.name().isEmpty());
+        EXPECT_TRUE(
+            near(needsYou.pixmap(QSize(22, 22), dpr).toImage().pixelColor(int(6 * dpr), int(17.5 * dpr)),
+                MenuBarIcon::orange()));
     }
 }
 

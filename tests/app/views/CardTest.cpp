@@ -15,8 +15,11 @@
 #include "widgets/SmallButton.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 
 #include <fstream>
 #include <gtest/gtest.h>
@@ -69,7 +72,7 @@ QImage shot(QWidget& w)
 
 } // namespace
 
-TEST(MenuCard, AnEmptyBoardIsAllQuietAndNineRowsShowTheFirstSix)
+TEST(MenuCard, AnEmptyBoardIsAllQuietAndNineRowsShowSixWithWhatNeedsYouFirst)
 {
     Card t;
     auto card = t.make();
@@ -81,16 +84,38 @@ TEST(MenuCard, AnEmptyBoardIsAllQuietAndNineRowsShowTheFirstSix)
 
     std::vector<BoardRow> rows;
     for (int i = 1; i <= 9; ++i)
-        rows.push_back(row(std::to_string(i), i == 2 ? "FERROVEL" : (i == 9 ? "DEPARTED" : "ON TIME")));
+        rows.push_back(row(std::to_string(i), i == 9 ? "DEPARTED" : "ON TIME"));
     t.ui.setRows(rows);
     EXPECT_FALSE(card->showsQuiet());
     ASSERT_EQ(card->rows().size(), 6u);
     for (std::size_t i = 0; i < 6; ++i)
         EXPECT_EQ(card->rows()[i]->row().id, rows[i].id);
-    // The summary counts the whole board, not the rows shown.
-    EXPECT_EQ(card->summaryText(), QStringLiteral("8 RUNNING \u00b7 1 NEEDS YOU"));
+    EXPECT_EQ(card->summaryText(), QStringLiteral("8 RUNNING \u00b7 0 NEEDS YOU"));
     QApplication::sendPostedEvents();
     EXPECT_GT(card->height(), quietHeight + 5 * MiniRow::badgeSize);
+}
+
+TEST(MenuCard, WaitingAgentsAndUnseenCancellationsComeFirstAndTheRestKeepBoardOrder)
+{
+    // Seven finished commands, then an agent that waits, as the oldest-first board has them.
+    std::vector<BoardRow> rows;
+    for (int i = 1; i <= 7; ++i)
+        rows.push_back(row("d" + std::to_string(i), "DEPARTED"));
+    rows.push_back(row("agent", "FERROVEL", "8"));
+    rows.push_back(row("late", "FERROVEL", "9"));
+    rows.insert(rows.begin() + 2, row("seen", "CANCELLED"));
+    rows.insert(rows.begin() + 5, row("fresh", "CANCELLED"));
+
+    Card t;
+    MenuCard::Actions actions = t.shared.card();
+    actions.seenCancelled = {"seen"};
+    MenuCard card(t.ui, *t.setup.model, std::move(actions), "/opt/ferrovel", t.clock);
+    t.ui.setRows(rows);
+    std::vector<std::string> ids;
+    for (const MiniRow* r : card.rows())
+        ids.push_back(r->row().id);
+    EXPECT_EQ(ids, (std::vector<std::string> {"agent", "late", "fresh", "d1", "d2", "seen"}));
+    EXPECT_EQ(card.summaryText(), QStringLiteral("2 RUNNING \u00b7 2 NEEDS YOU"));
 }
 
 TEST(MenuCard, ShowsOneSetupWarningInOrderOfUrgency)
@@ -107,7 +132,9 @@ TEST(MenuCard, ShowsOneSetupWarningInOrderOfUrgency)
             {}},
         {{.connected = false}, MenuCard::Warning::connect, QStringLiteral("Connect the folder"),
             QStringLiteral("Connect")},
-        {{.setupVersion = 0}, MenuCard::Warning::outdated, QStringLiteral("Setup is out of date"),
+        // No record at all, as after the setup's --uninstall: the hooks are off, not out of date.
+        {{.setupVersion = 0}, MenuCard::Warning::hooksOff,
+            QStringLiteral("Ferrovel's hooks are off. Run the setup command again to turn them on."),
             QStringLiteral("Copy")},
         {{.setupVersion = 1}, MenuCard::Warning::outdated, QStringLiteral("Setup is out of date"),
             QStringLiteral("Copy")},
@@ -158,6 +185,10 @@ TEST(MenuCard, TheWarningButtonsConnectTheFolderAndCopyTheInstallCommand)
     notConnected.setup.chooser.pending(notConnected.setup.home / ".ferrovel");
     EXPECT_TRUE(notConnected.setup.model->connected());
     EXPECT_NE(card->warning(), MenuCard::Warning::connect);
+
+    Card hooksOff({.setupVersion = 0});
+    hooksOff.make()->warningBanner().button().click();
+    EXPECT_EQ(hooksOff.setup.clipboard, QStringLiteral("'/opt/ferrovel/share/ferrovel/setup/install.sh'"));
 
     Card outdated({.setupVersion = 1});
     auto second = outdated.make();
@@ -219,6 +250,33 @@ TEST(MenuCard, UninstallUnfoldsAndFoldsAndANewCardStartsFolded)
     card->uninstallItem().click();
     auto reopened = t.make();
     EXPECT_FALSE(reopened->showsUninstall());
+}
+
+TEST(CommandText, WrapsBetweenWordsOrInsideAPathButNeverInsideAnOption)
+{
+    const QString command = QStringLiteral("'/opt/ferrovel/share/ferrovel/setup/install.sh' --uninstall");
+    for (const int width : {180, 240, 300, 324, 340, 420}) {
+        CommandText text(command);
+        text.resize(width, 200);
+        text.show();
+        QApplication::processEvents();
+        QStringList lines;
+        const QTextBlock block = text.document()->firstBlock();
+        for (int i = 0; i < block.layout()->lineCount(); ++i) {
+            const QTextLine line = block.layout()->lineAt(i);
+            lines << block.text().mid(line.textStart(), line.textLength());
+        }
+        const QString joined = lines.join(QLatin1Char('|'));
+        EXPECT_TRUE(joined.contains(CommandText::shown(QStringLiteral("--uninstall"))))
+            << width << ": " << joined.toStdString();
+        EXPECT_EQ(text.command(), command);
+    }
+    // What a selection copies is the command as typed.
+    CommandText text(command);
+    text.selectAll();
+    QApplication::clipboard()->clear();
+    text.copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), command);
 }
 
 TEST(MenuCard, TheMenuLinesRunTheirActionsAndTheVoiceLineFollowsTheMute)
@@ -284,6 +342,12 @@ TEST(MiniRow, AgentAndCancelledRowsGetTheirColoursAndATitleIsQuoted)
     EXPECT_EQ(p.detail(), QStringLiteral("\"Fix the build\""));
     EXPECT_EQ(w.detail(), QStringLiteral("~/src/app"));
     EXPECT_EQ(a.detail(), QString());
+    // Without a title, a command row says its command on one line; a title still wins.
+    BoardRow command = row("s", "ON TIME");
+    command.command = "make -j8\n  test";
+    EXPECT_EQ(MiniRow(command).detail(), QStringLiteral("make -j8 test"));
+    command.title = "Build";
+    EXPECT_EQ(MiniRow(command).detail(), QStringLiteral("\"Build\""));
 
     // What is drawn: the warm background around an ember badge, a red badge on a clear row.
     for (MiniRow* r : {&a, &c}) {

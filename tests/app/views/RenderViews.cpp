@@ -6,13 +6,16 @@
 #include "SharedActions.h"
 #include "card/Item.h"
 #include "card/MenuCard.h"
+#include "core/MenuIconState.h"
 #include "core/VoiceSettings.h"
+#include "drawing/MenuBarIcon.h"
 #include "model/Settings.h"
 #include "model/UIModel.h"
 #include "settings/SettingsView.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTextStream>
 
@@ -68,6 +71,49 @@ bool save(QWidget& widget, const QString& folder, const QString& name)
     return true;
 }
 
+// Seven finished commands of one folder, then an agent that waits: the board's order puts the agent last.
+std::vector<BoardRow> nineWithAWaitingAgent()
+{
+    std::vector<BoardRow> rows;
+    const char* commands[] = {"git status", "make -j8 test", "ls -la build/default/Ferrovel",
+        "grep -rn TODO --include=*.cpp StationCore Ferrovel tests", "cmake --build --preset default",
+        "./scripts/render-views /tmp/renders", "сборка --все-модули"};
+    for (int i = 0; i < 7; ++i) {
+        BoardRow r = row(("d" + std::to_string(i)).c_str(), "uxtester", i == 3 ? "CANCELLED" : "DEPARTED",
+            std::to_string(i + 1).c_str());
+        r.command = commands[i];
+        rows.push_back(r);
+    }
+    rows.push_back(row("a1", "uxtester", "FERROVEL", "8", "Tidy the settings window"));
+    BoardRow running = row("r1", "uxtester", "ON TIME", "9");
+    running.command = "npm run dev";
+    rows.push_back(running);
+    return rows;
+}
+
+// The tray icon of every state as a host asks for it (a 22 × 22 square, at the screen's pixel ratio),
+// on a dark and a light panel, enlarged so that every pixel shows.
+QImage trayPanels(qreal dpr)
+{
+    const MenuIconState states[] = {MenuIconState::idle(), MenuIconState::running(std::nullopt),
+        MenuIconState::running(3), MenuIconState::needsYou(2), MenuIconState::cancelled(4)};
+    const QColor panels[] = {QColor(0, 0, 0), QColor(0x2b, 0x2d, 0x31), QColor(0x3c, 0x6e, 0xb4),
+        QColor(0xe8, 0xe6, 0xe1), QColor(0xff, 0xff, 0xff)};
+    constexpr int zoom = 6;
+    const int cell = int(22 * dpr) * zoom + 12;
+    QImage sheet(cell * 5, cell * 5, QImage::Format_ARGB32);
+    QPainter p(&sheet);
+    for (int row = 0; row < 5; ++row) {
+        for (int column = 0; column < 5; ++column) {
+            const QRect box(column * cell, row * cell, cell, cell);
+            p.fillRect(box, panels[row]);
+            const QPixmap pixels = MenuBarIcon::trayImage(states[column]).pixmap(QSize(22, 22), dpr);
+            p.drawImage(QRect(box.topLeft() + QPoint(6, 6), pixels.size() * zoom), pixels.toImage());
+        }
+    }
+    return sheet;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -114,6 +160,20 @@ int main(int argc, char** argv)
         card.uninstallItem().click();
         ok = save(card, out, QStringLiteral("card-uninstall-") + scale) && ok;
     }
+    {
+        SetupHarness setup(clock, {});
+        UIModel ui;
+        ui.setRows(nineWithAWaitingAgent());
+        SharedActions shared(setup.preferences, ui);
+        MenuCard card(ui, *setup.model, shared.card(), resources, clock);
+        ok = save(card, out, QStringLiteral("card-nine-waiting-") + scale) && ok;
+    }
+    {
+        const QString path
+            = QDir(out).filePath(QStringLiteral("tray-panels-") + scale + QStringLiteral(".png"));
+        ok = trayPanels(app.devicePixelRatio()).save(path) && ok;
+        std::printf("%s\n", qPrintable(path));
+    }
     const struct
     {
         const char* name;
@@ -134,7 +194,7 @@ int main(int argc, char** argv)
         setup.preferences.writeBool(VoiceSettings::Key::quietHours, s.store);
         setup.preferences.writeDouble(VoiceSettings::Key::volume, 0.65);
         Settings values(setup.preferences);
-        SettingsView view(*setup.model, values, {[] {}, [] {}, [](const QUrl&) {}},
+        SettingsView view(*setup.model, values, {[](ScriptPlayer::Done) {}, [] {}, [](const QUrl&) {}},
             {"0.9.0", "3ad78b1 + changes", s.base, s.store}, s.locale, clock);
         ok = save(view, out, QString::fromLatin1(s.name) + scale) && ok;
     }

@@ -48,7 +48,11 @@ struct Window
         SettingsView::Build b = build(false, {}), QLocale locale = QLocale::c())
     {
         SettingsView::Services services {
-            .testVoice = [this] { ++tests; },
+            .testVoice =
+                [this](ScriptPlayer::Done heard) {
+                    ++tests;
+                    heard(testOutcome);
+                },
             .requestNotifications = [this] { ++asks; },
             .openUrl = [this](const QUrl& url) { opened.push_back(url); },
         };
@@ -63,6 +67,7 @@ struct Window
     Preferences& preferences;
     std::vector<std::unique_ptr<ferrovel::Settings>> settings;
     int tests = 0;
+    PlayOutcome testOutcome = PlayOutcome::played;
     int asks = 0;
     std::vector<QUrl> opened;
 };
@@ -156,6 +161,15 @@ TEST(SettingsView, EachControlWritesItsOwnKeyAtOnce)
 
     view->testButton().click();
     EXPECT_EQ(t.tests, 1);
+    EXPECT_TRUE(view->testResult().isHidden());
+    // Without a sound server the press says so in the Volume section, until a test is heard.
+    t.testOutcome = PlayOutcome::noSound;
+    view->testButton().click();
+    EXPECT_FALSE(view->testResult().isHidden());
+    EXPECT_TRUE(view->testResult().text().contains(QStringLiteral("no sound server")));
+    t.testOutcome = PlayOutcome::played;
+    view->testButton().click();
+    EXPECT_TRUE(view->testResult().isHidden());
 
     // Turning the notification switch on asks the server again; turning it off asks nothing.
     view->notifyRow().toggle().click();

@@ -63,15 +63,25 @@ public:
         env.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString((dir_.path() / "data").string()));
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         env.remove(QStringLiteral("QT_QPA_PLATFORMTHEME"));
+        for (const QString& name : extra_.keys())
+            env.insert(name, extra_.value(name));
         return env;
     }
+    // One more variable for the process, or one changed; takes effect at the next start.
+    void setVariable(const QString& name, const QString& value) { extra_.insert(name, value); }
 
-    // Starts the binary; arguments follow the program name.
-    void start(const QStringList& arguments = {})
+    // Starts the binary; arguments follow the program name. A wrapper (a program with its arguments) runs
+    // it instead, with the binary and its arguments after the wrapper's.
+    void start(const QStringList& arguments = {}, const QStringList& wrapper = {})
     {
         process_.setProcessEnvironment(environment());
-        process_.setProgram(QStringLiteral(FERROVEL_BINARY));
-        process_.setArguments(arguments);
+        if (wrapper.isEmpty()) {
+            process_.setProgram(QStringLiteral(FERROVEL_BINARY));
+            process_.setArguments(arguments);
+        } else {
+            process_.setProgram(wrapper.first());
+            process_.setArguments(wrapper.mid(1) + QStringList {QStringLiteral(FERROVEL_BINARY)} + arguments);
+        }
         process_.start();
         process_.waitForStarted(5000);
     }
@@ -210,6 +220,7 @@ public:
 private:
     TempDir dir_;
     QProcess process_;
+    QProcessEnvironment extra_;
 };
 
 } // namespace ferrovel::testing

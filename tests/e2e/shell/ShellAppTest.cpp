@@ -1,10 +1,13 @@
 #include "AppProcess.h"
 #include "DesktopGuard.h"
 
+#include <QProcess>
 #include <QRegularExpression>
 
 #include <chrono>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sstream>
 
 namespace ferrovel::testing {
 namespace {
@@ -26,6 +29,13 @@ int visibleWindows(const std::string& title)
 bool waitForWindows(const std::string& title, int count, int limitMs = 5000)
 {
     return runUntil([&] { return visibleWindows(title) == count; }, limitMs);
+}
+
+// Brings the visible window with exactly this title to the front and presses Escape in it.
+void pressEscapeIn(const std::string& title)
+{
+    shell("xdotool search --onlyvisible --name '^" + title
+        + "$' | head -n1 | xargs -I{} xdotool windowactivate --sync {} key --window {} Escape");
 }
 
 // Clicks the tray menu's item with this label, as a host does through com.canonical.dbusmenu.
@@ -90,6 +100,15 @@ TEST_F(ShellApp, CommandLineMistakesExitTwoWithAMessage)
     }
 }
 
+TEST_F(ShellApp, HelpNamesTheProgram)
+{
+    AppProcess ferrovel;
+    EXPECT_EQ(ferrovel.run({QStringLiteral("--help")}), 0);
+    const QString help = QString::fromLocal8Bit(ferrovel.process().readAllStandardOutput());
+    EXPECT_TRUE(help.startsWith(QStringLiteral("Usage: ferrovel [options]"))) << help.toStdString();
+    EXPECT_TRUE(help.contains(QStringLiteral("--background"))) << help.toStdString();
+}
+
 TEST_F(ShellApp, TrayIconFollowsTheBoardAndTheCardTogglesOverDBus)
 {
     AppProcess ferrovel;
@@ -149,6 +168,10 @@ TEST_F(ShellApp, WelcomeShowsOnlyWhenSetupIsNotCurrent)
         ASSERT_TRUE(ferrovel.waitForTrayItem());
         EXPECT_TRUE(waitForWindows("Ferrovel", 1));
         EXPECT_TRUE(waitForWindows("Set up Ferrovel", c.welcomes));
+        if (c.welcomes == 1) {
+            pressEscapeIn("Set up Ferrovel");
+            EXPECT_TRUE(waitForWindows("Set up Ferrovel", 0));
+        }
         EXPECT_EQ(ferrovel.terminate(), 0);
     }
 }
@@ -183,7 +206,7 @@ TEST_F(ShellApp, SecondLaunchOpensTheFirstOnesBoardAndExitsZero)
     EXPECT_EQ(first.terminate(), 0);
 }
 
-TEST_F(ShellApp, SettingsTwiceGivesOneWindow)
+TEST_F(ShellApp, SettingsTwiceGivesOneWindowAndEscapeClosesIt)
 {
     AppProcess ferrovel;
     ferrovel.start({QStringLiteral("--background")});
@@ -193,6 +216,9 @@ TEST_F(ShellApp, SettingsTwiceGivesOneWindow)
     ASSERT_TRUE(clickMenuItem(ferrovel, QStringLiteral("Settings…")));
     runUntil([] { return false; }, 500);
     EXPECT_EQ(visibleWindows("Ferrovel Settings"), 1);
+    // Escape closes it, as it does every dialog.
+    pressEscapeIn("Ferrovel Settings");
+    EXPECT_TRUE(waitForWindows("Ferrovel Settings", 0));
     EXPECT_EQ(ferrovel.terminate(), 0);
 }
 
@@ -224,6 +250,28 @@ TEST_F(ShellApp, BoardHasItsSizesADarkFrameAndFloatsOnTopFromItsToolBar)
     EXPECT_EQ(ferrovel.terminate(), 0);
 }
 
+TEST_F(ShellApp, WithoutATrayClosingTheBoardQuits)
+{
+    AppProcess ferrovel;
+    ferrovel.writeSetup(2, nowMs() - 3'600'000);
+    // A session bus of its own has no tray host, and the test display has no XEmbed tray either.
+    ferrovel.start({}, {QStringLiteral("dbus-run-session"), QStringLiteral("--")});
+    ASSERT_TRUE(waitForWindows("Ferrovel", 1));
+    ASSERT_TRUE(runUntil([&] { return ferrovel.log().find("no tray:") != std::string::npos; }))
+        << ferrovel.log();
+    EXPECT_EQ(ferrovel.trayItem(), std::nullopt);
+
+    // Closed as a user closes it: the window manager's Alt+F4.
+    shell("xdotool search --onlyvisible --name '^Ferrovel$' | head -n1 | xargs -I{} xdotool windowactivate "
+          "--sync {} key alt+F4");
+    ASSERT_TRUE(ferrovel.process().waitForFinished(10000));
+    EXPECT_EQ(ferrovel.process().exitCode(), 0);
+    EXPECT_NE(ferrovel.log().find("the board was closed, so Ferrovel quits"), std::string::npos)
+        << ferrovel.log();
+    EXPECT_NE(ferrovel.log().find("Ferrovel stopped (board closed, no tray)"), std::string::npos)
+        << ferrovel.log();
+}
+
 TEST_F(ShellApp, QuittingBySignalOrMenuIsCleanAndLogged)
 {
     {
@@ -245,4 +293,113 @@ TEST_F(ShellApp, QuittingBySignalOrMenuIsCleanAndLogged)
 }
 
 } // namespace
+} // namespace ferrovel::testing
+
+namespace ferrovel::testing {
+namespace {
+
+int countLines(const std::string& log, const std::string& prefix)
+{
+    int n = 0;
+    std::istringstream in(log);
+    for (std::string line; std::getline(in, line);) {
+        const auto space = line.find(' ');
+        if (space != std::string::npos && line.compare(space + 1, prefix.size(), prefix) == 0)
+            ++n;
+    }
+    return n;
+}
+
+} // namespace
+
+// Quitting and starting again keeps what still runs: the agent that waits is back on the tray at once,
+// without a call, and the file is followed from where the history ended.
+TEST_F(ShellApp, ARestartBringsBackTheAgentThatWaitsSilently)
+{
+    AppProcess ferrovel;
+    ferrovel.writeSetup(2, nowMs() - 3'600'000);
+    const std::int64_t t = nowMs();
+    const std::string agent = R"(,"src":"claude","kind":"agent","id":"e2e-wait")";
+    ferrovel.appendEvent(R"({"v":1,"ts":)" + std::to_string(t - 600'000) + agent
+        + R"(,"event":"start","folder":"/tmp/project"})");
+    ferrovel.appendEvent(
+        R"({"v":1,"ts":)" + std::to_string(t - 590'000) + agent + R"(,"event":"resume","title":"Tidy up"})");
+    ferrovel.appendEvent(R"({"v":1,"ts":)" + std::to_string(t - 300'000) + agent
+        + R"(,"event":"wait","note":"Claude needs your permission to use Bash"})");
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        ferrovel.start({QStringLiteral("--background")});
+        ASSERT_TRUE(ferrovel.waitForTrayItem());
+        EXPECT_TRUE(runUntil([&] {
+            return ferrovel.toolTip() == QStringLiteral("Ferrovel, agent 1 needs you");
+        })) << ferrovel.toolTip().toStdString();
+        EXPECT_EQ(ferrovel.terminate(), 0);
+    }
+    const std::string log = ferrovel.log();
+    EXPECT_EQ(countLines(log, "rebuilt "), 2) << log;
+    EXPECT_EQ(countLines(log, "held: ") + countLines(log, "SPEAK") + countLines(log, "SILENT"), 0) << log;
+
+    // Then the file is followed: the user answers and the agent runs on.
+    ferrovel.start({QStringLiteral("--background")});
+    ASSERT_TRUE(ferrovel.waitForTrayItem());
+    ASSERT_TRUE(
+        runUntil([&] { return ferrovel.toolTip() == QStringLiteral("Ferrovel, agent 1 needs you"); }));
+    ferrovel.appendEvent(
+        R"({"v":1,"ts":)" + std::to_string(nowMs()) + agent + R"(,"event":"resume","cause":"tool"})");
+    EXPECT_TRUE(runUntil([&] {
+        return ferrovel.toolTip() == QStringLiteral("Ferrovel, platform 1 running");
+    })) << ferrovel.toolTip().toStdString();
+    EXPECT_EQ(ferrovel.terminate(), 0);
+}
+
+// Without a sound server the log and the voice state say so, a call is marked as not heard, and all is
+// as before once a server answers.
+TEST_F(ShellApp, NoSoundServerIsSaidAndTheVoiceComesBackWithTheServer)
+{
+    TempDir pulse;
+    std::filesystem::create_directories(pulse.path() / "run");
+    std::filesystem::create_directories(pulse.path() / "home");
+    const std::string socket = (pulse.path() / "run" / "native").string();
+    AppProcess ferrovel;
+    ferrovel.writeSetup(2, nowMs() - 3'600'000);
+    ferrovel.setVariable(QStringLiteral("PULSE_SERVER"), QString::fromStdString("unix:" + socket));
+    ferrovel.start({QStringLiteral("--background")});
+    ASSERT_TRUE(ferrovel.waitForTrayItem());
+    ASSERT_TRUE(runUntil([&] { return countLines(ferrovel.log(), "voice: no sound server") == 1; }))
+        << ferrovel.log();
+
+    // A long command fails: its call is due after three seconds and cannot be heard.
+    const std::int64_t t = nowMs();
+    ferrovel.appendEvent(R"({"v":1,"ts":)" + std::to_string(t - 30'000)
+        + R"(,"src":"shell","id":"e2e-cmd","event":"start","cmd":"make test"})");
+    ferrovel.appendEvent(
+        R"({"v":1,"ts":)" + std::to_string(t) + R"(,"src":"shell","id":"e2e-cmd","event":"stop","exit":2})");
+    EXPECT_TRUE(runUntil([&] { return countLines(ferrovel.log(), "SILENT (no sound): ") == 1; }, 15000))
+        << ferrovel.log();
+
+    // A server appears at that address: the watch finds it within a few seconds.
+    std::ofstream(pulse.path() / "server.pa")
+        << "load-module module-native-protocol-unix auth-anonymous=1 socket=" << socket
+        << "\nload-module module-null-sink\n";
+    QProcess server;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("HOME"), QString::fromStdString((pulse.path() / "home").string()));
+    env.insert(QStringLiteral("PULSE_RUNTIME_PATH"), QString::fromStdString((pulse.path() / "run").string()));
+    env.insert(QStringLiteral("PULSE_STATE_PATH"), QString::fromStdString((pulse.path() / "home").string()));
+    // Off the session bus, where the test desktop's own server already has its name.
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    server.setProcessEnvironment(env);
+    server.start(QStringLiteral("pulseaudio"),
+        {QStringLiteral("-n"), QStringLiteral("-F"),
+            QString::fromStdString((pulse.path() / "server.pa").string()), QStringLiteral("--daemonize=no"),
+            QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=no")});
+    ASSERT_TRUE(server.waitForStarted(5000));
+    EXPECT_TRUE(runUntil([&] { return countLines(ferrovel.log(), "voice: sound server back") == 1; }, 20000))
+        << ferrovel.log();
+    EXPECT_EQ(ferrovel.terminate(), 0);
+    server.terminate();
+    if (!server.waitForFinished(5000))
+        server.kill();
+}
+
 } // namespace ferrovel::testing

@@ -412,3 +412,51 @@ TEST(EventsWatcher, TwoHundredDeletionsAndRecreationsDeliverEveryLaterLine)
     w.settle();
     EXPECT_EQ(w.received.ids(), expected);
 }
+
+// At start the recent part of the file is handed over once, as history, before any news; every byte is
+// either history or news, never both. An oversized file is emptied only after its recent part was read.
+TEST(EventsWatcher, StartHandsOverTheRecentPartOnceThenFollowsTheFile)
+{
+    constexpr Ms since = 1'000'000;
+    TempDir dir;
+    const std::string recent = eventLine("r1", since) + eventLine("r2", since + 5) + "{\"v\":1,\"ts\":99";
+    for (const bool oversized : {false, true}) {
+        SCOPED_TRACE(oversized ? "oversized" : "small");
+        const fs::path file = dir / (oversized ? "big.ndjson" : "small.ndjson");
+        // Old lines, a whole 1.2 MB of them for the oversized file, then the recent ones and a torn tail.
+        std::string old;
+        for (int i = 0; old.size() < (oversized ? 1'200'000u : 100u); ++i)
+            old += eventLine("old" + std::to_string(i), since - 1 - i % 7);
+        writeFile(file, eventLine("ancient", 5) + old + recent);
+
+        Received received;
+        std::mutex mutex;
+        std::vector<std::vector<std::string>> histories;
+        std::size_t newsBeforeHistory = 0;
+        EventsWatcher watcher(file, [&](Event e) { received.add(std::move(e)); });
+        watcher.setHistory(since, [&](std::vector<Event> events) {
+            std::lock_guard lock(mutex);
+            newsBeforeHistory = received.size();
+            std::vector<std::string> ids;
+            for (const Event& e : events)
+                ids.push_back(e.id);
+            histories.push_back(ids);
+        });
+        watcher.start();
+        ASSERT_TRUE(waitUntil([&] { return watcher.isWatching(); }));
+        {
+            std::lock_guard lock(mutex);
+            ASSERT_EQ(histories.size(), 1u);
+            EXPECT_EQ(histories[0], (std::vector<std::string> {"r1", "r2"}));
+            EXPECT_EQ(newsBeforeHistory, 0u);
+        }
+        EXPECT_EQ(fs::file_size(file),
+            oversized ? 0u : old.size() + recent.size() + eventLine("ancient", 5).size());
+
+        appendFile(file, (oversized ? "" : "\n") + eventLine("after", since + 10));
+        ASSERT_TRUE(received.waitFor(1));
+        EXPECT_EQ(received.ids(), std::vector<std::string> {"after"});
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(histories.size(), 1u);
+    }
+}

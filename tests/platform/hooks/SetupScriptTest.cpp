@@ -1,5 +1,6 @@
 // The setup script and the ferrovel-hook program as the user and the agent run them, in a temporary home.
 
+#include "ClaudeSettings.h"
 #include "EventLine.h"
 #include "HookTestSupport.h"
 #include "core/Event.h"
@@ -57,8 +58,9 @@ TEST(SetupScript, InstallsRecordsAndUninstallsExactly)
     // setup.json: the flags and the time of the latest run.
     const std::string shared = home.path().string() + "/.ferrovel";
     const json setup = json::parse(readText(shared + "/setup.json"));
-    EXPECT_EQ(setup.size(), 6u);
+    EXPECT_EQ(setup.size(), 7u);
     EXPECT_EQ(setup["bash"], true);
+    EXPECT_EQ(setup["fish"], true);
     EXPECT_EQ(setup["agents"].dump(),
         R"({"claude":"installed","codex":"absent","copilot":"absent","gemini":"absent","opencode":"absent","qwen":"absent"})");
     EXPECT_EQ(setup["setupVersion"], 2);
@@ -232,7 +234,7 @@ TEST(HookProgram, InstallerEditsTheTargetOfALinkedSettingsFile)
     EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
     const auto doc = json::parse(readText(dotfiles));
     EXPECT_EQ(doc["theme"], "dark");
-    EXPECT_EQ(doc["hooks"].size(), 11u);
+    EXPECT_EQ(doc["hooks"].size(), ClaudeSettings::eventsFor(std::nullopt).size());
     EXPECT_NE(run({hookProgram(), "no-such-command"}, env).status, 0);
 }
 

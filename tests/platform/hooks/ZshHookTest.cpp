@@ -431,6 +431,28 @@ TEST(ZshHook, WritesOnlyARegularEventsFileAndSaysNothing)
     }
 }
 
+TEST(ZshHook, StaysQuietOnceTheProgramIsGone)
+{
+    // app-path: what the installed app recorded of itself; none in a build-tree run.
+    const std::pair<const char*, bool> cases[] = {
+        {nullptr, true},
+        {"/bin/sh", true},
+        {"/opt/removed/bin/ferrovel", false},
+    };
+    for (const auto& [app, recorded] : cases) {
+        SCOPED_TRACE(app ? app : "no app-path");
+        Home home("");
+        if (app)
+            writeText(
+                home.dir.path().string() + "/.ferrovel/app-path", app); // no newline, as the app writes it
+        ZshSession shell(home.env());
+        ASSERT_TRUE(shell.type("true"));
+        EXPECT_EQ(shell.exit(), 0);
+        EXPECT_EQ(home.shellEvents().size(), recorded ? 2u : 0u);
+        EXPECT_EQ(shell.screen().find("app-path"), std::string::npos) << shell.screen();
+    }
+}
+
 TEST(ZshHook, StartsSayWhereTheShellRuns)
 {
     for (const auto& c : termCases()) {

@@ -231,7 +231,7 @@ TEST(ClipPlayer, playsNothingWhenNoClipExists)
     QtClock clock;
     ClipPlayer player(ClipLibrary {{dir.path()}}, log, clock);
     bool done = false;
-    player.play({"chime-2", "agent-3"}, [&] { done = true; });
+    player.play({"chime-2", "agent-3"}, [&](PlayOutcome) { done = true; });
     EXPECT_TRUE(done);
     EXPECT_FALSE(player.isPlaying());
     EXPECT_THAT(log.lines(), ElementsAre("clip missing: chime-2", "clip missing: agent-3"));
@@ -249,7 +249,7 @@ TEST(ClipPlayer, decodesOffTheCallingThreadAndReportsInScriptOrder)
     QtClock clock;
     ClipPlayer player(ClipLibrary {{dir.path()}}, log, clock);
     bool done = false;
-    player.play({"agent-1", "agent-9", "agent-2"}, [&] { done = true; });
+    player.play({"agent-1", "agent-9", "agent-2"}, [&](PlayOutcome) { done = true; });
     EXPECT_FALSE(done);
     EXPECT_TRUE(player.isPlaying()) << "a script being decoded counts as playing";
     EXPECT_TRUE(log.lines().empty()) << "nothing was decoded during the call";
@@ -349,7 +349,7 @@ Heard playAndRecord(ClipPlayer& player, const std::vector<std::string>& script, 
 {
     MonitorRecording recorder(recording);
     bool done = false;
-    player.play(script, [&] { done = true; });
+    player.play(script, [&](PlayOutcome) { done = true; });
     runUntil(done);
     EXPECT_TRUE(done);
     return measure(recorder.stop());
@@ -423,9 +423,14 @@ TEST(ClipPlayer, withoutSoundServerLogsOneLineAndEnds)
     QtClock clock;
     ClipPlayer player(ClipLibrary {{dir.path()}}, log, clock);
     bool done = false;
-    player.play({"chime-2"}, [&] { done = true; });
+    std::optional<PlayOutcome> outcome;
+    player.play({"chime-2"}, [&](PlayOutcome o) {
+        done = true;
+        outcome = o;
+    });
     runUntil(done);
     EXPECT_TRUE(done);
+    EXPECT_EQ(outcome, PlayOutcome::noSound);
     EXPECT_FALSE(player.isPlaying());
     const auto lines = log.lines();
     ASSERT_EQ(lines.size(), 1u);

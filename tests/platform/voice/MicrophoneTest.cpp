@@ -2,10 +2,13 @@
 
 #include "DesktopGuard.h"
 #include "QtEventLoop.h"
+#include "TempDir.h"
 #include "platform/MicrophoneMonitor.h"
 
 #include <QCoreApplication>
 
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -15,6 +18,7 @@ using namespace ferrovel;
 using ferrovel::testing::app;
 using ferrovel::testing::runUntil;
 using ferrovel::testing::shell;
+using ferrovel::testing::TempDir;
 
 namespace {
 
@@ -85,6 +89,7 @@ TEST_F(MicrophoneTest, recordingOnTheDefaultSourceCountsAsInUse)
     MicrophoneMonitor monitor([&] { ++calls; });
     monitor.start();
     ASSERT_TRUE(runUntil([&] { return monitor.watched() == source; }));
+    EXPECT_EQ(monitor.serverUp(), true);
     EXPECT_FALSE(Microphone::isInUse());
 
     Recorder recorder(source);
@@ -159,8 +164,44 @@ TEST_F(MicrophoneTest, withoutSoundServerNothingIsInUse)
     EXPECT_FALSE(Microphone::isInUse());
     int calls = 0;
     MicrophoneMonitor monitor([&] { ++calls; });
+    EXPECT_EQ(monitor.serverUp(), std::nullopt);
     monitor.start();
-    QCoreApplication::processEvents();
+    // The owner hears at once that no server answers, so it can say that nothing can be heard.
+    ASSERT_TRUE(runUntil([&] { return monitor.serverUp().has_value(); }));
+    EXPECT_EQ(monitor.serverUp(), false);
     EXPECT_EQ(monitor.watched(), std::nullopt);
-    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(calls, 1);
+}
+
+// A sound server that starts after the watch is found within a few seconds, and the owner hears of it.
+TEST_F(MicrophoneTest, aServerThatStartsLaterIsFound)
+{
+    TempDir dir;
+    std::filesystem::create_directories(dir.path() / "run");
+    std::filesystem::create_directories(dir.path() / "home");
+    const std::string socket = (dir.path() / "run" / "native").string();
+    setenv("PULSE_SERVER", ("unix:" + socket).c_str(), 1);
+    int calls = 0;
+    MicrophoneMonitor monitor([&] { ++calls; });
+    monitor.start();
+    ASSERT_TRUE(runUntil([&] { return monitor.serverUp() == false; }));
+
+    std::ofstream(dir.path() / "server.pa")
+        << "load-module module-native-protocol-unix auth-anonymous=1 socket=" << socket << "\n";
+    const std::string home = (dir.path() / "home").string();
+    const pid_t server = fork();
+    if (server == 0) {
+        setenv("HOME", home.c_str(), 1);
+        setenv("PULSE_RUNTIME_PATH", (dir.path() / "run").c_str(), 1);
+        setenv("PULSE_STATE_PATH", home.c_str(), 1);
+        // Off the session bus, where the test desktop's own server already has its name.
+        unsetenv("DBUS_SESSION_BUS_ADDRESS");
+        execlp("pulseaudio", "pulseaudio", "-n", "-F", (dir.path() / "server.pa").c_str(), "--daemonize=no",
+            "--exit-idle-time=-1", "--use-pid-file=no", "--log-target=stderr", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    EXPECT_TRUE(runUntil([&] { return monitor.serverUp() == true; }, 15000));
+    EXPECT_EQ(calls, 2);
+    kill(server, SIGTERM);
+    waitpid(server, nullptr, 0);
 }

@@ -21,8 +21,21 @@ using Script = std::vector<std::string>;
 class RecordingPlayer final : public ScriptPlayer
 {
 public:
-    void play(const Script& clips) override { played.push_back(clips); }
+    void play(const Script& clips, Done done) override
+    {
+        played.push_back(clips);
+        pending.push_back(std::move(done));
+    }
+    // Ends the oldest playback not yet answered, as the sound server would.
+    void answer(PlayOutcome outcome)
+    {
+        Done done = std::move(pending.front());
+        pending.erase(pending.begin());
+        if (done)
+            done(outcome);
+    }
     std::vector<Script> played;
+    std::vector<Done> pending;
 };
 
 Candidate call(Outcome outcome, int platform, std::string id = "t", CommandKind kind = CommandKind::build)
@@ -262,4 +275,55 @@ TEST_F(AnnouncerTest, aPendingFlushDiesWithTheAnnouncer)
     clock.advance(10'000);
     EXPECT_THAT(player.played, IsEmpty());
     EXPECT_EQ(clock.pendingTimers(), 0);
+}
+
+// Without a sound server a call is not heard: it says so on its ticker line and in the log, the voice says
+// so until a playback is heard or the server is back, and the test voice learns it where it was pressed.
+TEST_F(AnnouncerTest, aCallNoSoundServerPlayedSaysSoUntilTheServerIsBack)
+{
+    announcer->submit(call(Outcome::departed, 1, "a"));
+    clock.advance(3000);
+    ASSERT_THAT(player.played, ElementsAre(Script {"chime-1", "departed-build-1"}));
+    EXPECT_EQ(announcer->lastSilence(), std::nullopt);
+    newLines();
+    const int before = changes;
+    player.answer(PlayOutcome::noSound);
+    EXPECT_EQ(announcer->lastSilence(), Silence::noSound);
+    EXPECT_TRUE(announcer->soundMissing());
+    EXPECT_THAT(newLines(), ElementsAre("SILENT (no sound): chime-1 departed-build-1"));
+    EXPECT_GT(changes, before);
+    // Nobody heard it, so the next call is not held back for a whole window.
+    EXPECT_EQ(announcer->planner().lastSpokeAt, std::nullopt);
+
+    // Known missing: the next call says so at once, and is still tried.
+    announcer->submit(call(Outcome::cancelled, 2, "b"));
+    clock.advance(3000);
+    EXPECT_EQ(player.played.size(), 2u);
+    EXPECT_EQ(announcer->lastSilence(), Silence::noSound);
+    EXPECT_THAT(newLines(),
+        ElementsAre("held: cancelled P2 until +3000ms", "SILENT (no sound): chime-2 cancelled-build-2"));
+    // The server is back before it answers: that call was heard after all.
+    player.answer(PlayOutcome::played);
+    EXPECT_EQ(announcer->lastSilence(), std::nullopt);
+    EXPECT_FALSE(announcer->soundMissing());
+
+    // A watch on the server turns the state without any playback; missing clips say nothing about it.
+    announcer->setSoundServerUp(false);
+    EXPECT_TRUE(announcer->soundMissing());
+    std::vector<PlayOutcome> tested;
+    announcer->playTest([&](PlayOutcome outcome) { tested.push_back(outcome); });
+    player.answer(PlayOutcome::nothing);
+    EXPECT_TRUE(announcer->soundMissing());
+    announcer->setSoundServerUp(true);
+    EXPECT_FALSE(announcer->soundMissing());
+    announcer->playTest([&](PlayOutcome outcome) { tested.push_back(outcome); });
+    player.answer(PlayOutcome::noSound);
+    EXPECT_THAT(tested, ElementsAre(PlayOutcome::nothing, PlayOutcome::noSound));
+    EXPECT_TRUE(announcer->soundMissing());
+    EXPECT_EQ(announcer->lastSilence(), std::nullopt) << "a test is no call";
+
+    // An outcome that arrives after the announcer is gone is dropped.
+    announcer->replay();
+    announcer.reset();
+    player.answer(PlayOutcome::noSound);
 }

@@ -117,6 +117,7 @@ TEST_F(EngineTest, RowFieldsForEachKindOfTrain)
     cmd.platform = "1";
     cmd.status = "CANCELLED";
     cmd.startedAt = t0;
+    cmd.command = "make -j8";
     EXPECT_EQ(rows[0], cmd);
 
     BoardRow agent;
@@ -124,7 +125,7 @@ TEST_F(EngineTest, RowFieldsForEachKindOfTrain)
     agent.time = "23:14";
     agent.destination = "proj";
     agent.sub = "claude · wants to run tests";
-    agent.platform = "1"; // the cancelled command no longer holds it
+    agent.platform = "2"; // free is 1, but the cancelled command's row still shows it
     agent.status = "FERROVEL";
     agent.startedAt = t0 + 60'000;
     agent.waitingSince = t0 + 61'000;

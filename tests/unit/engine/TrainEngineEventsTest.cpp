@@ -334,15 +334,73 @@ TEST_F(EngineTest, PlatformsAreLowestFreeAndFinishedCommandsReleaseThem)
     EXPECT_EQ(train("t3")->platform, 1);
 }
 
+TEST_F(EngineTest, NewTrainsTakeANumberNoRowShowsBeforeSharingOne)
+{
+    for (int i = 1; i <= 5; ++i)
+        at(Ev(N::start, "t" + std::to_string(i), t0 + i, "ci"));
+    at(Ev(N::stop, "t1", t0 + 10'000, "ci").exit(0));
+    at(Ev(N::stop, "t2", t0 + 10'001, "ci").exit(1));
+    ASSERT_EQ(train("t1")->platform, 1);
+    ASSERT_EQ(train("t2")->platform, 2);
+
+    // 1 and 2 are free but still on the board: new trains, commands and agents alike, go past them.
+    at(Ev(N::start, "n1", t0 + 11'000, "ci"));
+    EXPECT_EQ(train("n1")->platform, 6);
+    at(Ev(N::wait, "a1", t0 + 12'000, "claude"));
+    EXPECT_EQ(train("a1")->platform, 7);
+    const auto calls = at(Ev(N::stop, "s1", t0 + 13'000, "claude").exit(1));
+    ASSERT_EQ(calls.size(), 1u);
+    EXPECT_EQ(calls[0].platform, 8); // the voice names the number the row shows
+    at(Ev(N::start, "n2", t0 + 14'000, "ci"));
+    EXPECT_EQ(train("n2")->platform, 9);
+    // Every free number is on the board now: the lowest free one is shared.
+    at(Ev(N::start, "n3", t0 + 15'000, "ci"));
+    EXPECT_EQ(train("n3")->platform, 1);
+
+    // Once a finished row has left the board its number is free like any other.
+    engine = TrainEngine {};
+    at(Ev(N::start, "a", t0, "ci"));
+    at(Ev(N::start, "b", t0 + 1, "ci"));
+    at(Ev(N::stop, "a", t0 + 2, "ci").exit(0));
+    at(Ev(N::start, "c", t0 + 3, "ci"));
+    EXPECT_EQ(train("c")->platform, 3);
+    engine.tick(t0 + 2 + TrainEngine::expiryMs);
+    ASSERT_EQ(train("a"), nullptr);
+    at(Ev(N::start, "d", t0 + TrainEngine::expiryMs + 10, "ci"));
+    EXPECT_EQ(train("d")->platform, 1);
+}
+
+TEST_F(EngineTest, ARowLeftOffAFullBoardShowsNoNumber)
+{
+    // Nine trains hold every number, so five more run without one; then the first finishes.
+    for (int i = 1; i <= 14; ++i)
+        at(Ev(N::start, "r" + std::to_string(i), t0 + i, "ci"));
+    ASSERT_EQ(train("r9")->platform, 9);
+    ASSERT_FALSE(train("r10")->platform);
+    at(Ev(N::stop, "r1", t0 + 100, "ci").exit(0));
+    at(Ev(N::end, "r5", t0 + 101, "ci"));
+    // Thirteen visible trains: the finished one is off the board, so its number 1 is not on view.
+    ASSERT_EQ(engine.rows(t0 + 101).front().id, "r2");
+    at(Ev(N::start, "n", t0 + 102, "ci"));
+    EXPECT_EQ(train("n")->platform, 1);
+}
+
 TEST_F(EngineTest, RevivedFinishedCommandMovesOffATakenPlatform)
 {
+    // Only when every free number is on the board can a new train take a finished row's number.
+    const auto holdTwoToNine = [this](Ms at0) {
+        for (int i = 2; i <= 9; ++i)
+            at(Ev(N::start, "h" + std::to_string(i), at0 + i, "ci"));
+    };
     // The same clash through a wait and a resume.
     for (const auto name : {N::wait, N::resume}) {
         engine = TrainEngine {};
         at(Ev(N::start, "a", t0, "ci"));
+        holdTwoToNine(t0);
         at(Ev(N::stop, "a", t0 + 1'000, "ci").exit(0));
         at(Ev(N::start, "b", t0 + 2'000, "ci"));
         ASSERT_EQ(train("b")->platform, 1);
+        at(Ev(N::end, "h2", t0 + 2'500, "ci"));
         at(Ev(name, "a", t0 + 3'000, "ci"));
         EXPECT_TRUE(train("a")->holdsPlatform);
         EXPECT_EQ(train("a")->platform, 2);
@@ -357,8 +415,10 @@ TEST_F(EngineTest, RevivedFinishedCommandMovesOffATakenPlatform)
             at(Ev(N::stop, "a", t0 + 11'000).exit(0));
             ASSERT_FALSE(train("a")->holdsPlatform);
             if (taken) {
+                holdTwoToNine(t0 + 11'000);
                 at(Ev(N::start, "b", t0 + 12'000, "ci"));
                 ASSERT_EQ(train("b")->platform, 1);
+                at(Ev(N::end, "h2", t0 + 12'500, "ci"));
             }
             at(Ev(name, "a", t0 + 13'000).note("more"));
             EXPECT_EQ(train("a")->status, TrainStatus::onTime);

@@ -272,8 +272,7 @@ TEST(CopilotAdapter, ItsHookFileIsItsOwnAndOnlyOursIsReplacedOrRemoved)
     EXPECT_EQ(doc["version"], 1);
     EXPECT_EQ(doc["hooks"].size(), CopilotAdapter::events().size());
     EXPECT_EQ(doc["hooks"]["agentStop"][0]["bash"],
-        "[ -x '/opt/f/bin/ferrovel-hook' ] && exec '/opt/f/bin/ferrovel-hook' copilot agentStop; cat "
-        ">/dev/null");
+        "'/opt/f/bin/ferrovel-hook' copilot agentStop 2>/dev/null || cat >/dev/null");
     EXPECT_EQ(doc["hooks"]["agentStop"][0]["timeoutSec"], 5);
 
     // Again: nothing to change. From another place: replaced.
@@ -310,7 +309,7 @@ TEST(QwenAdapter, SettingsKeepTheUsersOwnAndOursComeOutExactly)
     EXPECT_EQ(doc["hooks"]["Notification"][1]["hooks"][0]["timeout"], 5000)
         << "milliseconds, read so by every version";
     EXPECT_EQ(doc["hooks"]["Stop"][1]["hooks"][0]["command"],
-        "[ -x '/opt/f/bin/ferrovel-hook' ] && exec '/opt/f/bin/ferrovel-hook' qwen; cat >/dev/null");
+        "'/opt/f/bin/ferrovel-hook' qwen 2>/dev/null || cat >/dev/null");
     // Claude Code's entry in the same file (a command with no agent word) is not Qwen's: it stays.
     const auto removed = qwenAdapter.uninstall(installed.contents);
     ASSERT_TRUE(removed.contents);
@@ -331,6 +330,6 @@ TEST(AgentAdapters, EachAgentOnceWithItsNameAndItsOwnCommand)
         EXPECT_EQ(agentNamed(agent->id()), &agent->names());
         EXPECT_EQ(adapterFor(agent->id()), agent);
     }
-    EXPECT_EQ(ids, (std::vector<std::string> {"claude", "copilot", "qwen"}));
+    EXPECT_EQ(ids, (std::vector<std::string> {"claude", "copilot", "qwen", "gemini", "codex", "opencode"}));
     EXPECT_EQ(adapterFor("zsh"), nullptr);
 }
