@@ -113,7 +113,8 @@ class Setup(QwenCase):
         self.assertFalse(os.path.exists(self.q.user.path(".copilot")))
         with open(self.q.user.path(".ferrovel", "setup.json")) as f:
             record = json.load(f)
-        self.assertEqual(record["agents"], {"claude": "absent", "copilot": "absent", "qwen": "installed"})
+        self.assertEqual(record["agents"], {"claude": "absent", "copilot": "absent", "qwen": "installed",
+                                            "gemini": "absent", "codex": "absent", "opencode": "absent"})
 
 
 class HeadlessAnswer(QwenCase):

@@ -320,6 +320,13 @@ TEST(QwenAdapter, SettingsKeepTheUsersOwnAndOursComeOutExactly)
     const auto gone = qwenAdapter.uninstall(fresh.contents);
     EXPECT_TRUE(gone.changed && !gone.contents);
     EXPECT_FALSE(qwenAdapter.install("{\"a\":1,}", "/x/ferrovel-hook", std::nullopt).error.empty());
+
+    // The longer command an earlier setup wrote is still ours: replaced, not kept beside the new one.
+    const std::string former
+        = R"({"hooks":{"Stop":[{"hooks":[{"type":"command","command":"[ -x '/o/ferrovel-hook' ] && exec '/o/ferrovel-hook' qwen; cat >/dev/null"}]}]}})";
+    const auto again = qwenAdapter.install(former, "/opt/f/bin/ferrovel-hook", std::nullopt);
+    EXPECT_EQ(json::parse(*again.contents)["hooks"]["Stop"].size(), 1u);
+    EXPECT_FALSE(qwenAdapter.uninstall(former).contents);
 }
 
 TEST(AgentAdapters, EachAgentOnceWithItsNameAndItsOwnCommand)
