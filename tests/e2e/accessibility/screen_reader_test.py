@@ -242,17 +242,26 @@ class ScreenReader(unittest.TestCase):
 
         def wait():
             self.app.append(id="a11y-run", event="wait", note="Claude needs your permission to use Bash")
+            # The user answers: the agent runs on.
+            GLib.timeout_add(1200, lambda: self.app.append(id="a11y-run", event="resume", title="Tidy up") and False)
             return True
 
-        def heard(events):
-            return any("needs your permission" in e[1] for e in events)
-
-        events = run_events(["object:property-change:accessible-name", "object:announcement",
-                             "object:state-changed", "object:text-changed"], wait, heard)
+        events = run_events(["object:", "window:"], wait, lambda e: False, 3)
         print("events:", *events, sep="\n  ")
-        changed = [e for e in events if e[0] == "object:property-change:accessible-name"
-                   and "needs your permission to use Bash" in e[1]]
-        self.assertTrue(changed, events)
+        renamed = [e[1] for e in events if e[0] == "object:property-change:accessible-name"]
+        # The row's new name is sent as it starts to wait, then again as it runs on; the card at the top
+        # counts the agent that needs the user.
+        waiting = "harbour, Tidy up, platform 1, FERROVEL. claude · needs your permission to use Bash"
+        self.assertIn(waiting, renamed)
+        self.assertIn("Needs you: 1", renamed)
+        after = renamed[renamed.index(waiting) + 1:]
+        self.assertTrue(any(n.startswith("harbour, Tidy up, platform 1, ") and "permission" not in n
+                            for n in after), renamed)
+        self.assertIn("Needs you: 0", after)
+        # The row that changed is one the keyboard reaches, so the change is heard when it has the focus.
+        board = self.app.window("Ferrovel")
+        rows = [a for a in walk(board) if a.name.startswith("harbour, Tidy up")]
+        self.assertTrue(rows and "focusable" in states(rows[0]), rows)
 
 
 if __name__ == "__main__":
