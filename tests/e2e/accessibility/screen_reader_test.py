@@ -263,6 +263,52 @@ class ScreenReader(unittest.TestCase):
         rows = [a for a in walk(board) if a.name.startswith("harbour, Tidy up")]
         self.assertTrue(rows and "focusable" in states(rows[0]), rows)
 
+    def unnamed_controls(self, window):
+        """The controls shown in the window that a screen reader would read as their role alone."""
+        controls = {"push button", "toggle button", "check box", "radio button", "combo box", "spin button",
+                    "slider", "text", "password text", "entry", "menu item", "link", "list", "table"}
+        missing = []
+        for a in walk(window):
+            st = states(a)
+            if "showing" not in st:
+                continue
+            if (a.getRoleName() in controls or "focusable" in st) and not a.name.strip():
+                missing.append(f"{a.getRoleName()} under {a.parent.getRoleName()} '{a.parent.name}'")
+        return missing
+
+    def test_every_control_in_every_window_has_a_name(self):
+        # No setup yet: the welcome window opens.
+        os.remove(os.path.join(self.app.shared, "setup.json"))
+        self.app.start()
+        welcome = wait_until(lambda: next((w for w in (self.app.application() or [])
+                                           if w is not None and w.name == "Set up Ferrovel"), None))
+        self.assertIsNotNone(welcome, "no welcome window")
+        self.assertEqual(self.unnamed_controls(welcome), [])
+        board = self.app.window("Ferrovel")
+        if board is not None:
+            self.assertEqual(self.unnamed_controls(board), [])
+        # Settings, from the card.
+        self.app.activate_tray()
+        card = self.app.window("Ferrovel card")
+        self.assertIsNotNone(card)
+        self.assertEqual(self.unnamed_controls(card), [])
+        settings_line = next(a for a in walk(card) if a.name == "Settings…")
+        settings_line.queryAction().doAction(0)
+        settings = self.app.window("Ferrovel Settings")
+        self.assertIsNotNone(settings, "no settings window")
+        named = [(a.getRoleName(), a.name, a.description) for a in walk(settings) if "showing" in states(a)]
+        print("settings:", *named, sep="\n  ")
+        self.assertEqual(self.unnamed_controls(settings), [])
+        # The slider and the time editors say their values in words.
+        by_name = {a.name: a for a in walk(settings)}
+        self.assertRegex(by_name["Volume"].description, r"^(Silent|\d+ percent)$")
+        for editor in ("Quiet hours from", "Quiet hours to"):
+            self.assertRegex(by_name[editor].description, r"^No voice from \d\d?:\d\d( [AP]M)? to ")
+        volume = by_name["Volume"].queryValue()
+        volume.currentValue = 40
+        self.assertTrue(wait_until(lambda: by_name["Volume"].description == "40 percent"),
+                        by_name["Volume"].description)
+
 
 if __name__ == "__main__":
     if not os.environ.get("DISPLAY") or not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
