@@ -130,6 +130,27 @@ class Ferrovel:
         item = dbus.SessionBus().get_object(name, "/StatusNotifierItem")
         item.Activate(10, 10, dbus_interface="org.kde.StatusNotifierItem")
 
+    def click_tray_menu(self, label):
+        """Clicks a line of the tray item's own menu, as the tray host would."""
+        name = wait_until(self.tray_item)
+        menu = dbus.SessionBus().get_object(name, "/MenuBar")
+        _, layout = menu.GetLayout(0, -1, ["label"], dbus_interface="com.canonical.dbusmenu")
+
+        def find(node):
+            ident, props, children = node
+            if str(props.get("label", "")) == label:
+                return int(ident)
+            for child in children:
+                found = find(child)
+                if found is not None:
+                    return found
+            return None
+        ident = find(layout)
+        if ident is None:
+            raise AssertionError(f"no menu line {label}")
+        menu.Event(ident, "clicked", dbus.Int32(0, variant_level=1), dbus.UInt32(0),
+                   dbus_interface="com.canonical.dbusmenu")
+
     def window(self, name):
         def find():
             app = self.application()
@@ -284,9 +305,6 @@ class ScreenReader(unittest.TestCase):
                                            if w is not None and w.name == "Set up Ferrovel"), None))
         self.assertIsNotNone(welcome, "no welcome window")
         self.assertEqual(self.unnamed_controls(welcome), [])
-        board = self.app.window("Ferrovel")
-        if board is not None:
-            self.assertEqual(self.unnamed_controls(board), [])
         # Settings, from the card.
         self.app.activate_tray()
         card = self.app.window("Ferrovel card")
@@ -299,6 +317,11 @@ class ScreenReader(unittest.TestCase):
         named = [(a.getRoleName(), a.name, a.description) for a in walk(settings) if "showing" in states(a)]
         print("settings:", *named, sep="\n  ")
         self.assertEqual(self.unnamed_controls(settings), [])
+        # The board, opened from the tray.
+        self.app.click_tray_menu("Open board")
+        board = self.app.window("Ferrovel")
+        self.assertIsNotNone(board)
+        self.assertEqual(self.unnamed_controls(board), [])
         # The slider and the time editors say their values in words.
         by_name = {a.name: a for a in walk(settings)}
         self.assertRegex(by_name["Volume"].description, r"^(Silent|\d+ percent)$")
