@@ -1,6 +1,7 @@
 #include "core/ApplicationId.h"
 #include "core/BuildInfo.h"
 #include "drawing/MenuBarIcon.h"
+#include "platform/FileUtil.h"
 #include "platform/QtClock.h"
 #include "platform/QtText.h"
 #include "platform/StationLog.h"
@@ -46,9 +47,16 @@ void addOwnIconTheme()
 int writeIconSheet()
 {
     const std::filesystem::path folder = StationPaths::supportDir();
-    std::error_code ignored;
-    std::filesystem::create_directories(folder, ignored);
+    files::makeFolders(folder);
     const std::filesystem::path sheet = folder / "menu-icon-sheet.png";
+    // Never written through a link: it could name any file of the user's.
+    std::error_code unknown;
+    if (std::filesystem::is_symlink(std::filesystem::symlink_status(sheet, unknown))) {
+        print(stderr,
+            QStringLiteral("ferrovel: %1 is a symbolic link; it is left alone and no sheet is written\n")
+                .arg(QString::fromStdString(sheet.string())));
+        return 1;
+    }
     if (!MenuBarIcon::writeSheet(QString::fromStdString(sheet.string()))) {
         print(stderr,
             QStringLiteral("ferrovel: could not write %1\n").arg(QString::fromStdString(sheet.string())));

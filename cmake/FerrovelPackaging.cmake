@@ -17,17 +17,19 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 # CPack puts the summary above this as the synopsis line.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "Ferrovel shows every command run in an interactive zsh and every session of
-the coding agent Claude Code as a train on a split-flap departure board, with
-a tray icon, a popup card and a station voice made of recorded clips.
+  "Ferrovel shows every command run in an interactive zsh or bash and every
+session of the coding agent Claude Code as a train on a split-flap departure
+board, with a tray icon, a popup card and a station voice made of recorded
+clips.
 .
 The voice calls when an agent waits for an answer, when a command failed and
 when a long job has finished. While an application uses the microphone it
 posts a silent desktop notification instead. Ferrovel never connects to the
 network.")
-# The libraries the programs link (Qt with its SVG icon plugin, the sound client) come from
+# The libraries the programs link (Qt with its SVG icon plugin, the sound client, libsndfile) come from
 # dpkg-shlibdeps; these are what they find only at run time: the fonts of the tiles and the icon's digits,
-# and FFmpeg, which the voice opens on its first clip (dlopen, so dpkg-shlibdeps cannot see it). Debian
+# and FFmpeg, which the voice opens for its first clip that libsndfile does not read (dlopen, so
+# dpkg-shlibdeps cannot see it). Debian
 # names each FFmpeg library's package after its soname's major version, the one the decoder opens.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(ferrovel_runtime_depends "fonts-urw-base35, fonts-dejavu-core")

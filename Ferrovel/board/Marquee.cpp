@@ -7,8 +7,10 @@
 #include "widgets/Motion.h"
 
 #include <QFontMetricsF>
+#include <QLinearGradient>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace ferrovel {
@@ -129,11 +131,26 @@ void Marquee::paintEvent(QPaintEvent*)
     // A move to a screen with another pixel ratio lays the line out again, sharp there.
     if (picture_.isNull() || pictureDpr_ != dpr)
         layOut(dpr);
-    const qreal x = -offset();
+    // A new line starts just inside the fade at the left, so its first letters are seen whole.
+    const qreal fade = std::min<qreal>(fadeWidth, width() / 2.0);
+    const qreal x = fade - offset();
     painter.drawPixmap(QPointF(x, 0), picture_);
     // The second copy covers the right until the jump back; a view wider than one copy needs a third.
     if (x + 2.0 * unitWidth_ < width())
         painter.drawPixmap(QPointF(x + 2.0 * unitWidth_, 0), picture_);
+    // The letters come out of the strip and go back into it, as on a real split-flap ticker, instead of
+    // being cut at its edges.
+    const QColor solid = TickerStrip::fill();
+    QColor clear = solid;
+    clear.setAlpha(0);
+    QLinearGradient left(0, 0, fade, 0);
+    left.setColorAt(0, solid);
+    left.setColorAt(1, clear);
+    painter.fillRect(QRectF(0, 0, fade, height()), left);
+    QLinearGradient right(width() - fade, 0, width(), 0);
+    right.setColorAt(0, clear);
+    right.setColorAt(1, solid);
+    painter.fillRect(QRectF(width() - fade, 0, fade, height()), right);
 }
 
 void Marquee::scheduleFrame()

@@ -31,6 +31,8 @@ public:
     static constexpr Ms frameMs = 1000 * framesPerStep / FrameGrid::perSecond;
     static constexpr int viewHeight = 28;
     static constexpr int lineHeight = 22;
+    // How far in from each end the text fades into the strip.
+    static constexpr qreal fadeWidth = 24;
     static const QColor& textColour();
     static const QColor& glowColour();
 

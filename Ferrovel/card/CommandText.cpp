@@ -3,14 +3,28 @@
 #include "theme/Theme.h"
 #include "widgets/Fonts.h"
 
+#include <QMimeData>
 #include <QPainter>
 #include <QTextDocument>
 #include <QTextLayout>
 
 namespace ferrovel {
 
+namespace {
+
+constexpr QChar nonBreakingHyphen(0x2011);
+
+} // namespace
+
+QString CommandText::shown(const QString& command)
+{
+    QString text = command;
+    return text.replace(QLatin1Char('-'), nonBreakingHyphen);
+}
+
 CommandText::CommandText(const QString& command, QWidget* parent)
-    : QPlainTextEdit(command, parent)
+    : QPlainTextEdit(shown(command), parent)
+    , command_(command)
 {
     setReadOnly(true);
     setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
@@ -54,6 +68,13 @@ int CommandText::heightForWidth(int width) const
     layout.endLayout();
     const QFontMetrics fm(font());
     return std::max(1, lines) * fm.lineSpacing() + 2 * padding;
+}
+
+QMimeData* CommandText::createMimeDataFromSelection() const
+{
+    auto* data = new QMimeData;
+    data->setText(textCursor().selectedText().replace(nonBreakingHyphen, QLatin1Char('-')));
+    return data;
 }
 
 QSize CommandText::sizeHint() const

@@ -17,7 +17,11 @@ public:
 
     explicit CommandText(const QString& command, QWidget* parent = nullptr);
 
-    QString command() const { return toPlainText(); }
+    QString command() const { return command_; }
+
+    // The text as shown: hyphens that never end a line, so a wrap falls between words or inside a long
+    // path, never inside an option such as "--uninstall".
+    static QString shown(const QString& command);
 
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
@@ -25,8 +29,13 @@ public:
     QSize minimumSizeHint() const override;
 
 protected:
+    // A selection copies the command as typed, with plain hyphens.
+    QMimeData* createMimeDataFromSelection() const override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+
+private:
+    QString command_;
 };
 
 } // namespace ferrovel

@@ -79,7 +79,7 @@ MenuCard::MenuCard(UIModel& ui, SetupModel& setup, Actions actions, std::filesys
     connect(&warningBanner_->button(), &QAbstractButton::clicked, this, [this] {
         if (warning_ == Warning::connect)
             setup_.connectFolder();
-        else if (warning_ == Warning::outdated)
+        else if (warning_ == Warning::outdated || warning_ == Warning::hooksOff)
             setup_.copy(installCommandText());
     });
     layout_->addWidget(warningHolder_);
@@ -252,6 +252,8 @@ void MenuCard::updateWarning()
         warning_ = Warning::move;
     else if (!setup_.connected())
         warning_ = Warning::connect;
+    else if (setup_.state().kind() == SetupState::Kind::missing)
+        warning_ = Warning::hooksOff;
     else if (!setup_.state().isOK())
         warning_ = Warning::outdated;
     else
@@ -268,6 +270,12 @@ void MenuCard::updateWarning()
         warningBanner_->present(
             QStringLiteral("Setup is out of date"), setup_.copied() ? copiedText : copyText);
         break;
+    case Warning::hooksOff:
+        warningBanner_->present(
+            QStringLiteral("Ferrovel's hooks are off. Run the setup command again to turn "
+                           "them on."),
+            setup_.copied() ? copiedText : copyText);
+        break;
     case Warning::none:
         break;
     }
@@ -277,7 +285,7 @@ void MenuCard::updateWarning()
 void MenuCard::updateCopied()
 {
     uninstallCopy_->setText(setup_.copied() ? copiedText : copyText);
-    if (warning_ == Warning::outdated)
+    if (warning_ == Warning::outdated || warning_ == Warning::hooksOff)
         warningBanner_->button().setText(setup_.copied() ? copiedText : copyText);
 }
 

@@ -63,7 +63,8 @@ public:
         std::set<std::string> seenCancelled = {};
     };
 
-    enum class Warning { none, move, connect, outdated };
+    // hooksOff: no setup record at all, as after the setup's --uninstall (a first run shows the welcome).
+    enum class Warning { none, move, connect, outdated, hooksOff };
 
     // resourcesFolder holds the setup script the install and uninstall commands run. clock drives the
     // switches' motion.

@@ -7,6 +7,8 @@
 #include "core/SetupReplay.h"
 #include "core/VoiceSettings.h"
 #include "platform/EventsWatcher.h"
+#include "platform/FileUtil.h"
+#include "platform/MemoryRelease.h"
 #include "platform/MicrophoneMonitor.h"
 #include "platform/StationLog.h"
 
@@ -14,6 +16,7 @@
 
 #include <algorithm>
 #include <system_error>
+#include <utility>
 
 namespace ferrovel {
 
@@ -26,6 +29,20 @@ constexpr Ms clockLagMs = 200;
 constexpr Ms deadlineLagMs = 20;
 constexpr Ms deadlineFloorMs = 50;
 constexpr Ms replayWindowMs = 600'000;
+// Today's counters are written this long after their first change, so a flood of finished runs costs one
+// write a second instead of one each.
+constexpr Ms statsWriteMs = 1'000;
+// Batches on their way from the watcher to the main thread: enough to keep both busy, few enough that a
+// flood waits in the file rather than in memory.
+constexpr int batchesInFlight = 8;
+// Memory is handed back once the engine holds a quarter of the trains it held at most, from at least
+// this many: a flood, not the ebb and flow of a day.
+constexpr std::size_t floodTrains = 1'000;
+
+Ms floorMinute(Ms instant)
+{
+    return instant / minuteMs - (instant % minuteMs < 0 ? 1 : 0);
+}
 
 } // namespace
 
@@ -36,12 +53,15 @@ AppModel::AppModel(Collaborators collaborators, QObject* parent)
     , deadlineTask_(c_.clock.makeTimer())
     , clockTask_(c_.clock.makeTimer())
     , muteTask_(c_.clock.makeTimer())
+    , statsTask_(c_.clock.makeTimer())
 {
-    engine_.utcOffset = c_.utcOffsetSeconds;
+    if (c_.utcOffsetSeconds)
+        engine_.utcOffset = [this](Ms instant) { return offsetAt(instant); };
 }
 
 AppModel::~AppModel()
 {
+    flush();
     // The watcher's thread must be gone before the model it posts to.
     if (watcher_)
         watcher_->stop();
@@ -52,9 +72,19 @@ void AppModel::writeLog(const std::string& message)
     c_.log.write(message);
 }
 
+// A zone's offset changes only on whole minutes, so one answer serves every instant of a minute.
 std::int64_t AppModel::offsetAt(Ms instant) const
 {
-    return c_.utcOffsetSeconds ? c_.utcOffsetSeconds(instant) : 0;
+    if (!c_.utcOffsetSeconds)
+        return 0;
+    const Ms minute = floorMinute(instant);
+    if (const auto known = offsets_.find(minute); known != offsets_.end())
+        return known->second;
+    if (offsets_.size() >= 256)
+        offsets_.clear();
+    const std::int64_t offset = c_.utcOffsetSeconds(instant);
+    offsets_.emplace(minute, offset);
+    return offset;
 }
 
 std::string AppModel::todayKey(Ms now) const
@@ -68,8 +98,7 @@ void AppModel::start()
         return;
     started_ = true;
 
-    std::error_code ignored;
-    std::filesystem::create_directories(c_.userClipsDir, ignored);
+    files::makeFolders(c_.userClipsDir);
 
     c_.log.trimIfLarge();
     writeLog("Ferrovel started");
@@ -77,9 +106,16 @@ void AppModel::start()
     auto relevant = [this](const Candidate& candidate) {
         return candidate.outcome != Outcome::wait || engine_.isWaiting(candidate.trainID);
     };
-    announcer_ = std::make_unique<Announcer>(c_.player, c_.micInUse, c_.clock, relevant, logSink_);
+    announcer_ = std::make_unique<Announcer>(
+        c_.player, [this] { return micInUse(); }, c_.clock, relevant, logSink_);
     announcer_->onSpoken = [this](const std::vector<Candidate>& batch) { onSpoken(batch); };
-    announcer_->onChange = [this] { syncVoiceState(); };
+    announcer_->onChange = [this] {
+        // Within a batch the voice's part of the display follows once, with the rest, at its end.
+        if (inBatch_)
+            voiceChanged_ = true;
+        else
+            syncVoiceState();
+    };
 
     if (c_.watchMicrophone) {
         QPointer<AppModel> self(this);
@@ -107,19 +143,23 @@ void AppModel::connectEvents()
         watcher_.reset();
     }
     QPointer<AppModel> self(this);
-    // The watcher calls this on its own thread, in file order; queued calls keep that order on the main
-    // thread, one job per event.
-    auto onEvent = [self](Event event) {
+    const std::uint64_t generation = ++watcherGeneration_;
+    // The watcher calls this on its own thread, in file order, once per chunk it read; queued calls keep
+    // that order on the main thread, one job per batch.
+    auto onBatch = [self, generation](std::vector<Event> events) {
         QMetaObject::invokeMethod(
             self.data(),
-            [self, event = std::move(event)] {
-                if (self)
-                    self->handle(event);
+            [self, generation, events = std::move(events)] {
+                if (!self)
+                    return;
+                self->handleBatch(events);
+                if (self->watcher_ && self->watcherGeneration_ == generation)
+                    self->watcher_->batchHandled();
             },
             Qt::QueuedConnection);
     };
-    watcher_
-        = std::make_unique<EventsWatcher>(c_.eventsFile ? c_.eventsFile() : std::filesystem::path(), onEvent);
+    watcher_ = std::make_unique<EventsWatcher>(c_.eventsFile ? c_.eventsFile() : std::filesystem::path(),
+        onBatch, EventsWatcher::Options {.maxBatchesInFlight = batchesInFlight});
     // The first file this process follows also tells it what ran before it started: trains that may
     // still run are rebuilt from the file's recent part, which reaches the main thread before any news.
     if (!historyAsked_) {
@@ -164,14 +204,44 @@ void AppModel::rebuild(const std::vector<Event>& events)
 
 void AppModel::handle(const Event& event)
 {
+    handleBatch({event});
+}
+
+void AppModel::handleBatch(const std::vector<Event>& events)
+{
+    if (events.empty())
+        return;
+    // Nothing else runs on the main thread during a batch, so the settings cannot change within it.
+    const VoiceSettings settings = VoiceSettings::load(c_.preferences);
+    inBatch_ = true;
+    for (const Event& event : events)
+        apply(event, settings);
+    inBatch_ = false;
+    if (const std::size_t trains = engine_.trains().size(); trains > peakTrains_) {
+        peakTrains_ = trains;
+        trimBelow_ = trains / 4;
+    }
+    if (std::exchange(voiceChanged_, false))
+        syncVoiceState(false);
+    pushState();
+    scheduleDeadline();
+}
+
+void AppModel::apply(const Event& event, const VoiceSettings& settings)
+{
     if (const auto setupAt = SetupReplay::at(event.id))
         c_.preferences.writeInteger(std::string(SetupReplay::lastKey), *setupAt);
 
-    const VoiceSettings settings = VoiceSettings::load(c_.preferences);
     engine_.departedSpeakMs = settings.departedSpeakMs();
 
     const Ms now = c_.clock.nowMs();
-    std::vector<Candidate> candidates = engine_.apply(event, now);
+    // A shell's broken clock read (a start at 0) must not make an `ls` a run of 56 years.
+    Event trusted = event;
+    trusted.ts = Event::trustedTime(event.ts, now, c_.clock.monotonicMs());
+    // The process a line names is read now, while it is surely the one that wrote it.
+    if (trusted.term && trusted.term->pid && c_.processStartOf)
+        trusted.term->pidStartedAt = c_.processStartOf(*trusted.term->pid);
+    std::vector<Candidate> candidates = engine_.apply(trusted, now);
     countIfFinished(event.id);
 
     const std::int64_t minute = VoiceSettings::minuteOfDay(now, offsetAt(now));
@@ -185,9 +255,6 @@ void AppModel::handle(const Event& event)
         else
             announcer_->submit(candidate);
     }
-
-    pushState();
-    scheduleDeadline();
 }
 
 void AppModel::countIfFinished(const std::string& id)
@@ -205,8 +272,52 @@ void AppModel::countIfFinished(const std::string& id)
     DayStats today = ui_.today();
     today.roll(todayKey(c_.clock.nowMs()));
     today.count(train.status);
-    today.save(c_.preferences);
+    setToday(today);
+}
+
+void AppModel::setToday(const DayStats& today)
+{
+    // A new day starts from the stored record of the old one being complete.
+    if (today.day != ui_.today().day)
+        flush();
     ui_.setToday(today);
+    statsDirty_ = true;
+    if (!statsTask_->isActive())
+        statsTask_->start(statsWriteMs, [this] { flush(); });
+}
+
+void AppModel::flush()
+{
+    statsTask_->cancel();
+    if (!statsDirty_)
+        return;
+    statsDirty_ = false;
+    ui_.today().save(c_.preferences);
+}
+
+bool AppModel::micInUse() const
+{
+    // The monitor's subscription keeps the answer current; asking the sound server afresh is only for
+    // the moments before its first answer.
+    if (mic_) {
+        if (const std::optional<bool> known = mic_->inUse())
+            return *known;
+    }
+    return c_.micInUse ? c_.micInUse() : false;
+}
+
+void AppModel::releaseMemoryIfShrunk()
+{
+    const std::size_t trains = engine_.trains().size();
+    if (peakTrains_ < floodTrains || trains > trimBelow_)
+        return;
+    // The allocator keeps what a flood's trains and events took for its own later use; most of it would
+    // stay resident for the rest of the session. A flood's trains expire within seconds of each other, so
+    // the pages go back in a few steps (each at a quarter of the last), the last when the board is empty.
+    releaseFreedMemory();
+    trimBelow_ = trains / 4;
+    if (trains == 0)
+        peakTrains_ = 0;
 }
 
 void AppModel::onSpoken(const std::vector<Candidate>& batch)
@@ -224,8 +335,7 @@ void AppModel::onSpoken(const std::vector<Candidate>& batch)
     DayStats today = ui_.today();
     today.roll(todayKey(c_.clock.nowMs()));
     today.calls = saturatingAdd(today.calls, 1);
-    today.save(c_.preferences);
-    ui_.setToday(today);
+    setToday(today);
 }
 
 void AppModel::markCancelledSeen()
@@ -282,6 +392,7 @@ void AppModel::pushState()
 
     const std::string day = todayKey(now);
     if (day != ui_.today().day) {
+        flush();
         ui_.setToday(DayStats::load(day, c_.preferences));
         countedRuns_.clear();
     }
@@ -300,11 +411,11 @@ void AppModel::pushState()
     emit stateChanged();
 }
 
-void AppModel::syncVoiceState()
+void AppModel::syncVoiceState(bool notify)
 {
     if (!announcer_)
         return;
-    ui_.setMicBusy(c_.micInUse ? c_.micInUse() : false);
+    ui_.setMicBusy(micInUse());
     // The microphone's watch also sees the sound server come and go; only its changes are news, since a
     // failed playback may know better than a server that answers but cannot play.
     if (mic_) {
@@ -337,7 +448,8 @@ void AppModel::syncVoiceState()
         muteTask_->start(left, [this] { syncVoiceState(); });
     }
 
-    emit stateChanged();
+    if (notify)
+        emit stateChanged();
 }
 
 void AppModel::scheduleClock()
@@ -346,6 +458,7 @@ void AppModel::scheduleClock()
     // Floor modulo, so that instants before 1970 also land on the next whole minute.
     const Ms intoMinute = ((now % minuteMs) + minuteMs) % minuteMs;
     clockTask_->start(minuteMs - intoMinute + clockLagMs, [this] {
+        offsets_.clear();
         pushState();
         scheduleClock();
     });
@@ -361,6 +474,7 @@ void AppModel::scheduleDeadline()
     deadlineTask_->start(std::max(saturatingAdd(left, deadlineLagMs), deadlineFloorMs), [this] {
         for (const std::string& id : engine_.tick(c_.clock.nowMs()))
             writeLog("STALE: " + id);
+        releaseMemoryIfShrunk();
         pushState();
         scheduleDeadline();
     });

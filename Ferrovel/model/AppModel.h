@@ -12,6 +12,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -21,12 +22,14 @@
 namespace ferrovel {
 
 class Announcer;
+struct DayStats;
 class EventsWatcher;
 class LogSink;
 class MicrophoneMonitor;
 class Preferences;
 class ScriptPlayer;
 class StationLog;
+struct VoiceSettings;
 
 // The two actions of the ticker: hear the last call again, end the user's mute.
 struct VoiceControls
@@ -69,6 +72,9 @@ public:
         // The board's date line for an instant in a zone that far ahead of UTC (utcOffsetSeconds's answer
         // for it); none when absent.
         std::function<std::string(Ms instant, std::int64_t utcOffsetSeconds)> dateText;
+        // When the process with a pid started, to tell it from a later one under the same pid; none when
+        // absent or the process is gone.
+        std::function<std::optional<std::uint64_t>(std::int64_t pid)> processStartOf;
     };
 
     explicit AppModel(Collaborators collaborators, QObject* parent = nullptr);
@@ -86,8 +92,13 @@ public:
     // Asks whoever shows the board to open it (a notification's action, the card, the tray).
     void requestOpenBoard();
 
-    // One event from the events file (the watcher's jobs arrive here) or from a replay.
+    // Events from the events file, in file order (the watcher's batches arrive here): each applied in turn
+    // with its calls made, then the display pushed and the deadline armed once for all of them.
+    void handleBatch(const std::vector<Event>& events);
+    // One event, from a replay or a test: a batch of one.
     void handle(const Event& event);
+    // Writes what is waiting to be written (today's counters) now: at quit, and before the day turns.
+    void flush();
 
     UIModel& ui() { return ui_; }
     const TrainEngine& engine() const { return engine_; }
@@ -108,9 +119,14 @@ signals:
 private:
     // Brings the engine up to what the events file says ran before this process started, silently.
     void rebuild(const std::vector<Event>& events);
+    void apply(const Event& event, const VoiceSettings& settings);
     void countIfFinished(const std::string& id);
+    void setToday(const DayStats& today);
+    void releaseMemoryIfShrunk();
+    bool micInUse() const;
     void pushState();
-    void syncVoiceState();
+    // Without notify, the caller emits stateChanged itself.
+    void syncVoiceState(bool notify = true);
     void scheduleClock();
     void scheduleDeadline();
     void onSpoken(const std::vector<Candidate>& batch);
@@ -128,6 +144,21 @@ private:
     std::unique_ptr<Timer> deadlineTask_;
     std::unique_ptr<Timer> clockTask_;
     std::unique_ptr<Timer> muteTask_;
+    // Today's counters change with every finished run; they are written at most once a second.
+    std::unique_ptr<Timer> statsTask_;
+    bool statsDirty_ = false;
+    // Zone offsets of whole minutes, asked afresh after each turn of the clock's minute (so a change of
+    // zone shows within a minute) instead of a zone lookup for every row of every push.
+    mutable std::map<Ms, std::int64_t> offsets_;
+    // Batches from the current watcher; one from a watcher replaced meanwhile is not its to count.
+    std::uint64_t watcherGeneration_ = 0;
+    // The most trains the engine has held since its board was last empty, and the number it must fall to
+    // before memory is handed back again.
+    std::size_t peakTrains_ = 0;
+    std::size_t trimBelow_ = 0;
+    // Set while a batch is applied; the voice's changes meanwhile wait for its end.
+    bool inBatch_ = false;
+    bool voiceChanged_ = false;
     bool started_ = false;
     std::set<std::string> countedRuns_;
     std::set<std::string> seenCancelled_;

@@ -22,10 +22,12 @@ Notifier::Notifier(LogSink& log, QDBusConnection bus, QObject* parent)
     , log_(log)
     , bus_(bus)
 {
-    // The server sends these to the connection that posted, so listen on that same connection.
-    bus_.connect(QString(), path, interface, QStringLiteral("ActionInvoked"), this,
+    // The server sends these to the connection that posted, so listen on that same connection, and only
+    // to the server: given its name, the bus connection follows that name's current owner and drops the
+    // same signals from anyone else on the bus, who could otherwise click our buttons.
+    bus_.connect(service, path, interface, QStringLiteral("ActionInvoked"), this,
         SLOT(onActionInvoked(uint, QString)));
-    bus_.connect(QString(), path, interface, QStringLiteral("NotificationClosed"), this,
+    bus_.connect(service, path, interface, QStringLiteral("NotificationClosed"), this,
         SLOT(onNotificationClosed(uint, uint)));
 }
 

@@ -70,6 +70,10 @@ bool switchedOff(std::string_view text)
         const std::string_view value = trimmed(line.substr(equals + 1));
         if ((key == "Hidden" && value == "true") || (key == "X-GNOME-Autostart-enabled" && value == "false"))
             return true;
+        // GLib looks for the program under its Exec word before expanding field codes, so a program
+        // path with a (doubled) percent sign is never found and the entry never starts anything.
+        if (key == "Exec" && value.find("%%") != std::string_view::npos)
+            return true;
     }
     return false;
 }
@@ -117,32 +121,14 @@ fs::path AutostartEntry::defaultFile()
     return base / "autostart" / "ferrovel.desktop";
 }
 
-std::optional<std::string> AutostartEntry::execArgument(const std::string& utf8)
+namespace {
+
+// A desktop entry's plain string value: only the file format's own escapes. The path was checked by
+// execArgument, so it holds no other control characters.
+std::string stringValue(const std::string& text)
 {
-    if (utf8.empty() || !isUtf8(utf8))
-        return std::nullopt;
-    constexpr std::string_view reserved = " \t\n\"'\\><~|&;$*?#`()";
-    bool quote = false;
-    std::string quoted;
-    for (const char c : utf8) {
-        const auto byte = static_cast<unsigned char>(c);
-        // Other control characters have no escape in a desktop entry's string values.
-        if ((byte < 0x20 && c != '\t' && c != '\n' && c != '\r') || byte == 0x7f)
-            return std::nullopt;
-        if (reserved.find(c) != std::string_view::npos || c == '\r')
-            quote = true;
-        if (c == '"' || c == '`' || c == '$' || c == '\\')
-            quoted += '\\';
-        if (c == '%')
-            quoted += '%';
-        quoted += c;
-    }
-    if (quote)
-        quoted = '"' + quoted + '"';
-    // The file format's own escapes come on top of the Exec quoting: a backslash of the quoting becomes
-    // two in the file, and line breaks and tabs are written as escapes.
     std::string escaped;
-    for (const char c : quoted) {
+    for (const char c : text) {
         switch (c) {
         case '\\':
             escaped += "\\\\";
@@ -163,6 +149,37 @@ std::optional<std::string> AutostartEntry::execArgument(const std::string& utf8)
     return escaped;
 }
 
+} // namespace
+
+std::optional<std::string> AutostartEntry::execArgument(const std::string& utf8)
+{
+    if (utf8.empty() || !isUtf8(utf8))
+        return std::nullopt;
+    constexpr std::string_view reserved = " \t\n\"'\\><~|&;$*?#`()";
+    bool quote = false;
+    std::string quoted;
+    for (const char c : utf8) {
+        const auto byte = static_cast<unsigned char>(c);
+        // Other control characters have no escape in a desktop entry's string values.
+        if ((byte < 0x20 && c != '\t' && c != '\n' && c != '\r') || byte == 0x7f)
+            return std::nullopt;
+        if (reserved.find(c) != std::string_view::npos || c == '\r')
+            quote = true;
+        if (c == '"' || c == '`' || c == '$' || c == '\\')
+            quoted += '\\';
+        // Written as %%, as the format asks, a percent sign is still not found by GLib's launcher (see
+        // switchedOff): such a path is refused like one the format cannot hold.
+        if (c == '%')
+            return std::nullopt;
+        quoted += c;
+    }
+    if (quote)
+        quoted = '"' + quoted + '"';
+    // The file format's own escapes come on top of the Exec quoting: a backslash of the quoting becomes
+    // two in the file, and line breaks and tabs are written as escapes.
+    return stringValue(quoted);
+}
+
 AutostartEntry::Contents AutostartEntry::contents(const fs::path& executable)
 {
     if (executable.empty() || !executable.is_absolute())
@@ -170,12 +187,16 @@ AutostartEntry::Contents AutostartEntry::contents(const fs::path& executable)
     const auto program = execArgument(executable.string());
     if (!program)
         return {{}, "The location of the running Ferrovel cannot be written into a desktop entry."};
+    // TryExec: once the program is removed, the session skips the entry instead of failing at every login.
     std::string text = "[Desktop Entry]\n"
                        "Type=Application\n"
                        "Name=Ferrovel\n"
                        "Comment=Shows your commands and agent sessions on a departure board\n"
                        "Icon=io.github.ferrovel.Ferrovel\n"
-                       "Exec="
+                       "TryExec="
+        + stringValue(executable.string())
+        + "\n"
+          "Exec="
         + *program
         + " --background\n"
           "Terminal=false\n"

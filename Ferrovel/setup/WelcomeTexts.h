@@ -2,7 +2,7 @@
 
 // Every text of the welcome page, in one place. Three of them were first written for another desktop and
 // name its parts; on Linux they speak of a terminal and the Enter key, of this computer and of the tray
-// icon instead. The shell-hook note speaks of both shells the setup script knows (zsh and bash).
+// icon instead. The shell-hook note speaks of every shell the setup script knows (zsh, bash and fish).
 namespace ferrovel::WelcomeTexts {
 
 inline constexpr const char* title = "Set up Ferrovel";
@@ -15,7 +15,8 @@ inline constexpr const char* copiedButton = "Copied";
 inline constexpr const char* claudeCheck = "Claude hooks";
 inline constexpr const char* zshCheck = "zsh";
 inline constexpr const char* bashCheck = "bash";
-// Shown when the setup file says neither shell hook is installed.
+inline constexpr const char* fishCheck = "fish";
+// Shown when the setup file says no shell hook is installed.
 inline constexpr const char* noShellHookNote = "No shell hooks. Agents work.";
 
 inline constexpr const char* connectTitle = "Connect the folder";

@@ -17,6 +17,8 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <algorithm>
+
 namespace ferrovel {
 
 namespace {
@@ -250,7 +252,12 @@ WelcomeView::WelcomeView(
     step->addWidget(makeLabel(text(WelcomeTexts::copyHint), uiFont(13), Theme::soft(), this, true));
     auto* copyRow = new QHBoxLayout;
     copyRow->setSpacing(12);
-    copyButton_ = makeButton(text(WelcomeTexts::copyButton), true, this);
+    copyButton_ = makeButton(text(WelcomeTexts::copiedButton), true, this);
+    // As wide as the longer of its two labels, so that "Copied" does not pull the checks beside it along.
+    int copyWidth = copyButton_->sizeHint().width();
+    copyButton_->setText(text(WelcomeTexts::copyButton));
+    copyWidth = std::max(copyWidth, copyButton_->sizeHint().width());
+    copyButton_->setFixedWidth(copyWidth);
     copyButton_->setEnabled(!setup_.needsMove());
     copyRow->addWidget(copyButton_, 0, Qt::AlignVCenter);
     auto* checks = new QVBoxLayout;
@@ -258,9 +265,11 @@ WelcomeView::WelcomeView(
     claudeCheck_ = new WelcomeCheck(text(WelcomeTexts::claudeCheck), this);
     zshCheck_ = new WelcomeCheck(text(WelcomeTexts::zshCheck), this);
     bashCheck_ = new WelcomeCheck(text(WelcomeTexts::bashCheck), this);
+    fishCheck_ = new WelcomeCheck(text(WelcomeTexts::fishCheck), this);
     checks->addWidget(claudeCheck_);
     checks->addWidget(zshCheck_);
     checks->addWidget(bashCheck_);
+    checks->addWidget(fishCheck_);
     copyRow->addLayout(checks, 1);
     step->addLayout(copyRow);
 
@@ -364,9 +373,12 @@ void WelcomeView::showState()
     claudeCheck_->setState(info && info->claude);
     const bool zsh = info && info->zsh;
     const bool bash = info && info->bash.value_or(false);
+    const bool fish = info && info->fish.value_or(false);
     // A record without any shell hook still means agents are watched; without a record there is no note.
-    zshCheck_->setState(zsh, info && !zsh && !bash ? text(WelcomeTexts::noShellHookNote) : QString());
+    zshCheck_->setState(
+        zsh, info && !zsh && !bash && !fish ? text(WelcomeTexts::noShellHookNote) : QString());
     bashCheck_->setState(bash);
+    fishCheck_->setState(fish);
 }
 
 void WelcomeView::showCopied()

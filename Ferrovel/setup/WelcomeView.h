@@ -52,6 +52,7 @@ public:
     WelcomeCheck* claudeCheck() const { return claudeCheck_; }
     WelcomeCheck* zshCheck() const { return zshCheck_; }
     WelcomeCheck* bashCheck() const { return bashCheck_; }
+    WelcomeCheck* fishCheck() const { return fishCheck_; }
     WelcomeCheck* folderCheck() const { return folderCheck_; }
 
 protected:
@@ -75,6 +76,7 @@ private:
     WelcomeCheck* claudeCheck_ = nullptr;
     WelcomeCheck* zshCheck_ = nullptr;
     WelcomeCheck* bashCheck_ = nullptr;
+    WelcomeCheck* fishCheck_ = nullptr;
     QPushButton* connectButton_ = nullptr;
     WelcomeCheck* folderCheck_ = nullptr;
     QLabel* folderError_ = nullptr;

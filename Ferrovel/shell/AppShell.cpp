@@ -27,6 +27,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QVBoxLayout>
 
 namespace ferrovel {
@@ -171,7 +172,14 @@ void AppShell::wireTerminals()
 void AppShell::createTray(bool hostFound)
 {
     if (!hostFound && !TrayIcon::isAvailable()) {
-        log(QStringLiteral("no tray: no StatusNotifier host and no system tray; the board stays open"));
+        log(QStringLiteral("no tray: no StatusNotifier host and no system tray; the board stays open, and "
+                           "closing it quits Ferrovel"));
+        // Without a tray, a closed board would leave Ferrovel running with nothing on screen to reach it
+        // by: closing the board is quitting, as for any window-only application.
+        connect(board_.get(), &BoardWindow::closed, this, [this] {
+            log(QStringLiteral("no tray: the board was closed, so Ferrovel quits"));
+            quit(QStringLiteral("board closed, no tray"));
+        });
         openBoard();
         emit trayReady(false);
         return;
@@ -254,6 +262,9 @@ QWidget* AppShell::makeFixedWindow(const QString& title, QWidget* content)
         Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint
             | Qt::CustomizeWindowHint);
     window->setWindowTitle(title);
+    // Escape closes it, as it closes every dialog.
+    auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), window);
+    connect(escape, &QShortcut::activated, window, &QWidget::close);
     window->setPalette(darkPalette());
     askForDarkFrame(window);
     window->setAutoFillBackground(true);
@@ -354,6 +365,8 @@ void AppShell::shutdown()
     // The watcher's thread stops before the process tears down what it posts to.
     if (EventsWatcher* watcher = model.watcher())
         watcher->stop();
+    // Counters written at most once a second: the last second's go now (quit, SIGTERM, SIGHUP, logout).
+    model.flush();
     log(QStringLiteral("Ferrovel stopped (%1)")
             .arg(quitReason_.isEmpty() ? QStringLiteral("quit") : quitReason_));
 }

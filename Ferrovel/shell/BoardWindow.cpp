@@ -6,17 +6,38 @@
 #include "theme/Theme.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QIcon>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyleOptionToolButton>
+#include <QStylePainter>
 #include <QToolBar>
 #include <QToolButton>
 
 namespace ferrovel {
 
 namespace {
+
+// The menu button: its icon already says "menu", so the style's drop-down arrow, which it would draw over
+// the icon's corner, is left out.
+class MenuButton : public QToolButton
+{
+public:
+    using QToolButton::QToolButton;
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QStylePainter painter(this);
+        QStyleOptionToolButton option;
+        initStyleOption(&option);
+        option.features &= ~(QStyleOptionToolButton::HasMenu | QStyleOptionToolButton::MenuButtonPopup);
+        painter.drawComplexControl(QStyle::CC_ToolButton, option);
+    }
+};
 
 // Tool bar icons are drawn on a 16-unit grid in the text colour; the theme's own icons win where it has them.
 QIcon drawnIcon(const std::function<void(QPainter&)>& draw)
@@ -155,7 +176,7 @@ BoardWindow::BoardWindow(const AppActions& actions, const AppParts& parts)
     // The shortcuts work with the menu closed too.
     addActions({settings, actions.quit()});
 
-    auto* menuButton = new QToolButton(bar);
+    auto* menuButton = new MenuButton(bar);
     menuButton->setObjectName(QStringLiteral("menuButton"));
     menuButton->setIcon(menuIcon());
     menuButton->setToolTip(QStringLiteral("Menu"));
@@ -187,6 +208,13 @@ void BoardWindow::changeEvent(QEvent* event)
         return;
     wasActive_ = active;
     emit activeChanged(active);
+}
+
+void BoardWindow::closeEvent(QCloseEvent* event)
+{
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted())
+        emit closed();
 }
 
 void BoardWindow::applyFloatOnTop(bool on)

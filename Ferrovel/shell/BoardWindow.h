@@ -26,9 +26,12 @@ public:
 signals:
     // The window became (true) or stopped being (false) the active window.
     void activeChanged(bool active);
+    // The user closed the window (it is only hidden).
+    void closed();
 
 protected:
     void changeEvent(QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void applyFloatOnTop(bool on);

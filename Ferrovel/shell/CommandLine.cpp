@@ -3,6 +3,7 @@
 #include "core/BuildInfo.h"
 
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <QSet>
 
 namespace ferrovel {
@@ -96,7 +97,9 @@ CommandLine CommandLine::parse(const QStringList& arguments)
     }
     if (parser.isSet(help)) {
         result.exitStatus = 0;
-        result.output = parser.helpText();
+        // The parser names the program from the application object, which does not exist yet.
+        result.output
+            = parser.helpText().replace(QStringLiteral("<executable_name>"), QFileInfo(program).fileName());
         return result;
     }
     if (parser.isSet(version)) {

@@ -14,6 +14,7 @@
 #include "setup/AutostartEntry.h"
 #include "setup/DialogFolderChooser.h"
 #include "setup/SetupModel.h"
+#include "terminal/ProcessTree.h"
 #include "terminal/TerminalAccess.h"
 #include "terminal/TerminalRaiser.h"
 
@@ -51,6 +52,8 @@ RealStation::RealStation(LaunchOptions options, StationLog& log, QStringList arg
           std::make_unique<AutostartEntry>(AutostartEntry::defaultFile(), StationPaths::applicationPath()))
     , folderChooser_(std::make_unique<DialogFolderChooser>())
 {
+    if (disk_->refusal())
+        logSink_.write(*disk_->refusal());
     player_->volume = [this] { return static_cast<float>(settings_->volume()); };
     TerminalRaiser& raiser = *raiser_;
     terminals_ = std::make_unique<TerminalAccess>(
@@ -73,6 +76,7 @@ RealStation::RealStation(LaunchOptions options, StationLog& log, QStringList arg
         .userClipsDir = StationPaths::userClipsDir(),
         .utcOffsetSeconds = localUtcOffsetSeconds,
         .dateText = [](Ms instant, std::int64_t offset) { return localeDateText(instant, offset); },
+        .processStartOf = [](std::int64_t pid) { return ProcessTree::startTimeOf(pid); },
     });
 
     // A demonstration never touches the user's start at login.

@@ -48,6 +48,35 @@ std::optional<std::int64_t> parentOf(std::int64_t pid)
     return parent;
 }
 
+std::optional<std::uint64_t> startTimeOf(std::int64_t pid)
+{
+    if (!isOwn(pid))
+        return std::nullopt;
+    std::ifstream in(procPath(pid, "stat"));
+    const std::string stat((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // After the command's closing ')' come the fields from the 3rd on; the start time is the 22nd.
+    const auto close = stat.rfind(')');
+    if (close == std::string::npos)
+        return std::nullopt;
+    std::size_t at = close + 1;
+    for (int field = 3; field <= 22; ++field) {
+        at = stat.find_first_not_of(' ', at);
+        if (at == std::string::npos)
+            return std::nullopt;
+        if (field == 22) {
+            std::uint64_t ticks = 0;
+            const auto end = stat.data() + stat.size();
+            if (std::from_chars(stat.data() + at, end, ticks).ec != std::errc {})
+                return std::nullopt;
+            return ticks;
+        }
+        at = stat.find(' ', at);
+        if (at == std::string::npos)
+            return std::nullopt;
+    }
+    return std::nullopt;
+}
+
 std::vector<std::int64_t> selfAndAncestors(std::int64_t pid)
 {
     std::vector<std::int64_t> chain;

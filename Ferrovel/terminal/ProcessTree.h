@@ -12,6 +12,9 @@ namespace ferrovel::ProcessTree {
 bool isOwn(std::int64_t pid);
 // The parent of an own process; nothing for pid 1, a process that is gone, or another user's.
 std::optional<std::int64_t> parentOf(std::int64_t pid);
+// When an own process started, in clock ticks after boot (the 22nd field of /proc/PID/stat); nothing for a
+// process that is gone or another user's.
+std::optional<std::uint64_t> startTimeOf(std::int64_t pid);
 // pid itself, then its parent, grandparent… while they are the user's own (at most 64 steps).
 std::vector<std::int64_t> selfAndAncestors(std::int64_t pid);
 

@@ -48,6 +48,9 @@ RaiseOutcome TerminalRaiser::raise(const std::optional<TerminalInfo>& where)
         return RaiseOutcome::failed("No terminal is known for this train.");
     if (where->pid && !ProcessTree::isOwn(*where->pid))
         return RaiseOutcome::failed("Its terminal has closed.");
+    // The pid may have been reused since the line arrived: only the process that started then is the shell.
+    if (where->pid && where->pidStartedAt && ProcessTree::startTimeOf(*where->pid) != where->pidStartedAt)
+        return RaiseOutcome::failed("Its terminal has closed.");
 
     // Inside tmux the shell's own ancestors lead to the tmux server, not to a terminal: the window to
     // raise is the one showing the tmux client.

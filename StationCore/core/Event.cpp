@@ -1,5 +1,6 @@
 #include "core/Event.h"
 
+#include <algorithm>
 #include <array>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -310,6 +311,14 @@ std::optional<Event> Event::parse(std::string_view line)
     e.event = *parsedName;
     e.term = decodeTerm(reader.term);
     return e;
+}
+
+Ms Event::trustedTime(Ms ts, Ms now, Ms upMs)
+{
+    const Ms bootedAt = saturatingSub(now, saturatingAdd(std::max<Ms>(upMs, 0), clockSlackMs));
+    if (ts < bootedAt || ts > saturatingAdd(now, clockSlackMs))
+        return now;
+    return ts;
 }
 
 } // namespace ferrovel

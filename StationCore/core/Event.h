@@ -34,6 +34,13 @@ struct Event
     // The bytes of one line, without its newline; nothing when the line is not an acceptable event.
     static std::optional<Event> parse(std::string_view line);
 
+    // The time to apply the event at: its own, unless that cannot be right against the reader's clock,
+    // which runs on the same machine: before the machine started (now less its time up) or later than
+    // now. Then the time it is read is the closest the reader knows. A minute either way is allowed for
+    // the wall clock being set while a line waits to be read.
+    static Ms trustedTime(Ms ts, Ms now, Ms upMs);
+    static constexpr Ms clockSlackMs = 60'000;
+
     bool operator==(const Event&) const = default;
 };
 

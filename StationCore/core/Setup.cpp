@@ -35,9 +35,9 @@ std::optional<SetupInfo> decode(std::string_view bytes)
     const auto at = integerField(doc, "at");
     if (!version || !claude || !zsh || !at)
         return std::nullopt;
-    // bash came later and is optional: a file without it, or with a value that is no boolean, still
-    // tells what it knows about the other hooks.
-    return SetupInfo {*version, *claude, *zsh, *at, boolField(doc, "bash")};
+    // bash and fish came later and are optional: a file without them, or with a value that is no
+    // boolean, still tells what it knows about the other hooks.
+    return SetupInfo {*version, *claude, *zsh, *at, boolField(doc, "bash"), boolField(doc, "fish")};
 }
 
 SetupState state(std::optional<std::string_view> bytes, std::int64_t required)

@@ -20,8 +20,8 @@ inline constexpr std::string_view moveHint = "Move Ferrovel to Applications, the
 inline constexpr std::string_view scriptPath = "setup/install.sh";
 
 // The bytes of a setup file as a record: one JSON object holding setupVersion (integer), claude and zsh
-// (booleans) and at (integer), each within 64 bits, and bash (boolean) when present; other keys are
-// ignored. Anything else is nothing.
+// (booleans) and at (integer), each within 64 bits, and bash and fish (booleans) when present; other
+// keys are ignored. Anything else is nothing.
 std::optional<SetupInfo> decode(std::string_view bytes);
 
 // The verdict on a setup file's bytes; no bytes (an unreadable file) and undecodable bytes are missing.

@@ -16,6 +16,8 @@ struct SetupInfo
     Ms at = 0;
     // Whether the bash hook is installed; absent in files written before the script knew bash.
     std::optional<bool> bash;
+    // The same for the fish hook, which came later still.
+    std::optional<bool> fish;
 
     bool operator==(const SetupInfo&) const = default;
 };

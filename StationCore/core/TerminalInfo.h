@@ -21,6 +21,9 @@ struct TerminalInfo
     std::optional<std::string> pane;
     // $TERM_PROGRAM or the like: a name for the tooltip, never acted on.
     std::optional<std::string> program;
+    // When the process `pid` started (clock ticks after boot), read by the reader at the line's arrival;
+    // never from the line. A pid is reused once its process ends: only the same start is the same shell.
+    std::optional<std::uint64_t> pidStartedAt;
 
     static constexpr std::int64_t maxPid = 4'194'304; // the kernel's largest pid_max
     static constexpr std::int64_t maxWindow = 0xFFFF'FFFF; // X11 ids are 32 bits

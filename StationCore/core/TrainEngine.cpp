@@ -91,22 +91,49 @@ void TrainEngine::countHolder(const Train& t, int delta)
         held_[static_cast<std::size_t>(*t.platform)] += delta;
 }
 
+Ms TrainEngine::deadlineOf(const Train& t)
+{
+    Ms at = t.finishedAt ? saturatingAdd(*t.finishedAt, expiryMs)
+                         : saturatingAdd(t.lastEvent, t.isAgent ? staleAgentMs : staleShellMs);
+    if ((!t.visible && !t.isAgent) || (t.visible && t.status == TrainStatus::boarding))
+        at = std::min(at, saturatingAdd(t.runStart, boardingMs));
+    return at;
+}
+
+void TrainEngine::order(const Train& t)
+{
+    if (t.visible)
+        (isFinished(t.status) ? finished_ : running_).insert(&t);
+    deadlines_.emplace(deadlineOf(t), &t);
+}
+
+// Must run while the train still has the fields it was ordered by.
+void TrainEngine::unorder(const Train& t)
+{
+    if (t.visible)
+        (isFinished(t.status) ? finished_ : running_).erase(&t);
+    deadlines_.erase({deadlineOf(t), &t});
+}
+
 void TrainEngine::put(Train t)
 {
     auto it = trains_.find(t.id);
     if (it != trains_.end()) {
+        unorder(it->second);
         countHolder(it->second, -1);
         countHolder(t, +1);
         it->second = std::move(t);
     } else {
         countHolder(t, +1);
         std::string id = t.id;
-        trains_.emplace(std::move(id), std::move(t));
+        it = trains_.emplace(std::move(id), std::move(t)).first;
     }
+    order(it->second);
 }
 
 TrainEngine::TrainMap::iterator TrainEngine::drop(TrainMap::iterator it)
 {
+    unorder(it->second);
     countHolder(it->second, -1);
     return trains_.erase(it);
 }
@@ -234,8 +261,10 @@ std::vector<Candidate> TrainEngine::apply(const Event& event, Ms now)
         break;
     }
     if (auto it = trains_.find(event.id); it != trains_.end()) {
+        unorder(it->second);
         it->second.lastEvent = now;
         it->second.term = std::move(term);
+        order(it->second);
     }
     return out;
 }
@@ -462,14 +491,22 @@ bool TrainEngine::isWaiting(std::string_view id) const
 std::vector<std::string> TrainEngine::tick(Ms now)
 {
     lastNow_ = now;
+    // A train whose deadline has not come is left as it is, so only the due ones are looked at; in the
+    // order of their ids, since a train shown now takes the lowest number the ones before it left free.
+    std::vector<std::string_view> due;
+    for (auto d = deadlines_.begin(); d != deadlines_.end() && d->first <= now; ++d)
+        due.push_back(d->second->id);
+    std::sort(due.begin(), due.end());
     std::vector<std::string> stale;
-    for (auto it = trains_.begin(); it != trains_.end();) {
+    for (const std::string_view dueID : due) {
+        const auto it = trains_.find(dueID);
         Train& t = it->second;
         if (!t.finishedAt && saturatingSub(now, t.lastEvent) >= (t.isAgent ? staleAgentMs : staleShellMs)) {
             stale.push_back(it->first);
-            it = drop(it);
+            drop(it);
             continue;
         }
+        unorder(t);
         const Ms running = saturatingSub(now, t.runStart);
         if (t.visible) {
             if (t.status == TrainStatus::boarding && running >= boardingMs)
@@ -482,55 +519,36 @@ std::vector<std::string> TrainEngine::tick(Ms now)
             if (t.status == TrainStatus::boarding)
                 t.status = TrainStatus::onTime;
         }
-        if (t.finishedAt && saturatingSub(now, *t.finishedAt) >= expiryMs) {
-            it = drop(it);
-            continue;
-        }
-        ++it;
+        order(t);
+        if (t.finishedAt && saturatingSub(now, *t.finishedAt) >= expiryMs)
+            drop(it);
     }
     return stale;
 }
 
 std::optional<Ms> TrainEngine::nextDeadline(Ms /*now*/) const
 {
-    std::optional<Ms> best;
-    auto consider = [&best](Ms at) {
-        if (!best || at < *best)
-            best = at;
-    };
-    for (const auto& [id, t] : trains_) {
-        if ((!t.visible && !t.isAgent) || (t.visible && t.status == TrainStatus::boarding))
-            consider(saturatingAdd(t.runStart, boardingMs));
-        if (t.finishedAt)
-            consider(saturatingAdd(*t.finishedAt, expiryMs));
-        else
-            consider(saturatingAdd(t.lastEvent, t.isAgent ? staleAgentMs : staleShellMs));
-    }
-    return best;
+    if (deadlines_.empty())
+        return std::nullopt;
+    return deadlines_.begin()->first;
 }
 
 std::vector<const Train*> TrainEngine::boardTrains() const
 {
+    // Over the limit, finished trains leave first, oldest first; then the latest starters. So the board
+    // holds the earliest running trains, and as many of the latest finished ones as there is room for.
     std::vector<const Train*> shown;
-    for (const auto& [id, t] : trains_) {
-        if (t.visible)
-            shown.push_back(&t);
-    }
-    std::sort(shown.begin(), shown.end(), [](const Train* a, const Train* b) {
-        return a->runStart != b->runStart ? a->runStart < b->runStart : a->id < b->id;
-    });
-
-    // Over the limit, finished trains leave first, oldest first; then the latest starters.
-    if (shown.size() > maxRows) {
-        std::size_t excess = shown.size() - maxRows;
-        std::erase_if(shown, [&excess](const Train* t) {
-            if (excess == 0 || !isFinished(t->status))
-                return false;
-            --excess;
-            return true;
-        });
-        shown.resize(shown.size() - excess);
-    }
+    shown.reserve(maxRows);
+    auto run = running_.begin();
+    for (; run != running_.end() && shown.size() < maxRows; ++run)
+        shown.push_back(*run);
+    const std::size_t room = maxRows - shown.size();
+    auto fin = finished_.end();
+    for (std::size_t n = 0; n < room && fin != finished_.begin(); ++n)
+        --fin;
+    const auto runningRows = static_cast<std::ptrdiff_t>(shown.size());
+    shown.insert(shown.end(), fin, finished_.end());
+    std::inplace_merge(shown.begin(), shown.begin() + runningRows, shown.end(), ByStart {});
     return shown;
 }
 

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,16 +43,27 @@ public:
 
     using TrainMap = std::map<std::string, Train, std::less<>>;
 
+    TrainEngine() = default;
+    // A copy would have to rebuild the orders below, which point into the map they belong to; nothing
+    // needs one. Moving keeps the map's nodes where they are.
+    TrainEngine(const TrainEngine&) = delete;
+    TrainEngine& operator=(const TrainEngine&) = delete;
+    TrainEngine(TrainEngine&&) = default;
+    TrainEngine& operator=(TrainEngine&&) = default;
+    ~TrainEngine() = default;
+
     // Applies one event; returns the calls it causes, in order (zero or one in practice).
     std::vector<Candidate> apply(const Event& event, Ms now);
     bool isWaiting(std::string_view id) const;
 
-    // Advances every train to now; returns the ids removed as stale, in the order met.
+    // Advances every train to now; returns the ids removed as stale, in the order of their ids. Only the
+    // trains whose deadline has come are looked at, in the order of their ids.
     std::vector<std::string> tick(Ms now);
     // The earliest time at which tick would change something (possibly in the past), or nothing without
-    // trains. It does not depend on now.
+    // trains. It does not depend on now, and costs the same however many trains there are.
     std::optional<Ms> nextDeadline(Ms now) const;
-    // The board rows in display order; an absent now means the time of the latest apply or tick.
+    // The board rows in display order; an absent now means the time of the latest apply or tick. Its cost
+    // grows with the rows shown, not with the visible trains left off the board.
     std::vector<BoardRow> rows(std::optional<Ms> now = std::nullopt) const;
 
     const TrainMap& trains() const { return trains_; }
@@ -69,9 +81,14 @@ public:
 private:
     static bool holds(const Train& train);
     void countHolder(const Train& train, int delta);
-    // Every change to the map goes through these two, which keep the count of holders per platform.
+    // Every change to the map goes through these two (or takes the train out of the orders first and puts
+    // it back after), which keep the count of holders per platform and the orders below.
     void put(Train train);
     TrainMap::iterator drop(TrainMap::iterator it);
+    // The earliest time at which tick would change this train.
+    static Ms deadlineOf(const Train& train);
+    void order(const Train& train);
+    void unorder(const Train& train);
     int holdersOf(int platform, std::string_view exceptID) const;
 
     // The trains that make the board's rows, in board order.
@@ -91,9 +108,24 @@ private:
 
     Candidate waitCall(Train& train, Ms ts) const;
 
+    // The board's order: departure time, then id. Trains are map nodes, which stay where they are while in
+    // the map, so the orders point at them.
+    struct ByStart
+    {
+        bool operator()(const Train* a, const Train* b) const
+        {
+            return a->runStart != b->runStart ? a->runStart < b->runStart : a->id < b->id;
+        }
+    };
+
     TrainMap trains_;
     Ms lastNow_ = 0;
     std::array<int, maxPlatforms + 1> held_ {};
+    // A flood leaves thousands of visible trains; the board shows twelve, and the rule that picks them
+    // needs only the earliest running and the latest finished ones, which these keep in order.
+    std::set<const Train*, ByStart> running_; // visible, not finished
+    std::set<const Train*, ByStart> finished_; // visible, finished
+    std::set<std::pair<Ms, const Train*>> deadlines_; // every train, by its own deadline
 };
 
 } // namespace ferrovel

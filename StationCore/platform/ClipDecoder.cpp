@@ -10,10 +10,16 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ferrovel {
 namespace {
@@ -132,6 +138,14 @@ struct FrameFreer
     void operator()(AVFrame* f) const { ffmpeg().av_frame_free(&f); }
 };
 
+// A float file may hold NaN, infinities or values far past full scale, which the resampler passes on
+// and the mixer would turn into noise at full volume: silence for NaN, full scale for the rest.
+void makeFiniteAndClamped(std::vector<float>& samples)
+{
+    for (float& s : samples)
+        s = std::isnan(s) ? 0.0f : std::clamp(s, -1.0f, 1.0f);
+}
+
 // Feeds decoded frames through the resampler into one buffer that never holds more than the longest clip.
 class Sink
 {
@@ -209,10 +223,83 @@ DecodeError tooMuchWork()
     return DecodeError {"too much work to decode: broken or not a clip", DecodeError::Limit::work};
 }
 
+// A sample as the player takes it: a file's float samples may be anything, and a NaN or an infinity
+// would reach the sound server as a burst of noise.
+float playable(float sample)
+{
+    return std::isfinite(sample) ? std::clamp(sample, -1.0f, 1.0f) : 0.0f;
+}
+
+// The shipped clips are WAV files at the clip rate, and so are most a user records. libsndfile reads
+// those (and AIFF and CAF at that rate) with a few small libraries, where FFmpeg would map well over a
+// hundred and some 24 MB. Anything else, at another rate, or that libsndfile cannot open, is left to
+// FFmpeg: nothing here means "not mine", never a failure.
+std::optional<DecodeResult> readSoundFile(const std::filesystem::path& file, std::int64_t maxSteps)
+{
+    // O_NONBLOCK: a FIFO at the path must not hang the decoder; only a regular file is read.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    struct Closer
+    {
+        int fd;
+        SNDFILE* sound = nullptr;
+        ~Closer()
+        {
+            if (sound)
+                sf_close(sound);
+            ::close(fd);
+        }
+    } closer {fd};
+    struct stat st = {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    SF_INFO info = {};
+    closer.sound = sf_open_fd(fd, SFM_READ, &info, SF_FALSE);
+    if (!closer.sound)
+        return std::nullopt;
+    const int container = info.format & SF_FORMAT_TYPEMASK;
+    const bool clipContainer = container == SF_FORMAT_WAV || container == SF_FORMAT_WAVEX
+        || container == SF_FORMAT_AIFF || container == SF_FORMAT_CAF;
+    if (!clipContainer || info.samplerate != PcmFormat::rate || info.channels < 1
+        || info.channels > PcmFormat::channels)
+        return std::nullopt;
+
+    // The same budget as FFmpeg's: opening is a step, and so is every piece read.
+    constexpr sf_count_t pieceFrames = 4096;
+    std::int64_t steps = 1;
+    std::vector<float> piece(static_cast<std::size_t>(pieceFrames * info.channels));
+    // A mono clip goes to both sides at -3 dB each, as FFmpeg's resampler spreads a centre channel, so a
+    // clip sounds the same whichever library read it.
+    const float spread = info.channels == 1 ? static_cast<float>(M_SQRT1_2) : 1.0f;
+    PcmClip clip;
+    for (;;) {
+        if (++steps > maxSteps)
+            return tooMuchWork();
+        const sf_count_t got = sf_readf_float(closer.sound, piece.data(), pieceFrames);
+        if (got <= 0)
+            break;
+        if (clip.frames() + got > ClipLimits::maxFrames)
+            return tooLong();
+        for (sf_count_t frame = 0; frame < got; ++frame) {
+            const float* in = piece.data() + frame * info.channels;
+            clip.samples.push_back(playable(in[0]) * spread);
+            clip.samples.push_back(playable(in[info.channels - 1]) * spread);
+        }
+    }
+    if (sf_error(closer.sound) != SF_ERR_NO_ERROR)
+        return DecodeError {sf_strerror(closer.sound)};
+    if (clip.samples.empty())
+        return DecodeError {"no audio could be decoded"};
+    return clip;
+}
+
 } // namespace
 
 DecodeResult decodeClip(const std::filesystem::path& file, std::int64_t maxSteps)
 {
+    if (auto read = readSoundFile(file, maxSteps))
+        return std::move(*read);
     const Ffmpeg& ff = ffmpeg();
     if (!ff.error.empty())
         return DecodeError {ff.error};
@@ -346,6 +433,7 @@ DecodeResult decodeClip(const std::filesystem::path& file, std::int64_t maxSteps
 
     PcmClip clip;
     clip.samples = std::move(sink.out);
+    makeFiniteAndClamped(clip.samples);
     if (clip.samples.empty())
         return DecodeError {"no audio could be decoded"};
 

@@ -58,6 +58,7 @@ using DecodeResult = std::variant<PcmClip, NoAudio, DecodeError>;
 
 // A file beyond any of ClipLimits is refused like an unreadable one, not cut short: a file that decodes to
 // more than a minute is not a clip, and playing its first minute would help nobody.
+// WAV, AIFF and CAF files at the clip rate are read with libsndfile; FFmpeg is opened only for the others.
 // Only local files in the five clip containers (MP4/M4A, WAV, AIFF, CAF, MP3) are opened: FFmpeg would
 // otherwise take any container it knows, playlists among them, and follow those to other files or the
 // network. maxSteps is there for tests that show the work budget on a small file.

@@ -26,8 +26,6 @@ constexpr std::uint32_t fileMask = IN_MODIFY | IN_ATTRIB | IN_MOVE_SELF | IN_DEL
 constexpr std::uint32_t folderMask = IN_CREATE | IN_DELETE | IN_MOVED_FROM | IN_MOVED_TO | IN_ATTRIB
     | IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR;
 
-constexpr std::size_t readChunk = 64 * 1024;
-
 Ms monotonicNow()
 {
     using namespace std::chrono;
@@ -42,6 +40,13 @@ void closeIfOpen(int& fd)
 }
 
 } // namespace
+
+EventsWatcher::EventsWatcher(std::filesystem::path url, BatchHandler onBatch, Options options)
+    : url_(std::move(url))
+    , onBatch_(std::move(onBatch))
+    , options_(options)
+{
+}
 
 EventsWatcher::EventsWatcher(std::filesystem::path url, Handler onEvent, Options options)
     : url_(std::move(url))
@@ -70,13 +75,18 @@ void EventsWatcher::start()
     thread_ = std::thread([this] { run(); });
 }
 
-void EventsWatcher::stop()
+void EventsWatcher::wake()
 {
-    stopping_.store(true);
     if (wakeFd_ >= 0) {
         const std::uint64_t one = 1;
         (void)::write(wakeFd_, &one, sizeof one);
     }
+}
+
+void EventsWatcher::stop()
+{
+    stopping_.store(true);
+    wake();
     if (!thread_.joinable() || thread_.get_id() == std::this_thread::get_id())
         return;
     thread_.join();
@@ -86,10 +96,32 @@ void EventsWatcher::stop()
 void EventsWatcher::pollSoon()
 {
     pollRequested_.store(true);
-    if (wakeFd_ >= 0) {
-        const std::uint64_t one = 1;
-        (void)::write(wakeFd_, &one, sizeof one);
+    wake();
+}
+
+void EventsWatcher::batchHandled()
+{
+    if (inFlight_.fetch_sub(1) == options_.maxBatchesInFlight)
+        wake();
+}
+
+bool EventsWatcher::waitForRoom()
+{
+    if (options_.maxBatchesInFlight <= 0)
+        return !stopping_.load();
+    bool woken = false;
+    while (!stopping_.load() && inFlight_.load() >= options_.maxBatchesInFlight) {
+        pollfd fd = {wakeFd_, POLLIN, 0};
+        if (::poll(&fd, 1, -1) > 0 && (fd.revents & POLLIN)) {
+            std::uint64_t count = 0;
+            (void)::read(wakeFd_, &count, sizeof count);
+            woken = true;
+        }
     }
+    // The wake-up taken here may have been a poll asked for: leave it for the main loop.
+    if (woken && pollRequested_.load())
+        wake();
+    return !stopping_.load();
 }
 
 void EventsWatcher::run()
@@ -101,7 +133,8 @@ void EventsWatcher::run()
     startUp();
     watching_.store(true);
 
-    Ms nextTick = monotonicNow() + pollIntervalMs;
+    const Ms interval = inotifyFd_ >= 0 ? safetyPollMs : pollIntervalMs;
+    Ms nextTick = monotonicNow() + interval;
     while (!stopping_.load()) {
         const Ms wait = nextTick - monotonicNow();
         pollfd fds[2] = {{wakeFd_, POLLIN, 0}, {inotifyFd_, POLLIN, 0}};
@@ -121,10 +154,10 @@ void EventsWatcher::run()
         const Ms now = monotonicNow();
         if (now >= nextTick) {
             due = true;
-            // A repeating timer: the next firing keeps the one-second rhythm unless the worker fell behind.
-            nextTick += pollIntervalMs;
+            // A repeating timer: the next firing keeps the rhythm unless the worker fell behind.
+            nextTick += interval;
             if (nextTick <= now)
-                nextTick = now + pollIntervalMs;
+                nextTick = now + interval;
         }
         if (due) {
             poll();
@@ -355,7 +388,7 @@ void EventsWatcher::readNew()
         offset_ = 0;
         splitter_.reset();
     }
-    // Nothing appended: the once-a-second poll of an idle file costs no buffer.
+    // Nothing appended: the poll of an idle file costs no buffer.
     if (static_cast<std::uint64_t>(st.st_size) == offset_)
         return;
     std::string chunk(readChunk, '\0');
@@ -366,13 +399,27 @@ void EventsWatcher::readNew()
         if (got <= 0)
             return;
         offset_ += static_cast<std::uint64_t>(got);
+        std::vector<Event> batch;
         for (const std::string& line :
             splitter_.push(std::string_view(chunk.data(), static_cast<std::size_t>(got)))) {
-            if (stopping_.load())
-                return;
             if (auto event = Event::parse(line))
-                onEvent_(std::move(*event));
+                batch.push_back(std::move(*event));
         }
+        if (onEvent_) {
+            for (Event& event : batch) {
+                if (stopping_.load())
+                    return;
+                onEvent_(std::move(event));
+            }
+            continue;
+        }
+        if (batch.empty())
+            continue;
+        if (!waitForRoom())
+            return;
+        if (options_.maxBatchesInFlight > 0)
+            inFlight_.fetch_add(1);
+        onBatch_(std::move(batch));
     }
 }
 

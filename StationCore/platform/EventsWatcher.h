@@ -16,32 +16,44 @@
 
 namespace ferrovel {
 
-// Tails the events file: bytes appended after start() are split into lines, parsed, and each accepted event
-// is handed to onEvent in file order. The file may be emptied, deleted, replaced (renamed over) or missing;
-// what it held when watching began is never delivered.
+// Tails the events file: bytes appended after start() are split into lines, parsed, and the accepted events
+// are handed over in file order, one batch per chunk read (at most readChunk bytes of lines), or one by
+// one to a handler that takes single events. The file may be emptied, deleted, replaced (renamed over) or
+// missing; what it held when watching began is never delivered.
 //
 // All file work runs on one worker thread of its own, which wakes on inotify (the file and its folder) and
-// at least once a second, so a lost notification costs at most a second. onEvent runs on that thread.
+// on a rare safety poll, or once a second when there are no change notifications. The handler runs on that
+// thread.
 class EventsWatcher
 {
 public:
     using Handler = std::function<void(Event)>;
+    using BatchHandler = std::function<void(std::vector<Event>)>;
 
     struct Options
     {
         // Off leaves only the one-second poll, to show that it alone keeps up (tests and the latency
         // probe); the application always keeps it on.
         bool changeNotifications = true;
+        // A handler that passes batches on to another thread can have the worker wait while this many are
+        // on their way, so that a flood is read as fast as it is handled rather than held in memory all
+        // at once. The receiver calls batchHandled() for each. 0: the worker never waits.
+        int maxBatchesInFlight = 0;
     };
 
+    // Without change notifications the file is polled this often; with them, the poll is only a safety net
+    // for what inotify cannot see (a folder that comes back, a mode change on it), and runs rarely.
     static constexpr Ms pollIntervalMs = 1000;
+    static constexpr Ms safetyPollMs = 30'000;
+    static constexpr std::size_t readChunk = 64 * 1024;
     // A file larger than this when watching begins is emptied, since nothing else ever shortens it. A
     // symbolic link at the path is read through but never emptied: its target is not ours.
     static constexpr std::uintmax_t maxStartBytes = 1'000'000;
 
+    EventsWatcher(std::filesystem::path url, BatchHandler onBatch, Options options);
     EventsWatcher(std::filesystem::path url, Handler onEvent, Options options);
     EventsWatcher(std::filesystem::path url, Handler onEvent)
-        : EventsWatcher(std::move(url), std::move(onEvent), {})
+        : EventsWatcher(std::move(url), std::move(onEvent), Options {})
     {
     }
     // Stops the watcher. Must not run on the watcher's own thread (from inside onEvent).
@@ -72,8 +84,10 @@ public:
     // Ends watching: no onEvent call begins after it returns, the thread is joined and every descriptor
     // closed. Called from inside onEvent, it only asks the worker to finish after that call.
     void stop();
-    // Makes the worker poll at once, as its one-second timer does.
+    // Makes the worker poll at once, as its timer does.
     void pollSoon();
+    // One batch of a watcher with maxBatchesInFlight has been handled; any thread.
+    void batchHandled();
     // How many polls have finished: a caller that saw it move after a change knows the change was looked at.
     std::uint64_t pollCount() const { return polls_.load(); }
 
@@ -93,9 +107,13 @@ private:
     void watchFolder();
     bool drainNotifications();
     void log(const std::string& message) const;
+    void wake();
+    // Waits while maxBatchesInFlight batches are on their way; false when stopping.
+    bool waitForRoom();
 
     const std::filesystem::path url_;
     const Handler onEvent_;
+    const BatchHandler onBatch_;
     const Options options_;
     std::function<void(const std::string&)> log_;
     Ms historySince_ = 0;
@@ -107,6 +125,7 @@ private:
     std::atomic<bool> pollRequested_ {false};
     std::atomic<bool> watching_ {false};
     std::atomic<std::uint64_t> polls_ {0};
+    std::atomic<int> inFlight_ {0};
     bool started_ = false;
 
     // Worker-thread state. The identity (device, inode, held by an O_PATH anchor) stands for the file

@@ -15,8 +15,8 @@ namespace ferrovel {
 
 // Calls handler on the main thread whenever the microphone may have changed: a recording stream opened or
 // closed on the default source, or the default source itself changed, or the sound server came or went.
-// The handler is told nothing more; it asks Microphone::isInUse and serverUp(). Create, start and destroy
-// it on the main thread.
+// The handler is told nothing more; it reads inUse() and serverUp(), which the same subscription keeps
+// current, so no question opens a connection of its own. Create, start and destroy it on the main thread.
 class MicrophoneMonitor final
 {
 public:
@@ -37,6 +37,9 @@ public:
     {
         return baseline_ ? std::optional<bool>(state_.server) : std::nullopt;
     }
+    // Whether a program records from it, as the sound server last said; nothing before its first answer.
+    // Without a sound server nothing records.
+    std::optional<bool> inUse() const { return baseline_ ? std::optional<bool>(state_.inUse) : std::nullopt; }
 
 private:
     struct Callbacks; // the sound server's callbacks, on its loop thread

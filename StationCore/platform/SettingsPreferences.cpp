@@ -4,10 +4,12 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <charconv>
 #include <cmath>
 #include <string_view>
+#include <sys/stat.h>
 #include <variant>
 
 namespace ferrovel {
@@ -119,24 +121,39 @@ QString tagged(std::string_view tag, std::string_view text)
 } // namespace
 
 SettingsPreferences::SettingsPreferences()
-    : settings_(
-        QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Ferrovel"), QStringLiteral("Ferrovel"))
 {
+    // Where QSettings keeps the user's INI file. Anything there but a regular file (or a link to one) is
+    // refused before QSettings opens it: a FIFO would block its first read for ever, before the window or
+    // the tray are up. The settings then live in memory for this run.
+    const QString file = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation)
+        + QStringLiteral("/Ferrovel/Ferrovel.ini");
+    struct stat st = {};
+    if (::stat(QFile::encodeName(file).constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        refusal_ = "the settings file " + toStdString(file)
+            + " is not a regular file (a FIFO, a device or a folder); it is left alone and the settings "
+              "are not kept after this run";
+        settings_ = std::make_unique<QSettings>(QString(), QSettings::IniFormat);
+        return;
+    }
+    settings_ = std::make_unique<QSettings>(
+        QSettings::IniFormat, QSettings::UserScope, QStringLiteral("Ferrovel"), QStringLiteral("Ferrovel"));
 }
 
 bool SettingsPreferences::contains(const std::string& key) const
 {
-    return settings_.contains(toQString(key));
+    // A value that cannot be read (a hand-edited "maybe") is no choice of the user's: callers then fall
+    // back to the default, as for a key that was never set.
+    return !std::holds_alternative<Absent>(classify(settings_->value(toQString(key))));
 }
 
 double SettingsPreferences::readDouble(const std::string& key) const
 {
-    return asDouble(classify(settings_.value(toQString(key))));
+    return asDouble(classify(settings_->value(toQString(key))));
 }
 
 std::int64_t SettingsPreferences::readInteger(const std::string& key) const
 {
-    const Stored s = classify(settings_.value(toQString(key)));
+    const Stored s = classify(settings_->value(toQString(key)));
     if (const auto* i = std::get_if<std::int64_t>(&s))
         return *i;
     const double d = asDouble(s);
@@ -148,12 +165,12 @@ std::int64_t SettingsPreferences::readInteger(const std::string& key) const
 
 bool SettingsPreferences::readBool(const std::string& key) const
 {
-    return asDouble(classify(settings_.value(toQString(key)))) != 0.0;
+    return asDouble(classify(settings_->value(toQString(key)))) != 0.0;
 }
 
 std::optional<std::string> SettingsPreferences::readData(const std::string& key) const
 {
-    Stored s = classify(settings_.value(toQString(key)));
+    Stored s = classify(settings_->value(toQString(key)));
     if (auto* bytes = std::get_if<std::string>(&s))
         return std::move(*bytes);
     return std::nullopt;
@@ -161,7 +178,7 @@ std::optional<std::string> SettingsPreferences::readData(const std::string& key)
 
 std::optional<std::int64_t> SettingsPreferences::readStoredInteger(const std::string& key) const
 {
-    const Stored s = classify(settings_.value(toQString(key)));
+    const Stored s = classify(settings_->value(toQString(key)));
     if (const auto* i = std::get_if<std::int64_t>(&s))
         return *i;
     return std::nullopt;
@@ -193,21 +210,23 @@ void SettingsPreferences::writeData(const std::string& key, const std::string& b
 
 void SettingsPreferences::remove(const std::string& key)
 {
-    settings_.remove(toQString(key));
+    settings_->remove(toQString(key));
     flush();
 }
 
 void SettingsPreferences::store(const std::string& key, const QVariant& value)
 {
-    settings_.setValue(toQString(key), value);
+    settings_->setValue(toQString(key), value);
     flush();
 }
 
 void SettingsPreferences::flush()
 {
-    settings_.sync();
+    settings_->sync();
     // The store is the user's alone: the file 0600, its folder 0700.
-    const QString file = settings_.fileName();
+    const QString file = settings_->fileName();
+    if (file.isEmpty())
+        return;
     QFile::setPermissions(file, QFile::ReadOwner | QFile::WriteOwner);
     QFile::setPermissions(
         QFileInfo(file).absolutePath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);

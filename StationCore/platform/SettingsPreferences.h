@@ -4,6 +4,10 @@
 
 #include <QSettings>
 
+#include <memory>
+#include <optional>
+#include <string>
+
 namespace ferrovel {
 
 // The user's preferences store: QSettings in INI format at $XDG_CONFIG_HOME/Ferrovel/Ferrovel.ini, written
@@ -31,14 +35,17 @@ public:
     void writeData(const std::string& key, const std::string& bytes) override;
     void remove(const std::string& key) override;
 
-    QString fileName() const { return settings_.fileName(); }
+    QString fileName() const { return settings_->fileName(); }
+    // Why the settings file was left alone, when it was.
+    const std::optional<std::string>& refusal() const { return refusal_; }
 
 private:
     void store(const std::string& key, const QVariant& value);
     // Writes through at once, so a crash or another process never misses a change.
     void flush();
 
-    QSettings settings_;
+    std::optional<std::string> refusal_;
+    std::unique_ptr<QSettings> settings_;
 };
 
 } // namespace ferrovel

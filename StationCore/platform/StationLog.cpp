@@ -59,28 +59,44 @@ void StationLog::write(std::string_view message)
 
     files::makeFolders(url_.parent_path());
     // Opening with O_APPEND | O_CREAT covers both an existing file and a missing one. O_NONBLOCK keeps a
-    // FIFO put in the log's place from blocking the writer; only a regular file is written.
-    const int fd = ::open(url_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0600);
-    if (fd < 0)
+    // FIFO put in the log's place from blocking the writer; only a regular file is written. O_NOFOLLOW:
+    // a link there could name any file of the user's (a .bashrc would run our lines as commands).
+    const int fd
+        = ::open(url_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        if (errno == ELOOP)
+            toStandardError(line, "is a symbolic link");
         return;
+    }
     struct stat st = {};
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
         files::writeAll(fd, line);
+    else
+        toStandardError(line, "is not a regular file");
     ::close(fd);
+}
+
+void StationLog::toStandardError(const std::string& line, const char* why)
+{
+    // Once the reason, then each line that did not go to the file.
+    if (!toldWhy_) {
+        toldWhy_ = true;
+        const std::string reason = "ferrovel: the log " + url_.string() + " " + why
+            + ", so it is left alone and the log goes here\n";
+        (void)!::write(STDERR_FILENO, reason.data(), reason.size());
+    }
+    (void)!::write(STDERR_FILENO, line.data(), line.size());
 }
 
 void StationLog::trimIfLarge()
 {
     std::lock_guard guard(lock_);
-    struct stat st = {};
-    if (::stat(url_.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return;
-    if (static_cast<std::uintmax_t>(st.st_size) <= maxBytes)
-        return;
-    const int fd = ::open(url_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    // The size is the opened file's own: never a link's target (emptying that would lose the user's file).
+    const int fd = ::open(url_.c_str(), O_WRONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0)
         return;
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+    struct stat st = {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && static_cast<std::uintmax_t>(st.st_size) > maxBytes)
         (void)::ftruncate(fd, 0);
     ::close(fd);
 }

@@ -37,6 +37,10 @@ public:
     static std::string timestamp(Ms wallMs);
 
 private:
+    // A line the file could not take, to standard error with the reason the first time.
+    void toStandardError(const std::string& line, const char* why);
+
+    bool toldWhy_ = false;
     std::mutex lock_;
     std::filesystem::path url_;
     WallClock now_;

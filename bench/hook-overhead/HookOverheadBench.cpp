@@ -5,6 +5,8 @@
 //   bashHook/<setup>  the same in bash (300 commands for the date-forking hook): PS0, the DEBUG trap and
 //                     PROMPT_COMMAND around each command; simple_* is per simple command inside one
 //                     running line (a loop typed at the prompt)
+//   fishHook/<setup>  the same in fish (300 commands for the date-forking hook): the fish_preexec and
+//                     fish_postexec events around each command
 //   HookProgram       ferrovel-hook per agent event, from spawn to exit (median and 90th percentile)
 //   SpawnTrue         /bin/true spawned the same way: what any process start costs on this machine
 //   HookMapping       the same payload mapped and formatted in process, without the process around it
@@ -63,7 +65,8 @@ std::string capture(const std::string& command)
 }
 
 // Runs `loop` in `shell` (its command line up to the script) with one setup and reads the µs per command
-// it prints; then counts the forks of a shorter run under strace.
+// it prints; then counts the forks of a shorter run under strace (new processes only: fish starts
+// threads of its own, which cost no process).
 void shellHook(benchmark::State& state, const std::string& shell, const char* loop, const char* hookFile,
     const std::string& mode, int commands)
 {
@@ -92,7 +95,9 @@ void shellHook(benchmark::State& state, const std::string& shell, const char* lo
             std::ifstream in(log);
             std::size_t count = 0;
             for (std::string line; std::getline(in, line);)
-                count += line.find("clone") != std::string::npos || line.find("fork") != std::string::npos;
+                count += (line.find("clone") != std::string::npos || line.find("fork") != std::string::npos)
+                    && line.find("CLONE_THREAD") == std::string::npos
+                    && line.find("resumed>") == std::string::npos;
             return static_cast<double>(count);
         };
         state.counters["forks_per_command"] = (forks(counted) - forks(1)) / (counted - 1);
@@ -107,6 +112,11 @@ void zshHook(benchmark::State& state, const std::string& mode, int commands)
 void bashHook(benchmark::State& state, const std::string& mode, int commands)
 {
     shellHook(state, "bash --norc -i", HOOK_BENCH_BASH_LOOP, HOOK_BENCH_BASH_HOOK, mode, commands);
+}
+
+void fishHook(benchmark::State& state, const std::string& mode, int commands)
+{
+    shellHook(state, "fish -N -i", HOOK_BENCH_FISH_LOOP, HOOK_BENCH_FISH_HOOK, mode, commands);
 }
 
 // Spawns `program` with the payload on stdin and waits, `iterations` times; median and 90th percentile.
@@ -189,6 +199,13 @@ BENCHMARK_CAPTURE(bashHook, simple_ferrovel, std::string("simple-ferrovel"), 100
 BENCHMARK_CAPTURE(bashHook, simple_no_hook, std::string("simple-none"), 100000)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(fishHook, ferrovel, std::string("ferrovel"), 3000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(fishHook, forks_date, std::string("date"), 300)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(fishHook, no_hook, std::string("none"), 3000)->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(HookProgram)->Iterations(500)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SpawnTrue)->Iterations(500)->Unit(benchmark::kMicrosecond);
 BENCHMARK(HookMapping)->Unit(benchmark::kMicrosecond);

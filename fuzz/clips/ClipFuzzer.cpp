@@ -1,5 +1,5 @@
 // Decodes arbitrary bytes as a clip file. Whatever comes in, the decoder answers with sound, "no audio" or
-// an error, and sound is always whole frames of finite samples.
+// an error, and sound is always whole frames of finite samples within full scale.
 #include "platform/ClipDecoder.h"
 
 #include <cmath>
@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (clip->samples.empty() || clip->samples.size() % ferrovel::PcmFormat::channels != 0)
             std::abort();
         for (float s : clip->samples) {
-            if (!std::isfinite(s))
+            if (!std::isfinite(s) || std::fabs(s) > 1.0f)
                 std::abort();
         }
     }

@@ -8,6 +8,8 @@
 //   ferrovel-hook uninstall-zsh RC     add or remove the block in .zshrc that sources HOOKFILE
 //   ferrovel-hook install-bash RC HOOKFILE
 //   ferrovel-hook uninstall-bash RC    the same for .bashrc
+//   ferrovel-hook install-fish RC HOOKFILE
+//   ferrovel-hook uninstall-fish RC    the same for fish's config.fish, in fish's words
 
 #include "AgentHook.h"
 #include "ClaudeSettings.h"
@@ -89,9 +91,10 @@ int editClaude(bool install, const std::optional<std::string>& agentVersion)
         return fail(error);
     const std::string& path = *target;
     bool missing = false;
-    const auto text = HookFiles::readFile(path, &missing);
+    std::string why;
+    const auto text = HookFiles::readFile(path, &missing, &why);
     if (!text && !missing)
-        return fail("cannot read " + path + "; it was left unchanged");
+        return fail("cannot read " + path + ": " + why + "; it was left unchanged");
     if (!text && !install) {
         std::printf("Claude Code: no settings file, nothing to remove\n");
         return 0;
@@ -126,8 +129,10 @@ int editClaude(bool install, const std::optional<std::string>& agentVersion)
     return 0;
 }
 
-// The block is the same for both shells; `shell` names the one in the messages.
-int editZsh(const std::string& rcPath, const std::optional<std::string>& hookFile, const char* shell = "zsh")
+// The block is the same for zsh and bash, and says the same in fish's words; `shell` names the one in
+// the messages.
+int editRc(const std::string& rcPath, const std::optional<std::string>& hookFile, const char* shell,
+    ZshRc::Syntax syntax = ZshRc::Syntax::zsh)
 {
     std::string error;
     const auto target = HookFiles::editTarget(rcPath, error);
@@ -135,10 +140,12 @@ int editZsh(const std::string& rcPath, const std::optional<std::string>& hookFil
         return fail(error);
     const std::string& path = *target;
     bool missing = false;
-    const auto text = HookFiles::readFile(path, &missing);
+    std::string why;
+    const auto text = HookFiles::readFile(path, &missing, &why);
     if (!text && !missing)
-        return fail("cannot read " + path + "; it was left unchanged");
-    const auto edit = hookFile ? ZshRc::withBlock(text, *hookFile) : ZshRc::withoutBlock(text);
+        return fail("cannot read " + path + ": " + why + "; it was left unchanged");
+    const auto edit
+        = hookFile ? ZshRc::withBlock(text, *hookFile, syntax) : ZshRc::withoutBlock(text, syntax);
     if (!edit.error.empty())
         return fail(path + " was left unchanged: " + edit.error);
     if (!edit.changed) {
@@ -165,7 +172,9 @@ int usage()
         "       ferrovel-hook install-zsh RC HOOKFILE\n"
         "       ferrovel-hook uninstall-zsh RC\n"
         "       ferrovel-hook install-bash RC HOOKFILE\n"
-        "       ferrovel-hook uninstall-bash RC\n");
+        "       ferrovel-hook uninstall-bash RC\n"
+        "       ferrovel-hook install-fish RC HOOKFILE\n"
+        "       ferrovel-hook uninstall-fish RC\n");
     return 2;
 }
 
@@ -183,13 +192,17 @@ int main(int argc, char** argv)
         if (args[0] == "uninstall-claude" && args.size() == 1)
             return editClaude(false, std::nullopt);
         if (args[0] == "install-zsh" && args.size() == 3)
-            return editZsh(args[1], args[2]);
+            return editRc(args[1], args[2], "zsh");
         if (args[0] == "uninstall-zsh" && args.size() == 2)
-            return editZsh(args[1], std::nullopt);
+            return editRc(args[1], std::nullopt, "zsh");
         if (args[0] == "install-bash" && args.size() == 3)
-            return editZsh(args[1], args[2], "bash");
+            return editRc(args[1], args[2], "bash");
         if (args[0] == "uninstall-bash" && args.size() == 2)
-            return editZsh(args[1], std::nullopt, "bash");
+            return editRc(args[1], std::nullopt, "bash");
+        if (args[0] == "install-fish" && args.size() == 3)
+            return editRc(args[1], args[2], "fish", ZshRc::Syntax::fish);
+        if (args[0] == "uninstall-fish" && args.size() == 2)
+            return editRc(args[1], std::nullopt, "fish", ZshRc::Syntax::fish);
     } catch (const std::exception& e) {
         return fail(e.what());
     }

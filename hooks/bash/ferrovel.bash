@@ -21,6 +21,10 @@
 
 [[ $- == *i* ]] || return 0
 (( ${BASH_VERSINFO[0]:-0} >= 5 )) || return 0
+# The hook needs both PS0 and PROMPT_COMMAND; a user who made either one readonly keeps it as it is, and
+# the hook stays off without a word. (Under `set -u` an unset readonly variable cannot be asked.)
+[[ $- != *u* ]] || { set +u; _ferrovel_nounset=1; }
+[[ ${PS0@a} != *r* && ${PROMPT_COMMAND@a} != *r* ]] || { [[ -z ${_ferrovel_nounset-} ]] || set -u; return 0; }
 
 # Parse the rest with aliases off, so that a user's aliases cannot reshape the functions below. Builtins
 # are called through `builtin`, since users do define functions named like them.
@@ -32,6 +36,11 @@ _ferrovel_file=${BASH_SOURCE[0]}
 [[ $_ferrovel_file == /* ]] || _ferrovel_file=$PWD/$_ferrovel_file
 _ferrovel_dir=${_ferrovel_file%/*}
 _ferrovel_events=$_ferrovel_dir/events.ndjson
+# The installed program that reads the events, as it recorded itself (a build-tree run records none). Once it
+# is removed the hook stays quiet, so the file stops growing with nobody to read it: one stat per command.
+_ferrovel_app=
+[[ -f $_ferrovel_dir/app-path && ! -L $_ferrovel_dir/app-path ]] &&
+  { \builtin read -r _ferrovel_app <"$_ferrovel_dir/app-path" || :; } 2>/dev/null
 # Where history is read back: private to this shell, in memory when the session has a runtime folder.
 if [[ -n ${XDG_RUNTIME_DIR-} && -d $XDG_RUNTIME_DIR && -O $XDG_RUNTIME_DIR && -w $XDG_RUNTIME_DIR ]]; then
   _ferrovel_scratch=$XDG_RUNTIME_DIR/ferrovel-bash.$$
@@ -64,9 +73,9 @@ _ferrovel_armed=0 _ferrovel_us=0 _ferrovel_hist=0
 _ferrovel_last_hist=${_ferrovel_last_hist-0} _ferrovel_last_text=${_ferrovel_last_text-}
 _ferrovel_last_first=${_ferrovel_last_first-}
 _ferrovel_status=0 _ferrovel_ready=0 _ferrovel_nil=
-_ferrovel_ps0='${_ferrovel_nil:(_ferrovel_armed=1,_ferrovel_hist=HISTCMD,_ferrovel_us=${EPOCHREALTIME//[![:digit:]]/},0):0}'
+_ferrovel_ps0='${_ferrovel_nil:(_ferrovel_armed=1,_ferrovel_hist=HISTCMD,_ferrovel_us=${EPOCHREALTIME//[^0-9]/},0):0}'
 _ferrovel_entry='_ferrovel_prompt "$_" && : "$_"'
-_ferrovel_solo='(( _ferrovel_armed == 0 )) || { _ferrovel_debug; (( ${#FUNCNAME[@]} )) || { builtin trap - DEBUG; _ferrovel_off=1; }; }'
+_ferrovel_solo='(( _ferrovel_armed == 0 )) || { _ferrovel_debug; [[ -n ${FUNCNAME[0]+in} ]] || { builtin trap - DEBUG; _ferrovel_off=1; }; }'
 _ferrovel_off=0
 [[ -v FERROVEL_SKIP ]] || FERROVEL_SKIP=()
 
@@ -113,8 +122,12 @@ _ferrovel_cut_escape='(^|[^\\])(\\\\)*(\\(u[0-9a-f]{0,3})?)$'
 _ferrovel_cut_char=$'([\xc0-\xff][\x80-\xbf]*)$'
 # A character that ends a command in a list or pipeline.
 _ferrovel_operators='[|&;(){}]'
-# A quoted string, in single or double quotes.
-_ferrovel_quoted=$'\'[^\']*\'|"([^"\\\\]|\\\\.)*"'
+# From the start: text outside quotes (a backslash escapes the character after it), then a string in
+# single or double quotes.
+_ferrovel_quoted=$'^(([^\'"\\\\]|\\\\.)*)(\'[^\']*\'|"([^"\\\\]|\\\\.)*")'
+# How much of a line the skip lists look at: a program that takes over the terminal shows in the first
+# few commands of a line, and every quoted string costs a copy of what is left.
+_ferrovel_skip_bytes=2048
 
 # REPLY = the longest prefix of $1 whose JSON string form (the inside of the quotes) takes at most $2
 # bytes, in that form: cut at a character, never inside an escape. Invalid UTF-8 becomes U+FFFD.
@@ -203,15 +216,27 @@ _ferrovel_bare() {
 # level of aliases, in every part of a list or pipeline.
 _ferrovel_skipped() {
   local -
-  local line=$1 part w name IFS
+  local line=$1 part w name IFS rest
   local -a words parts more
   local -i expanded=0 i
   # Words are split here, never expanded as file names.
   set -f
-  # Quoted text is an argument, never a command; then every operator ends a part.
-  while [[ $line == *[\'\"]* && $line =~ $_ferrovel_quoted ]]; do
-    line=${line/"${BASH_REMATCH[0]}"/Q}
-  done
+  # Quoted text is an argument, never a command; then every operator ends a part. Each quoted string is
+  # taken off the front of what is left, in bytes: one pass over the text.
+  if [[ $line == *[\'\"]* ]]; then
+    local LC_ALL=C
+    (( ${#line} <= _ferrovel_skip_bytes )) || line=${line:0:_ferrovel_skip_bytes}
+    rest=$line line=
+    # The pattern is tried on the next 512 bytes first: matching costs what the text it is given takes.
+    while [[ ${rest:0:512} =~ $_ferrovel_quoted ]] || (( ${#rest} > 512 )) && [[ $rest =~ $_ferrovel_quoted ]]; do
+      line+=${BASH_REMATCH[1]}Q
+      rest=${rest:${#BASH_REMATCH[0]}}
+    done
+    # A quote left open here was cut off at the limit, or opens a comment's text: what follows it
+    # runs no command that could be told apart.
+    (( ${#1} <= _ferrovel_skip_bytes )) || rest=${rest%%[\'\"]*}
+    line+=$rest
+  fi
   line=${line//$_ferrovel_operators/$'\n'}
   IFS=$'\n'
   parts=($line)
@@ -243,30 +268,57 @@ _ferrovel_skipped() {
   return 1
 }
 
+# REPLY = the name of the program that command text $1 runs first: its first word that is not an
+# assignment, a prefix word, an option of one or a number (an option's value, as in `nice -n 5`), without
+# quotes and without its folder; for a line of
+# assignments only, the first variable's name and `=`. All that is shown of a line the user kept out of
+# history: the arguments are where secrets go (`  export TOKEN=...`, `  curl -H 'Authorization: ...'`).
+_ferrovel_program() {
+  local -
+  local w IFS=$' \t\n' first=
+  set -f
+  local -a words=(${1//$_ferrovel_operators/ })
+  REPLY=
+  for w in "${words[@]}"; do
+    if [[ $w == [[:alpha:]_]*=* && ${w%%=*} != *[![:alnum:]_]* ]]; then
+      [[ -n $first ]] || first=${w%%=*}=
+    elif [[ -z ${_ferrovel_prefix_set[$w]-} && $w != -* && $w == *[![:digit:]]* ]]; then
+      w=${w//[\'\"\\]/}
+      REPLY=${w##*/}
+      break
+    fi
+  done
+  [[ -n $REPLY ]] || REPLY=$first
+  REPLY=${REPLY:0:255}
+  return 0
+}
+
 # The start of the line PS0 armed. $1 is the first simple command it runs here, as bash shows it, or
 # empty when it runs none in this shell. Written as few statements as it can be: each costs bash some
 # microseconds, and this runs on every command line.
 _ferrovel_start() {
   _ferrovel_pending=
-  [[ -z ${FERROVEL_HOOK_OFF-} ]] || return 0
+  [[ -z ${FERROVEL_HOOK_OFF-} && ( -z $_ferrovel_app || -e $_ferrovel_app ) ]] || return 0
   # A prompt tool loaded later may have replaced PROMPT_COMMAND: the stop needs our entry.
-  [[ ${PROMPT_COMMAND[*]-} == *_ferrovel_prompt* ]] || _ferrovel_add_prompt
+  # A start that no stop would follow stays out.
+  [[ ${PROMPT_COMMAND[*]-} == *_ferrovel_prompt* ]] || _ferrovel_add_prompt || return 0
   local text= cmd=$1 folder=$PWD id w
   # The newest history entry is this line, unless history left it out (ignorespace, HISTIGNORE) or
   # erased an older copy of it (erasedups): in both cases the history number stays. An entry that
   # changed is this line; an unchanged entry is this line again if the line runs the same first command
   # as when that entry was new. Anything else is a line history does not hold, known only by that
-  # first command (as bash shows it, aliases expanded). The scratch file is overwritten in place and the
-  # entry ends at a NUL: truncating a file and writing it again makes ext4 flush it to disk, which would
-  # cost more than all the rest.
-  if [[ -o history && ! -L $_ferrovel_scratch && ( -f $_ferrovel_scratch || ! -e $_ferrovel_scratch ) ]] &&
-    { builtin fc -ln -1 && builtin printf '\0'; } 2>/dev/null 1<>"$_ferrovel_scratch"; then
-    IFS= builtin read -r -d '' text <"$_ferrovel_scratch" || :
-    # fc puts a tab and a space before the entry and a newline after it.
-    text=${text#$'\t '}
-    text=${text%$'\n'}
-    (( _ferrovel_hist != _ferrovel_last_hist )) || [[ $text != "$_ferrovel_last_text" || $1 == "$_ferrovel_last_first" ]] &&
+  # first command (as bash shows it, aliases expanded), and shown by its program's name alone: the user
+  # kept it out of history (a leading space under ignorespace, or HISTIGNORE), the usual way to type a
+  # secret. The scratch file is overwritten in place and the entry ends at a NUL: truncating a file and
+  # writing it again makes ext4 flush it to disk, which would cost more than all the rest.
+  if [[ -o history ]] && _ferrovel_history; then
+    if (( _ferrovel_hist != _ferrovel_last_hist )) || [[ $text != "$_ferrovel_last_text" || $1 == "$_ferrovel_last_first" ]]; then
       cmd=$text _ferrovel_last_first=$1
+    else
+      local REPLY
+      _ferrovel_program "$1"
+      cmd=$REPLY
+    fi
     _ferrovel_last_hist=$_ferrovel_hist _ferrovel_last_text=$text
   fi
   w=${cmd#"${cmd%%[![:space:]]*}"}
@@ -301,6 +353,17 @@ _ferrovel_start() {
     { builtin printf '%s' "{\"v\":1,\"ts\":$(( _ferrovel_us / 1000 )),\"src\":\"shell\",\"id\":\"$id\",\"event\":\"start\",\"cmd\":\"$cmd\",\"folder\":\"$folder\"$_ferrovel_term}"$'\n' >>"$_ferrovel_events" || :; } 2>/dev/null
   _ferrovel_pending=$id _ferrovel_pending_exits=0
   [[ $cmd$1 != *exit* && $cmd$1 != *logout* ]] || _ferrovel_pending_exits=1
+  return 0
+}
+
+# text = the newest history entry, empty when history holds none; false when it cannot be read.
+_ferrovel_history() {
+  [[ ! -L $_ferrovel_scratch && ( -f $_ferrovel_scratch || ! -e $_ferrovel_scratch ) ]] &&
+    { builtin fc -ln -1 2>/dev/null; builtin printf '\0'; } 2>/dev/null 1<>"$_ferrovel_scratch" || return 1
+  IFS= builtin read -r -d '' text <"$_ferrovel_scratch" || :
+  # fc puts a tab and a space before the entry (a tab alone in posix mode) and a newline after it.
+  [[ -o posix ]] && text=${text#$'\t'} || text=${text#$'\t '}
+  text=${text%$'\n'}
   return 0
 }
 
@@ -341,7 +404,7 @@ _ferrovel_prompt() {
       { builtin printf '%s' "{\"v\":1,\"ts\":$(( ${EPOCHREALTIME//[![:digit:]]/} / 1000 )),\"src\":\"shell\",\"id\":\"$_ferrovel_pending\",\"event\":\"stop\",\"exit\":$_ferrovel_status}"$'\n' >>"$_ferrovel_events" || :; } 2>/dev/null
     _ferrovel_pending=
   }
-  [[ ${PS0-} == *"$_ferrovel_ps0"* ]] || PS0=$_ferrovel_ps0${PS0-}
+  [[ ${PS0-} == *"$_ferrovel_ps0"* ]] || _ferrovel_add_ps0
   (( _ferrovel_off == 0 )) || { _ferrovel_off=0; builtin trap "$_ferrovel_solo" DEBUG; }
   return "$_ferrovel_status"
 }
@@ -365,12 +428,25 @@ _ferrovel_restore() {
   return "$1"
 }
 
+# Both put our entry back where a prompt tool took it out; a variable the user has made readonly since
+# is left alone, and the hook misses what it needed, silently (false: the entry is not there).
 _ferrovel_add_prompt() {
+  local -
+  set +u
+  [[ ${PROMPT_COMMAND@a} != *r* ]] || return 1
   if [[ -n ${PROMPT_COMMAND+set} && ${PROMPT_COMMAND@a} == *a* ]]; then
     PROMPT_COMMAND=("$_ferrovel_entry" "${PROMPT_COMMAND[@]}")
   else
     PROMPT_COMMAND=$_ferrovel_entry${PROMPT_COMMAND:+$'\n'$PROMPT_COMMAND}
   fi
+  return 0
+}
+
+_ferrovel_add_ps0() {
+  local -
+  set +u
+  [[ ${PS0@a} == *r* ]] || PS0=$_ferrovel_ps0${PS0-}
+  return 0
 }
 
 # _ferrovel_text = the trap text in `trap -p NAME` output ($1 = NAME) that the caller wrote to the scratch
@@ -419,6 +495,14 @@ _ferrovel_exit_trap() {
 _ferrovel_setup() {
   _ferrovel_ready=1
   _ferrovel_exit_trap
+  # What history holds before the first line, which PS0 then compares with: the saved history loaded
+  # after the start-up files, or nothing. A first line kept out of history is then seen as such, not
+  # shown as the last line of an earlier session. Its whole text stands for its first command, so that
+  # the same line again (kept out by ignoredups) is still told apart from one with another first command.
+  local text=
+  _ferrovel_last_hist=$HISTCMD
+  _ferrovel_history || :
+  _ferrovel_last_text=$text _ferrovel_last_first=$text
 }
 
 # The DEBUG trap is read here, outside any function.
@@ -430,8 +514,9 @@ _ferrovel_exit_trap
 [[ ${PROMPT_COMMAND[*]-} == *_ferrovel_prompt* ]] || _ferrovel_add_prompt
 # First in PS0: a prompt tool that leaves a trailing backslash there (VTE's on some systems) would
 # otherwise turn our expansion into text.
-[[ ${PS0-} == *"$_ferrovel_ps0"* ]] || PS0=$_ferrovel_ps0${PS0-}
+[[ ${PS0-} == *"$_ferrovel_ps0"* ]] || _ferrovel_add_ps0
 
 (( _ferrovel_aliases )) && \builtin shopt -s expand_aliases
-\builtin unset _ferrovel_aliases
+[[ -z ${_ferrovel_nounset-} ]] || set -u
+\builtin unset _ferrovel_aliases _ferrovel_nounset
 return 0

@@ -1,5 +1,5 @@
 #!/bin/sh
-# Ferrovel's setup: installs the zsh and bash hooks and the Claude Code hook that feed the departure
+# Ferrovel's setup: installs the zsh, bash and fish hooks and the Claude Code hook that feed the departure
 # board, and records what it installed in ~/.ferrovel/setup.json. With --uninstall it takes them out again.
 # Running it again is harmless: it leaves one of everything.
 
@@ -52,6 +52,16 @@ zsh_rc() {
   echo "${dir:-$HOME}/.zshrc"
 }
 
+# fish's config.fish, in the folder fish itself names: $XDG_CONFIG_HOME/fish or ~/.config/fish.
+fish_rc() {
+  dir=
+  if command -v fish >/dev/null 2>&1; then
+    dir=$(fish --no-config -c 'printf "%s\n" $__fish_config_dir' </dev/null 2>/dev/null | tail -n 1)
+  fi
+  [ -n "$dir" ] || dir=${XDG_CONFIG_HOME:-$HOME/.config}/fish
+  echo "$dir/config.fish"
+}
+
 # The hooks write events.ndjson only when it is a regular file, never through a link (it could name any
 # file of the user's), a FIFO (the writer would wait for a reader) or a folder; so does this script.
 events=$shared/events.ndjson
@@ -67,7 +77,9 @@ if [ "$mode" = uninstall ]; then
   "$hook" uninstall-claude || problem "the Claude Code hooks could not be removed (see above)"
   "$hook" uninstall-zsh "$(zsh_rc)" || problem "the zsh hook could not be removed (see above)"
   "$hook" uninstall-bash "$HOME/.bashrc" || problem "the bash hook could not be removed (see above)"
-  rm -f -- "$shared/ferrovel.zsh" "$shared/ferrovel.bash" "$shared/setup.json" || problem "cannot remove files in $shared"
+  "$hook" uninstall-fish "$(fish_rc)" || problem "the fish hook could not be removed (see above)"
+  rm -f -- "$shared/ferrovel.zsh" "$shared/ferrovel.bash" "$shared/ferrovel.fish" "$shared/setup.json" ||
+    problem "cannot remove files in $shared"
   if [ "$failed" = true ]; then
     echo "Some of Ferrovel's hooks could not be removed (see above)." >&2
     exit 1
@@ -135,6 +147,29 @@ else
   problem "the bash hook could not be added (see above)"
 fi
 
+# The fish hook, the same way, from one marked block in config.fish. A fish that never ran has no
+# folder of its own yet; it is made here as fish would make it at its first start.
+install_fish() {
+  tmp=$(mktemp "$shared/.ferrovel.fish.XXXXXX") || return 1
+  if ! cp -- "$here/ferrovel.fish" "$tmp" || ! chmod 600 -- "$tmp" || ! mv -f -- "$tmp" "$shared/ferrovel.fish"; then
+    rm -f -- "$tmp"
+    echo "cannot copy the fish hook into $shared" >&2
+    return 1
+  fi
+  rc=$(fish_rc)
+  mkdir -p -- "$(dirname -- "$rc")" || return 1
+  "$hook" install-fish "$rc" "$shared/ferrovel.fish"
+}
+
+fish=false
+if ! command -v fish >/dev/null 2>&1; then
+  echo "fish: not installed, so no fish hook"
+elif install_fish; then
+  fish=true
+else
+  problem "the fish hook could not be added (see above)"
+fi
+
 # The events file exists from now on, private to the user.
 events_ok=false
 if events_writable; then
@@ -152,7 +187,8 @@ esac
 
 # What went in, including a partial setup.
 tmp=$(mktemp "$shared/.setup.json.XXXXXX") || fail "cannot write in $shared"
-if ! printf '{"setupVersion":2,"claude":%s,"zsh":%s,"bash":%s,"at":%s}\n' "$claude" "$zsh" "$bash" "$at" >"$tmp" ||
+if ! printf '{"setupVersion":2,"claude":%s,"zsh":%s,"bash":%s,"fish":%s,"at":%s}\n' "$claude" "$zsh" "$bash" "$fish" \
+  "$at" >"$tmp" ||
   ! mv -f -- "$tmp" "$shared/setup.json"; then
   rm -f -- "$tmp"
   fail "cannot write $shared/setup.json"
@@ -175,9 +211,14 @@ if [ "$failed" = true ]; then
   echo "Ferrovel's setup did not finish (see above); what did go in is recorded in $shared/setup.json." >&2
   exit 1
 fi
-case $zsh$bash in
-  truetrue) echo "Done. Ferrovel's board hears from Claude Code now, and from zsh and bash in every new terminal." ;;
-  truefalse) echo "Done. Ferrovel's board hears from Claude Code now, and from zsh in every new terminal." ;;
-  falsetrue) echo "Done. Ferrovel's board hears from Claude Code now, and from bash in every new terminal." ;;
-  *) echo "Done. Ferrovel's board hears from Claude Code now." ;;
+# The shells with a hook now, in words.
+set --
+[ "$zsh" = true ] && set -- "$@" zsh
+[ "$bash" = true ] && set -- "$@" bash
+[ "$fish" = true ] && set -- "$@" fish
+case $# in
+  0) echo "Done. Ferrovel's board hears from Claude Code now." ;;
+  1) echo "Done. Ferrovel's board hears from Claude Code now, and from $1 in every new terminal." ;;
+  2) echo "Done. Ferrovel's board hears from Claude Code now, and from $1 and $2 in every new terminal." ;;
+  *) echo "Done. Ferrovel's board hears from Claude Code now, and from $1, $2 and $3 in every new terminal." ;;
 esac

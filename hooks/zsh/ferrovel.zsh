@@ -28,6 +28,11 @@ zmodload zsh/datetime 2>/dev/null || return 0
 zmodload zsh/system 2>/dev/null
 
 typeset -g _ferrovel_events=${_ferrovel_file:h}/events.ndjson
+# The installed program that reads the events, as it recorded itself (a build-tree run records none). Once it
+# is removed the hook stays quiet, so the file stops growing with nobody to read it: one stat per command.
+typeset -g _ferrovel_app=
+[[ -f ${_ferrovel_file:h}/app-path && ! -L ${_ferrovel_file:h}/app-path ]] &&
+  { builtin read -r _ferrovel_app <${_ferrovel_file:h}/app-path || : } 2>/dev/null
 # Ids are unique across shells: the pid tells concurrent shells apart, the load time a reused pid (and
 # `exec zsh`), the counter the commands of one shell. Kept on a reload of .zshrc, never exported, so a
 # child shell starts its own series.
@@ -109,13 +114,22 @@ _ferrovel_json() {
     REPLY=$s
     return
   fi
-  # Characters are judged as UTF-8 whatever the user's locale; C.UTF-8 ships with glibc.
+  # Characters are judged as UTF-8 whatever the user's locale and options; C.UTF-8 ships with glibc.
   local LC_ALL=C.UTF-8
+  setopt localoptions multibyte
   (( ${#s} > budget )) && s=${s[1,budget]}
-  if [[ ${#${:-$'\xc3\xa9'}} == 1 && $s == *[[:INVALID:][:INCOMPLETE:]]* ]]; then
+  # The C library also decodes forms beyond U+10FFFF, which are no characters: JSON readers refuse them.
+  if [[ ${#${:-$'\xc3\xa9'}} == 1 ]] && { [[ $s == *[[:INVALID:][:INCOMPLETE:]]* ]] || _ferrovel_beyond $s; }; then
     local out= c
+    local -i n
     for c in ${(s::)s}; do
-      [[ $c == [[:INVALID:][:INCOMPLETE:]] ]] && c=$'\xef\xbf\xbd'
+      if [[ $c == [[:INVALID:][:INCOMPLETE:]] ]]; then
+        c=$'\xef\xbf\xbd'
+      elif (( #c > 0x10ffff )); then
+        # One U+FFFD for each of its four to six bytes, as for any byte that starts no character.
+        (( n = #c > 0x3ffffff ? 6 : #c > 0x1fffff ? 5 : 4 ))
+        c=${(pl:n::\xef\xbf\xbd:)}
+      fi
       out+=$c
     done
     s=$out
@@ -137,6 +151,12 @@ _ferrovel_json() {
     fi
   done
   REPLY=$best
+}
+
+# True when $1 holds the first bytes of a form beyond U+10FFFF.
+_ferrovel_beyond() {
+  setopt localoptions nomultibyte
+  [[ $1 == *($'\xf4'[$'\x90'-$'\xbf']|[$'\xf5'-$'\xfd'])* ]]
 }
 
 # REPLY = $1 escaped for a JSON string, _ferrovel_bytes = its length in bytes.
@@ -224,6 +244,28 @@ _ferrovel_skipped() {
   return 1
 }
 
+# REPLY = the name of the program that the caller's `words` run first: the first word that is not an
+# assignment, a prefix word, an option of one or a number (an option's value, as in `nice -n 5`),
+# unquoted and without its folder; for a line of
+# assignments only, the first variable's name and `=`. All that is shown of a line the user kept out of
+# history: the arguments are where secrets go (`  export TOKEN=...`, `  curl -H 'Authorization: ...'`).
+_ferrovel_program() {
+  local w first=
+  REPLY=
+  for w in $words; do
+    if [[ $w == [[:alpha:]_]*=* && ${w%%=*} != *[^[:alnum:]_]* ]]; then
+      [[ -n $first ]] || first=${w%%=*}=
+    elif [[ $w != (\||\|\||\&\&|\;|\&|\|\&|\&\||\&\!|\;\;|\(|\)|\{|\}|$'\n'|-*) ]] &&
+        [[ $w != <-> ]] && (( ! ${+_ferrovel_prefix_set[$w]} )); then
+      w=${(Q)w}
+      REPLY=${${w//[\'\"\\]/}:t}
+      break
+    fi
+  done
+  [[ -n $REPLY ]] || REPLY=$first
+  REPLY=${REPLY[1,255]}
+}
+
 _ferrovel_preexec() {
   # Plugins loaded after this file may have put their hooks first; an error in a hook stops the ones
   # after it, so keep ours at the front (for the coming prompt too).
@@ -232,7 +274,7 @@ _ferrovel_preexec() {
     preexec_functions=(_ferrovel_preexec ${preexec_functions:#_ferrovel_preexec})
   }
   _ferrovel_pending=
-  [[ -z ${FERROVEL_HOOK_OFF-} && -n ${1:-${3-}} ]] || return 0
+  [[ -z ${FERROVEL_HOOK_OFF-} && -n ${1:-${3-}} && ( -z $_ferrovel_app || -e $_ferrovel_app ) ]] || return 0
   local cmd=${1:-${3-}} w id folder line fd REPLY words
   words=(${=cmd})
   w=${words[1]-}
@@ -251,6 +293,12 @@ _ferrovel_preexec() {
       _ferrovel_bare 2 && return 0
     }
   fi
+  # A line that history leaves out for its leading space shows only its program.
+  [[ $1 == ' '* && -o hist_ignore_space ]] && {
+    words=(${(z)cmd})
+    _ferrovel_program
+    cmd=$REPLY
+  }
   id=$_ferrovel_session-$(( ++_ferrovel_seq ))
   folder=$PWD
   # Plain printable ASCII without quotes or backslashes is its own JSON text; the rest is escaped. The

@@ -4,12 +4,62 @@
 #include "core/LineSplitter.h"
 #include "core/TrainEngine.h"
 
+#include <algorithm>
 #include <limits>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ferrovel::testing {
+
+// The ids of the rows the board shows, found the plain way: every visible train sorted by departure and
+// id; over the limit, finished trains leave first, oldest first, then the latest starters. The engine
+// keeps orders instead, and must pick the same rows.
+inline std::vector<std::string> plainRowIDs(const TrainEngine& engine)
+{
+    std::vector<const Train*> shown;
+    for (const auto& [id, t] : engine.trains())
+        if (t.visible)
+            shown.push_back(&t);
+    std::sort(shown.begin(), shown.end(), [](const Train* a, const Train* b) {
+        return a->runStart != b->runStart ? a->runStart < b->runStart : a->id < b->id;
+    });
+    if (shown.size() > TrainEngine::maxRows) {
+        std::size_t excess = shown.size() - TrainEngine::maxRows;
+        std::erase_if(shown, [&excess](const Train* t) {
+            if (excess == 0 || !isFinished(t->status))
+                return false;
+            --excess;
+            return true;
+        });
+        shown.resize(shown.size() - excess);
+    }
+    std::vector<std::string> ids;
+    for (const Train* t : shown)
+        ids.push_back(t->id);
+    return ids;
+}
+
+// The earliest deadline of any train, found by looking at each.
+inline std::optional<Ms> plainDeadline(const TrainEngine& engine)
+{
+    std::optional<Ms> best;
+    auto consider = [&best](Ms at) {
+        if (!best || at < *best)
+            best = at;
+    };
+    for (const auto& [id, t] : engine.trains()) {
+        if ((!t.visible && !t.isAgent) || (t.visible && t.status == TrainStatus::boarding))
+            consider(saturatingAdd(t.runStart, TrainEngine::boardingMs));
+        if (t.finishedAt)
+            consider(saturatingAdd(*t.finishedAt, TrainEngine::expiryMs));
+        else
+            consider(saturatingAdd(
+                t.lastEvent, t.isAgent ? TrainEngine::staleAgentMs : TrainEngine::staleShellMs));
+    }
+    return best;
+}
 
 // The first broken engine invariant, or an empty text when all hold.
 inline std::string engineInvariantBroken(const TrainEngine& engine, Ms now)
@@ -36,8 +86,16 @@ inline std::string engineInvariantBroken(const TrainEngine& engine, Ms now)
         if (t.visible && !isFinished(t.status) && t.platform && !t.holdsPlatform)
             return "a running train shows a platform it does not hold: " + id;
     }
-    if (engine.rows(now).size() > TrainEngine::maxRows)
+    const std::vector<BoardRow> rows = engine.rows(now);
+    if (rows.size() > TrainEngine::maxRows)
         return "more rows than the board has";
+    std::vector<std::string> rowIDs;
+    for (const BoardRow& row : rows)
+        rowIDs.push_back(row.id);
+    if (rowIDs != plainRowIDs(engine))
+        return "rows differ from the plain choice";
+    if (engine.nextDeadline(now) != plainDeadline(engine))
+        return "the deadline differs from the earliest of the trains'";
     if (engine.nextDeadline(now).has_value() != !engine.trains().empty())
         return "a deadline without trains, or trains without one";
     return {};

@@ -24,6 +24,7 @@
 #include <QTextStream>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -75,7 +76,8 @@ struct Scene
         const Ms now = clock.nowMs();
         if (name == QStringLiteral("done"))
             std::ofstream(home / ".ferrovel/setup.json")
-                << R"({"setupVersion":2,"claude":true,"zsh":true,"bash":true,"at":)" << now << "}";
+                << R"({"setupVersion":2,"claude":true,"zsh":true,"bash":true,"fish":true,"at":)" << now
+                << "}";
         if (name == QStringLiteral("notes"))
             std::ofstream(home / ".ferrovel/setup.json")
                 << R"({"setupVersion":2,"claude":true,"zsh":false,"at":)" << now << "}";
@@ -139,6 +141,11 @@ QImage render(QWidget& view, qreal scale)
 
 int main(int argc, char** argv)
 {
+    // Pictures need no screen: rendering always draws offscreen, with or without a display.
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--render") == 0 || std::strncmp(argv[i], "--render=", 9) == 0)
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     QApplication app(argc, argv);
     QCommandLineParser parser;
     parser.addHelpOption();

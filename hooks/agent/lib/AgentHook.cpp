@@ -174,6 +174,11 @@ std::optional<Event> eventFor(const json& payload, Ms now, const TitleLookup& ti
         return make(Event::Name::wait);
     };
     const std::string tool = stringOr(payload, "tool_name");
+    const auto readTitle = [&] {
+        if (titleOf)
+            if (const auto path = stringAt(payload, "transcript_path"); path && !path->empty())
+                e.title = titleOf(*path);
+    };
 
     if (*hook == "SessionStart") {
         // After a compaction the session carries on mid-turn; a fresh start would reset its run.
@@ -186,9 +191,7 @@ std::optional<Event> eventFor(const json& payload, Ms now, const TitleLookup& ti
             e.note = "background work";
             return make(Event::Name::activity);
         }
-        if (titleOf)
-            if (const auto path = stringAt(payload, "transcript_path"); path && !path->empty())
-                e.title = titleOf(*path);
+        readTitle();
         return make(Event::Name::resume);
     }
     if (*hook == "PreToolUse") {
@@ -219,6 +222,9 @@ std::optional<Event> eventFor(const json& payload, Ms now, const TitleLookup& ti
     }
     if (*hook == "PostToolUse" || *hook == "PostToolUseFailure") {
         e.cause = isHandback(tool) ? "handback" : "tool";
+        // The client writes a new session's title while its first turn runs, after the prompt's hook:
+        // each tool's end is the next chance for the row to get it.
+        readTitle();
         return make(Event::Name::resume);
     }
     if (*hook == "Stop") {
@@ -234,9 +240,25 @@ std::optional<Event> eventFor(const json& payload, Ms now, const TitleLookup& ti
         e.exit = 1;
         return make(Event::Name::stop);
     }
-    if (*hook == "PreCompact") {
-        e.note = "compacting";
-        return make(Event::Name::activity);
+    if (*hook == "Interrupt") {
+        // A turned-down permission or Esc ends the turn, and no Stop follows: the turn is over the way a
+        // finished one is, since the user ended it. A subagent's interruption leaves the turn running.
+        if (payload.contains("agent_id"))
+            return std::nullopt;
+        if (backgroundWorkRunning(payload))
+            e.cause = "background";
+        else
+            e.exit = 0;
+        return make(Event::Name::stop);
+    }
+    if (*hook == "PreCompact" || *hook == "PostCompact") {
+        // Only an automatic compaction runs inside a turn. A manual one is the user's command at the
+        // prompt: the session stays as it was (a finished turn stays departed).
+        if (stringOr(payload, "trigger") != "auto")
+            return std::nullopt;
+        if (*hook == "PreCompact")
+            e.note = "compacting";
+        return make(Event::Name::activity); // after it, no note: the row says the turn runs on
     }
     if (*hook == "SessionEnd")
         return make(Event::Name::end);

@@ -21,8 +21,10 @@ struct Gate
 };
 
 // The agent version that introduced each hook event we use. PostToolUseFailure has no changelog entry;
-// it appeared between 2.1.10 and 2.1.33, so the later one is taken.
-constexpr std::array<Gate, 11> gates = {{
+// it appeared between 2.1.10 and 2.1.33, so the later one is taken. Interrupt: the first published version
+// whose list of hook events (the client prints it when a settings file names one it does not know) holds
+// it; 2.1.332 does not.
+constexpr std::array<Gate, 13> gates = {{
     {"SessionStart", {1, 0, 62}},
     {"UserPromptSubmit", {1, 0, 54}},
     {"PreToolUse", {1, 0, 38}},
@@ -32,7 +34,9 @@ constexpr std::array<Gate, 11> gates = {{
     {"PostToolUseFailure", {2, 1, 33}},
     {"Stop", {1, 0, 38}},
     {"StopFailure", {2, 1, 78}},
+    {"Interrupt", {2, 1, 337}},
     {"PreCompact", {1, 0, 48}},
+    {"PostCompact", {2, 1, 76}},
     {"SessionEnd", {1, 0, 85}},
 }};
 
@@ -113,9 +117,23 @@ std::vector<std::string> eventsFor(std::optional<Version> version)
 
 std::string hookCommand(const std::string& binaryPath)
 {
+    // Short, since the client shows it after some events ("PreCompact [...] completed successfully").
+    // When the binary is gone the shell's complaint goes to /dev/null and cat drains the payload, so the
+    // handler still succeeds.
+    return ShellQuote::quote(binaryPath) + " 2>/dev/null || cat >/dev/null";
+}
+
+namespace {
+
+// What hookCommand() wrote before it was shortened; still ours, so that setup replaces it and uninstall
+// removes it.
+std::string formerHookCommand(const std::string& binaryPath)
+{
     const std::string q = ShellQuote::quote(binaryPath);
     return "[ -x " + q + " ] && exec " + q + "; cat >/dev/null";
 }
+
+} // namespace
 
 bool isOurs(const Document& handler)
 {
@@ -124,15 +142,14 @@ bool isOurs(const Document& handler)
     const auto it = handler.find("command");
     if (it == handler.end() || !it->is_string())
         return false;
-    // Exactly the command hookCommand() writes, for a binary of our name anywhere: a user's own handler
-    // that merely mentions our binary is theirs.
+    // Exactly the command hookCommand() writes (or wrote), for a binary of our name anywhere: a user's
+    // own handler that merely mentions our binary is theirs.
     const auto& command = it->get_ref<const std::string&>();
-    constexpr std::string_view lead = "[ -x ";
-    if (!command.starts_with(lead))
-        return false;
-    std::size_t pos = lead.size();
+    constexpr std::string_view formerLead = "[ -x ";
+    std::size_t pos = command.starts_with(formerLead) ? formerLead.size() : 0;
     const auto path = ShellQuote::unquote(command, pos);
-    return path && namesOurBinary(*path) && command == hookCommand(*path);
+    return path && namesOurBinary(*path)
+        && (command == hookCommand(*path) || command == formerHookCommand(*path));
 }
 
 std::optional<Document> parse(std::string_view text, std::string& error)
@@ -236,6 +253,10 @@ Change install(Document settings, const std::string& command, const std::vector<
             group["matcher"] = permissionRequests
                 ? "elicitation_dialog|elicitation_url_dialog"
                 : "permission_prompt|elicitation_dialog|elicitation_url_dialog";
+        // Only a compaction inside a turn changes the row. The client echoes the command of every
+        // compaction hook it runs, so the user's own /compact runs none of ours.
+        if (event == "PreCompact" || event == "PostCompact")
+            group["matcher"] = "auto";
         group["hooks"] = Document::array(
             {Document {{"type", "command"}, {"command", command}, {"timeout", timeoutSeconds}}});
         auto& groups = hooks[event];

@@ -27,10 +27,11 @@ std::vector<std::string> eventsFor(std::optional<Version> version);
 
 // The handler's shell command for the hook binary at `binaryPath`: runs it when it is there, and
 // otherwise drains the payload and succeeds, so that a removed Ferrovel never shows up as hook errors.
+// The client echoes it on screen after some events, so it is short.
 std::string hookCommand(const std::string& binaryPath);
 
-// A handler is ours when its command is the one hookCommand() gives for a binary named like ours,
-// wherever that binary lived when it was added; nothing else is.
+// A handler is ours when its command is the one hookCommand() gives (or gave, before it was shortened)
+// for a binary named like ours, wherever that binary lived when it was added; nothing else is.
 bool isOurs(const Document& handler);
 
 // Settings nested deeper than this are refused, and the file left as it is.

@@ -130,14 +130,27 @@ Input readAll(int fd, std::size_t limit, int timeoutMs)
     return in;
 }
 
-std::optional<std::string> readFile(const std::string& path, bool* missing)
+std::optional<std::string> readFile(const std::string& path, bool* missing, std::string* why)
 {
     if (missing)
         *missing = false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without O_NONBLOCK a FIFO put in the file's place would wait for a writer for ever; only a regular
+    // file is read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) {
         if (missing)
             *missing = errno == ENOENT;
+        if (why)
+            *why = std::strerror(errno);
+        return std::nullopt;
+    }
+    struct stat st
+    {
+    };
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        if (why)
+            *why = "it is not a regular file (a FIFO, a device or a folder)";
         return std::nullopt;
     }
     std::string out;

@@ -36,7 +36,8 @@ struct Input
 Input readAll(int fd, std::size_t limit, int timeoutMs);
 
 // The whole file, or nothing when it cannot be read (`missing` tells a file that is not there).
-std::optional<std::string> readFile(const std::string& path, bool* missing = nullptr);
+std::optional<std::string> readFile(
+    const std::string& path, bool* missing = nullptr, std::string* why = nullptr);
 
 // The file that editing `path` changes: `path` itself, or the target of the symbolic link there, so that
 // a linked dotfile stays linked. Nothing, with `error` set, when the link leads nowhere: a new file put

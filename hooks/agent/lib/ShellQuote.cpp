@@ -36,4 +36,38 @@ std::optional<std::string> unquote(std::string_view text, std::size_t& pos)
     return out;
 }
 
+std::string quoteFish(std::string_view s)
+{
+    std::string out = "'";
+    for (const char c : s) {
+        if (c == '\'' || c == '\\')
+            out += '\\';
+        out += c;
+    }
+    return out + "'";
+}
+
+std::optional<std::string> unquoteFish(std::string_view text, std::size_t& pos)
+{
+    if (pos >= text.size() || text[pos] != '\'')
+        return std::nullopt;
+    std::string out;
+    for (std::size_t at = pos + 1; at < text.size(); ++at) {
+        const char c = text[at];
+        if (c == '\'') {
+            pos = at + 1;
+            return out;
+        }
+        // Only the escapes quoteFish() writes: a lone backslash would read back the same in fish, but
+        // no line the setup writes holds one.
+        if (c == '\\') {
+            if (at + 1 >= text.size() || (text[at + 1] != '\'' && text[at + 1] != '\\'))
+                return std::nullopt;
+            ++at;
+        }
+        out += text[at];
+    }
+    return std::nullopt;
+}
+
 } // namespace ferrovel::ShellQuote

@@ -15,4 +15,9 @@ std::string quote(std::string_view s);
 // by reading their words back and writing the line again: only a line that comes out identical is ours.
 std::optional<std::string> unquote(std::string_view text, std::size_t& pos);
 
+// The same for fish, whose single quotes take \' and \\ as escapes (and leave any other backslash as it
+// is): 'it\'s' for it's, 'a\\b' for a\b.
+std::string quoteFish(std::string_view s);
+std::optional<std::string> unquoteFish(std::string_view text, std::size_t& pos);
+
 } // namespace ferrovel::ShellQuote

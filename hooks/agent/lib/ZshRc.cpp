@@ -14,28 +14,38 @@ constexpr std::string_view fileCreated = " (file created)";
 constexpr std::string_view comment
     = "# Added by Ferrovel's setup script; its --uninstall takes it out again.";
 
-std::string sourceLine(const std::string& hookFile)
+// The lead of the source line, up to the quoted path.
+std::string_view sourceLead(Syntax syntax)
 {
-    const std::string q = ShellQuote::quote(hookFile);
-    return "[[ -r " + q + " ]] && builtin source " + q;
+    return syntax == Syntax::fish ? "test -r " : "[[ -r ";
 }
 
-std::string body(const std::string& hookFile)
+std::string sourceLine(const std::string& hookFile, Syntax syntax)
 {
-    return std::string(comment) + "\n" + sourceLine(hookFile) + "\n" + endMarker + "\n";
+    if (syntax == Syntax::fish) {
+        const std::string q = ShellQuote::quoteFish(hookFile);
+        return std::string(sourceLead(syntax)) + q + "; and builtin source " + q;
+    }
+    const std::string q = ShellQuote::quote(hookFile);
+    return std::string(sourceLead(syntax)) + q + " ]] && builtin source " + q;
+}
+
+std::string body(const std::string& hookFile, Syntax syntax)
+{
+    return std::string(comment) + "\n" + sourceLine(hookFile, syntax) + "\n" + endMarker + "\n";
 }
 
 // A line of the block's body that the setup wrote: the comment, or the source line for any hook file.
-bool isOurLine(std::string_view line)
+bool isOurLine(std::string_view line, Syntax syntax)
 {
     if (line == comment)
         return true;
-    constexpr std::string_view lead = "[[ -r ";
-    if (!line.starts_with(lead))
+    if (!line.starts_with(sourceLead(syntax)))
         return false;
-    std::size_t pos = lead.size();
-    const auto hookFile = ShellQuote::unquote(line, pos);
-    return hookFile && line == sourceLine(*hookFile);
+    std::size_t pos = sourceLead(syntax).size();
+    const auto hookFile
+        = syntax == Syntax::fish ? ShellQuote::unquoteFish(line, pos) : ShellQuote::unquote(line, pos);
+    return hookFile && line == sourceLine(*hookFile, syntax);
 }
 
 struct Block
@@ -48,7 +58,7 @@ struct Block
 
 // The first block at or after `from`; nothing when there is none. `broken` is set when a begin line has
 // no end line after it.
-std::optional<Block> findBlock(std::string_view rc, std::size_t from, bool& broken)
+std::optional<Block> findBlock(std::string_view rc, std::size_t from, Syntax syntax, bool& broken)
 {
     std::size_t pos = from;
     while (pos <= rc.size()) {
@@ -66,7 +76,7 @@ std::optional<Block> findBlock(std::string_view rc, std::size_t from, bool& brok
                     block.end = e == std::string_view::npos ? rc.size() : e + 1;
                     return block;
                 }
-                block.foreignLines = block.foreignLines || !isOurLine(l);
+                block.foreignLines = block.foreignLines || !isOurLine(l, syntax);
                 p = e == std::string_view::npos ? rc.size() : e + 1;
             }
             broken = true;
@@ -83,16 +93,16 @@ const char* brokenMessage = "it has a Ferrovel begin line without its end line; 
 
 } // namespace
 
-Edit withBlock(const std::optional<std::string>& rc, const std::string& hookFile)
+Edit withBlock(const std::optional<std::string>& rc, const std::string& hookFile, Syntax syntax)
 {
     Edit out;
     if (!rc) {
-        out.contents = std::string(beginMarker) + std::string(fileCreated) + "\n" + body(hookFile);
+        out.contents = std::string(beginMarker) + std::string(fileCreated) + "\n" + body(hookFile, syntax);
         out.changed = true;
         return out;
     }
     bool broken = false;
-    const auto first = findBlock(*rc, 0, broken);
+    const auto first = findBlock(*rc, 0, syntax, broken);
     if (broken) {
         out.error = brokenMessage;
         return out;
@@ -104,16 +114,17 @@ Edit withBlock(const std::optional<std::string>& rc, const std::string& hookFile
             text += '\n';
             flag = newlineAdded;
         }
-        out.contents = text + beginMarker + flag + "\n" + body(hookFile);
+        out.contents = text + beginMarker + flag + "\n" + body(hookFile, syntax);
         out.changed = true;
         return out;
     }
     // Replace the first block in place and drop any copies after it.
-    std::string text = rc->substr(0, first->begin) + beginMarker + first->flag + "\n" + body(hookFile);
+    std::string text
+        = rc->substr(0, first->begin) + beginMarker + first->flag + "\n" + body(hookFile, syntax);
     out.foreignLines = first->foreignLines;
     std::size_t rest = first->end;
     while (true) {
-        const auto next = findBlock(*rc, rest, broken);
+        const auto next = findBlock(*rc, rest, syntax, broken);
         if (broken) {
             out.error = brokenMessage;
             return out;
@@ -130,7 +141,7 @@ Edit withBlock(const std::optional<std::string>& rc, const std::string& hookFile
     return out;
 }
 
-Edit withoutBlock(const std::optional<std::string>& rc)
+Edit withoutBlock(const std::optional<std::string>& rc, Syntax syntax)
 {
     Edit out;
     out.contents = rc;
@@ -140,7 +151,7 @@ Edit withoutBlock(const std::optional<std::string>& rc)
     std::size_t rest = 0;
     bool created = false;
     bool broken = false;
-    while (const auto block = findBlock(*rc, rest, broken)) {
+    while (const auto block = findBlock(*rc, rest, syntax, broken)) {
         std::string before = rc->substr(rest, block->begin - rest);
         if (block->flag == newlineAdded && block->end == rc->size() && !before.empty()
             && before.back() == '\n')

@@ -70,6 +70,7 @@ public:
             .userClipsDir = std::filesystem::path(dir.path().toStdString()) / "support" / "Clips",
             .utcOffsetSeconds = [this](Ms instant) { return zone ? *zone : berlinOffsetSeconds(instant); },
             .dateText = [](Ms instant, std::int64_t offset) { return localeDateText(instant, offset); },
+            .processStartOf = {},
         });
     }
 

@@ -57,7 +57,14 @@ TEST(AppModel, StartsOnceWithItsLogLineAnnouncerAndMinuteClock)
     EXPECT_EQ(f.model->announcer(), first);
     EXPECT_EQ(countLines(f.logLines(), "Ferrovel started"), 1);
     EXPECT_EQ(f.clock.pendingTimers(), 1) << "only the minute clock runs";
-    EXPECT_TRUE(std::filesystem::is_directory(f.sharedDir().parent_path() / "support" / "Clips"));
+    // The clip folder is made before the log writes anything; the support folder it brings along is
+    // still the user's alone.
+    const auto support = f.sharedDir().parent_path() / "support";
+    EXPECT_TRUE(std::filesystem::is_directory(support / "Clips"));
+    for (const auto& folder : {support, support / "Clips"})
+        EXPECT_EQ(std::filesystem::status(folder).permissions() & std::filesystem::perms::all,
+            std::filesystem::perms::owner_all)
+            << folder;
     EXPECT_EQ(f.model->ui().clock(), "10:15");
     EXPECT_FALSE(f.model->ui().dateText().empty());
 }
@@ -147,7 +154,95 @@ TEST(AppModel, SpokenCallsCountAndPulseWhileSilentOnesOnlyPulse)
     EXPECT_EQ(ui.today().calls, 1);
     EXPECT_FALSE(ui.lastSilence()) << "a spoken call clears the held one's silence";
     EXPECT_FALSE(ui.lastParts().empty());
-    EXPECT_EQ(DayStats::load(ui.today().day, f.prefs), ui.today()) << "counters are saved as they change";
+    f.clock.advance(1000);
+    EXPECT_EQ(DayStats::load(ui.today().day, f.prefs), ui.today()) << "counters are saved within a second";
+}
+
+// A flood finishes runs by the thousand: the counters reach the store once a second, and whatever changed
+// in the last second reaches it when the application quits (the shell flushes).
+TEST(AppModel, CountersAreWrittenAtMostOnceASecondAndAllOfThemOnFlush)
+{
+    AppModelFixture f;
+    f.model->start();
+    const UIModel& ui = f.model->ui();
+    const auto stored = [&] { return DayStats::load(ui.today().day, f.prefs); };
+    failLongCommand(*f.model, "a", f.clock.nowMs());
+    failLongCommand(*f.model, "b", f.clock.nowMs());
+    EXPECT_EQ(ui.today().cancelled, 2);
+    EXPECT_EQ(stored().cancelled, 0);
+    f.clock.advance(999);
+    EXPECT_EQ(stored().cancelled, 0);
+    f.clock.advance(1);
+    EXPECT_EQ(stored().cancelled, 2);
+
+    failLongCommand(*f.model, "c", f.clock.nowMs());
+    f.model->flush();
+    EXPECT_EQ(stored(), ui.today());
+    EXPECT_EQ(stored().cancelled, 3);
+}
+
+// The watcher hands over one batch per chunk it read: every event is applied in order with its call, and
+// the display is pushed once for the batch.
+TEST(AppModel, ABatchAppliesEveryEventInOrderAndPushesOnce)
+{
+    AppModelFixture f;
+    f.model->start();
+    int pushes = 0;
+    QObject::connect(f.model.get(), &AppModel::stateChanged, [&] { ++pushes; });
+    const Ms now = f.clock.nowMs();
+    std::vector<Event> batch;
+    for (int i = 0; i < 30; ++i) {
+        const std::string id = "r" + std::to_string(i);
+        batch.push_back(ev("start", id, now - 20'000 + i, R"(,"cmd":"make")"));
+        // Every third one fails quickly (a silent call), the others after 20 s (a spoken one).
+        batch.push_back(ev("stop", id, i % 3 == 0 ? now - 19'000 : now, R"(,"exit":2)"));
+    }
+    batch.push_back(ev("start", "r0", now, R"(,"cmd":"make again")")); // runs again, in file order
+    f.model->handleBatch(batch);
+    EXPECT_EQ(pushes, 1);
+    EXPECT_EQ(f.model->ui().today().cancelled, 30);
+    EXPECT_EQ(countLines(f.logLines(), "SILENT (quick fail)"), 10);
+    EXPECT_EQ(countLines(f.logLines(), "held: cancelled"), 20);
+    EXPECT_EQ(f.model->engine().trains().at("r0").status, TrainStatus::boarding);
+    EXPECT_EQ(f.model->ui().rows().size(), TrainEngine::maxRows);
+}
+
+// A zone lookup reads the zone files: the model asks once per minute of an instant, and afresh after
+// each turn of the clock's minute, so a change of zone still shows within a minute.
+TEST(AppModel, TheZoneIsAskedOncePerMinuteOfTheClock)
+{
+    AppModelFixture f;
+    int asked = 0;
+    std::int64_t zone = 3600;
+    f.model = std::make_unique<AppModel>(AppModel::Collaborators {
+        .clock = f.clock,
+        .preferences = f.prefs,
+        .log = f.log,
+        .player = f.player,
+        .micInUse = {},
+        .watchMicrophone = {},
+        .postNotification = {},
+        .eventsFile = {},
+        .userClipsDir = {},
+        .utcOffsetSeconds =
+            [&](Ms) {
+                ++asked;
+                return zone;
+            },
+        .dateText = {},
+    });
+    f.model->start();
+    const Ms now = f.clock.nowMs();
+    for (int i = 0; i < 12; ++i) // twelve rows that left within the same minute
+        failLongCommand(*f.model, "z" + std::to_string(i), now - i * 100);
+    EXPECT_LE(asked, 3);
+    EXPECT_EQ(f.model->ui().clock(), "10:15");
+    zone = 7200;
+    const int before = asked;
+    f.clock.advance(60'000);
+    EXPECT_EQ(f.model->ui().clock(), "11:16");
+    EXPECT_EQ(f.model->ui().rows().front().time, "11:15");
+    EXPECT_LE(asked - before, 3);
 }
 
 TEST(AppModel, ACallNoSoundServerPlayedIsShownAsSilentAndTheVoiceStateSaysWhy)
@@ -207,6 +302,22 @@ TEST(AppModel, CallsHeldForTheMicrophoneBecomeNotificationsWhenAllowed)
         }
         EXPECT_EQ(f.model->ui().pulse("c1"), 1);
         EXPECT_EQ(f.model->ui().today().calls, 0);
+    }
+}
+
+TEST(AppModel, AnAbsurdEventTimeNeitherMakesALongRunNorACall)
+{
+    // What a shell under an option that broke its clock read wrote: starts at 0, or in the future.
+    for (const Ms start : {Ms {0}, Ms {1'000}, Ms {4'102'444'800'000}}) {
+        SCOPED_TRACE(start);
+        AppModelFixture f;
+        f.model->start();
+        f.model->handle(ev("start", "ls", start, R"(,"cmd":"ls")"));
+        f.clock.advance(200);
+        f.model->handle(ev("stop", "ls", f.clock.nowMs(), R"(,"exit":0)"));
+        f.clock.advance(5000);
+        EXPECT_TRUE(f.player.played.empty());
+        EXPECT_EQ(f.model->ui().today().departed, 0) << "a quick command never shows";
     }
 }
 

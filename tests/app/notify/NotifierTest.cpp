@@ -6,6 +6,7 @@
 
 #include <QDBusArgument>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusMetaType>
 #include <QDBusVirtualObject>
@@ -124,50 +125,6 @@ TEST_F(NotifierTest, clickingOurNotificationCallsOnOpen)
     EXPECT_EQ(opened, 1);
 }
 
-TEST_F(NotifierTest, goToTerminalIsOfferedForATrainWithAPlaceAndLeadsToIt)
-{
-    REQUIRE_NOTIFICATION_DAEMON();
-    RecordingLog log;
-    Notifier notifier(log);
-    std::vector<std::string> wentTo;
-    notifier.hasTerminal = [](const std::string& id) { return id == "agent-1"; };
-    notifier.onGoToTerminal = [&](const std::string& id) { wentTo.push_back(id); };
-    auto invoke = [&](const char* action) {
-        shell("dbus-send --session --type=signal /org/freedesktop/Notifications "
-              "org.freedesktop.Notifications.ActionInvoked uint32:"
-            + std::to_string(notifier.currentId()) + " string:" + action);
-    };
-
-    Candidate failed;
-    failed.trainID = "cmd-1";
-    failed.outcome = Outcome::cancelled;
-    failed.platform = 1;
-    Candidate waits;
-    waits.trainID = "agent-1";
-    waits.outcome = Outcome::wait;
-    waits.platform = 2;
-    waits.isAgent = true;
-
-    // The batch is about the agent that waits, wherever it stands in the batch.
-    notifier.post({failed, waits});
-    ASSERT_TRUE(runUntil([&] { return !notifier.isPosting(); }));
-    invoke("terminal");
-    ASSERT_TRUE(runUntil([&] { return !wentTo.empty(); }));
-    EXPECT_EQ(wentTo, std::vector<std::string> {"agent-1"});
-
-    // A train without a place gets no such button, and a stray "terminal" leads nowhere.
-    notifier.post({failed});
-    ASSERT_TRUE(runUntil([&] { return !notifier.isPosting(); }));
-    invoke("terminal");
-    invoke("default");
-    int opened = 0;
-    notifier.onOpen = [&] { ++opened; };
-    invoke("default");
-    ASSERT_TRUE(runUntil([&] { return opened > 0; }));
-    EXPECT_EQ(wentTo.size(), 1u);
-    shell("dunstctl close-all");
-}
-
 namespace {
 
 // A session bus of its own with no services at all: no notification server answers there.
@@ -243,14 +200,91 @@ public:
         if (message.member() != QStringLiteral("Notify") || message.arguments().size() < 7)
             return false;
         hints = qdbus_cast<QVariantMap>(message.arguments().at(6));
+        actions = message.arguments().at(5).toStringList();
         connection.send(message.createReply(QVariant::fromValue(static_cast<uint>(++calls))));
         return true;
     }
     QVariantMap hints;
+    QStringList actions;
     int calls = 0;
 };
 
 } // namespace
+
+TEST_F(NotifierTest, goToTerminalLeadsToItsTrainAndOnlyTheServerCanClick)
+{
+    EmptyBus bus;
+    ASSERT_FALSE(bus.address().isEmpty());
+    QDBusConnection server = QDBusConnection::connectToBus(bus.address(), QStringLiteral("server"));
+    QDBusConnection client = QDBusConnection::connectToBus(bus.address(), QStringLiteral("client"));
+    QDBusConnection rogue = QDBusConnection::connectToBus(bus.address(), QStringLiteral("rogue"));
+    ASSERT_TRUE(server.isConnected() && client.isConnected() && rogue.isConnected());
+    RecordingServer recorder;
+    ASSERT_TRUE(server.registerVirtualObject(QStringLiteral("/org/freedesktop/Notifications"), &recorder));
+    ASSERT_TRUE(server.registerService(QStringLiteral("org.freedesktop.Notifications")));
+    {
+        RecordingLog log;
+        Notifier notifier(log, client);
+        int opened = 0;
+        std::vector<std::string> wentTo;
+        notifier.onOpen = [&] { ++opened; };
+        notifier.hasTerminal = [](const std::string& id) { return id == "agent-1"; };
+        notifier.onGoToTerminal = [&](const std::string& id) { wentTo.push_back(id); };
+        Candidate waits;
+        waits.trainID = "agent-1";
+        waits.outcome = Outcome::wait;
+        waits.platform = 2;
+        waits.isAgent = true;
+        Candidate before;
+        before.trainID = "cmd-0";
+        before.outcome = Outcome::cancelled;
+        before.platform = 1;
+        // The batch is about the agent that waits, wherever it stands in the batch.
+        notifier.post({before, waits});
+        ASSERT_TRUE(runUntil([&] { return recorder.calls > 0 && !notifier.isPosting(); }));
+        EXPECT_TRUE(recorder.actions.contains(QStringLiteral("terminal")));
+
+        const auto click = [&](QDBusConnection& from, const QString& to, const char* action) {
+            QDBusMessage signal = QDBusMessage::createSignal(QStringLiteral("/org/freedesktop/Notifications"),
+                QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("ActionInvoked"));
+            if (!to.isEmpty())
+                signal
+                    = QDBusMessage::createTargetedSignal(to, QStringLiteral("/org/freedesktop/Notifications"),
+                        QStringLiteral("org.freedesktop.Notifications"), QStringLiteral("ActionInvoked"));
+            signal << notifier.currentId() << QString::fromLatin1(action);
+            ASSERT_TRUE(from.send(signal));
+        };
+        // Broadcast and sent straight to us; a round trip to the bus then sees them delivered first.
+        for (const char* action : {"default", "terminal"}) {
+            click(rogue, {}, action);
+            click(rogue, client.baseService(), action);
+        }
+        ASSERT_TRUE(
+            rogue.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.Notifications")).value());
+        click(server, client.baseService(), "terminal");
+        click(server, {}, "default");
+        ASSERT_TRUE(runUntil([&] { return opened > 0 && !wentTo.empty(); }));
+        EXPECT_EQ(opened, 1);
+        EXPECT_EQ(wentTo, std::vector<std::string> {"agent-1"});
+
+        // A train without a place gets no such button, and a stray "terminal" leads nowhere.
+        notifier.hasTerminal = [](const std::string&) { return false; };
+        Candidate failed;
+        failed.trainID = "cmd-1";
+        failed.outcome = Outcome::cancelled;
+        failed.platform = 1;
+        notifier.post({failed});
+        ASSERT_TRUE(runUntil([&] { return recorder.calls > 1 && !notifier.isPosting(); }));
+        EXPECT_FALSE(recorder.actions.contains(QStringLiteral("terminal")));
+        click(server, {}, "terminal");
+        click(server, {}, "default");
+        ASSERT_TRUE(runUntil([&] { return opened > 1; }));
+        EXPECT_EQ(wentTo.size(), 1u);
+    }
+    server.unregisterObject(QStringLiteral("/org/freedesktop/Notifications"));
+    for (const char* name : {"client", "server", "rogue"})
+        QDBusConnection::disconnectFromBus(QString::fromLatin1(name));
+}
 
 TEST_F(NotifierTest, notificationsNameTheApplicationsDesktopEntry)
 {

@@ -70,8 +70,8 @@ TEST(AutostartEntry, ExecArgumentsAreQuotedAsDesktopEntriesRequire)
         {"/a\"b/f", "\"/a\\\\\"b/f\""},
         {"/a`b/f", "\"/a\\\\`b/f\""},
         {"/a\\b/f", "\"/a\\\\\\\\b/f\""},
-        {"/100%/f", "/100%%/f"},
-        {"/a %u/f", "\"/a %%u/f\""},
+        {"/100%/f", std::nullopt},
+        {"/a %u/f", std::nullopt},
         {"/tab\there/f", "\"/tab\\there/f\""},
         {"/line\nbreak/f", "\"/line\\nbreak/f\""},
         {"/ünïcödé/ферровел", "/ünïcödé/ферровел"},
@@ -96,6 +96,7 @@ TEST(AutostartEntry, OnWritesAValidEntryOffRemovesIt)
     const std::string text = readFile(file);
     EXPECT_EQ(execLine(text), "\"/opt/Ferrovel Apps/bin/ferrovel\" --background");
     EXPECT_NE(text.find("\nIcon=io.github.ferrovel.Ferrovel\n"), std::string::npos);
+    EXPECT_NE(text.find("\nTryExec=/opt/Ferrovel Apps/bin/ferrovel\n"), std::string::npos) << text;
     EXPECT_NE(text.find("\nType=Application\n"), std::string::npos);
     struct stat st = {};
     ASSERT_EQ(::stat(file.c_str(), &st), 0);
@@ -139,6 +140,35 @@ TEST(AutostartEntry, ADesktopLauncherStartsTheRightBinaryWithBackgroundFromAnAwk
     for (int i = 0; i < 200 && readFile(record).find("--background\n") == std::string::npos; ++i)
         ::usleep(25'000);
     EXPECT_EQ(readFile(record), program.string() + "\n--background\n");
+
+    // Once the program is gone (the package removed), the launcher skips the entry rather than run nothing.
+    fs::remove(program);
+    fs::remove(record);
+    const auto [gone, refusal]
+        = run(QStringLiteral("gio"), {QStringLiteral("launch"), QString::fromStdString(file.string())});
+    EXPECT_NE(gone, 0) << refusal;
+    EXPECT_FALSE(fs::exists(record));
+}
+
+TEST(AutostartEntry, APathWithAPercentSignIsRefusedAndAnOldEntryWithOneReadsAsOff)
+{
+    TempDir dir;
+    const fs::path file = dir / "autostart/ferrovel.desktop";
+    AutostartEntry entry(file, "/opt/100%/bin/ferrovel");
+    const auto failure = entry.set(true);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(*failure, "The location of the running Ferrovel cannot be written into a desktop entry.");
+    EXPECT_FALSE(entry.isPresent());
+    EXPECT_FALSE(entry.isEnabled());
+
+    // What an earlier version wrote: valid, but GLib's launcher never finds the program.
+    fs::create_directories(file.parent_path());
+    writeFile(file,
+        "[Desktop Entry]\nType=Application\nName=Ferrovel\nExec=/opt/100%%/bin/ferrovel --background\n");
+    const auto [code, output]
+        = run(QStringLiteral("gio"), {QStringLiteral("launch"), QString::fromStdString(file.string())});
+    EXPECT_NE(code, 0) << output;
+    EXPECT_FALSE(entry.isEnabled()) << "the switch shows what will happen at login";
 }
 
 TEST(AutostartEntry, EnabledIsWhatTheFileSays)

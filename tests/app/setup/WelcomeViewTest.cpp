@@ -56,11 +56,16 @@ struct ViewFixture : SetupFixture
 TEST(WelcomeView, CopyPutsTheCommandOnTheClipboardAndReadsCopiedForTwoSeconds)
 {
     ViewFixture f;
+    f.view->show();
     QPushButton* copy = f.view->copyButton();
+    const QRect before = copy->geometry();
     EXPECT_EQ(copy->text(), QStringLiteral("Copy setup command"));
+    EXPECT_GE(copy->width(), copy->fontMetrics().horizontalAdvance(copy->text()));
     copy->click();
     EXPECT_EQ(f.clipboard, std::vector<QString> {QStringLiteral("'/usr/share/ferrovel/setup/install.sh'")});
     EXPECT_EQ(copy->text(), QStringLiteral("Copied"));
+    QApplication::sendPostedEvents();
+    EXPECT_EQ(copy->geometry(), before) << "the button and the checks beside it stay where they are";
     EXPECT_EQ(copy->accessibleName(), QStringLiteral("Copied"));
     f.clock.advance(1999);
     EXPECT_EQ(copy->text(), QStringLiteral("Copied"));
@@ -75,18 +80,21 @@ TEST(WelcomeView, TheChecksShowTheSetupFile)
     {
         const char* name;
         std::optional<std::string> file;
-        bool claude, zsh, bash;
+        bool claude, zsh, bash, fish;
         QString note;
     } cases[] = {
-        {"no file", std::nullopt, false, false, false, {}},
-        {"garbage", "{", false, false, false, {}},
-        {"claude only, before bash was known", setupJson(true, false, ""), true, false, false, noShell},
-        {"claude only, bash false", setupJson(true, false, ",\"bash\":false"), true, false, false, noShell},
-        {"zsh", setupJson(true, true, ""), true, true, false, {}},
-        {"bash", setupJson(false, false, ",\"bash\":true"), false, false, true, {}},
-        {"everything", setupJson(true, true, ",\"bash\":true"), true, true, true, {}},
+        {"no file", std::nullopt, false, false, false, false, {}},
+        {"garbage", "{", false, false, false, false, {}},
+        {"claude only, before bash was known", setupJson(true, false, ""), true, false, false, false,
+            noShell},
+        {"claude only, bash and fish false", setupJson(true, false, ",\"bash\":false,\"fish\":false"), true,
+            false, false, false, noShell},
+        {"zsh", setupJson(true, true, ""), true, true, false, false, {}},
+        {"bash", setupJson(false, false, ",\"bash\":true"), false, false, true, false, {}},
+        {"fish alone", setupJson(true, false, ",\"bash\":false,\"fish\":true"), true, false, false, true, {}},
+        {"everything", setupJson(true, true, ",\"bash\":true,\"fish\":true"), true, true, true, true, {}},
         {"outdated shows its flags", R"({"setupVersion":1,"claude":true,"zsh":false,"at":1})", true, false,
-            false, noShell},
+            false, false, noShell},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -97,6 +105,7 @@ TEST(WelcomeView, TheChecksShowTheSetupFile)
         EXPECT_EQ(f.view->claudeCheck()->isOn(), c.claude);
         EXPECT_EQ(f.view->zshCheck()->isOn(), c.zsh);
         EXPECT_EQ(f.view->bashCheck()->isOn(), c.bash);
+        EXPECT_EQ(f.view->fishCheck()->isOn(), c.fish);
         EXPECT_EQ(f.view->zshCheck()->note(), c.note);
         EXPECT_EQ(f.view->claudeCheck()->markText(), c.claude ? QStringLiteral("✓") : QStringLiteral("○"));
     }

@@ -118,6 +118,11 @@ TEST_F(TerminalRaiserTest, RefusesWhatItCannotTrustAndSaysWhy)
     ASSERT_TRUE(stranger.waitForStarted());
     ASSERT_TRUE(runUntil([&] { return !ProcessTree::isOwn(stranger.processId()); }));
 
+    // A pid that now names another process than the one the line came from.
+    TerminalInfo reused;
+    reused.pid = getpid();
+    reused.pidStartedAt = ProcessTree::startTimeOf(getpid()).value_or(0) + 1;
+
     TerminalInfo fakeTmux;
     fakeTmux.tmux = dir.path().string() + "/not-a-socket,1,0";
     fakeTmux.pane = "%0";
@@ -133,6 +138,7 @@ TEST_F(TerminalRaiserTest, RefusesWhatItCannotTrustAndSaysWhy)
         {"no place", std::nullopt, "No terminal is known for this train."},
         {"an ended shell", at(gone), "Its terminal has closed."},
         {"another user's process", at(stranger.processId()), "Its terminal has closed."},
+        {"a reused pid", reused, "Its terminal has closed."},
         {"a window that does not exist", at(std::nullopt, 0x7ffffff0), "Its terminal window is gone."},
         {"a tmux socket that is a plain file", fakeTmux, "Its tmux server is gone."},
     };
@@ -158,4 +164,22 @@ TEST(ProcessTree, WalksOnlyTheUsersOwnAncestors)
     EXPECT_TRUE(ProcessTree::selfAndAncestors(0).empty());
     EXPECT_TRUE(ProcessTree::selfAndAncestors(-5).empty());
     EXPECT_FALSE(ProcessTree::parentOf(TerminalInfo::maxPid + 1));
+
+    // The start time: the same for the same process, later for a newer one, none once it has ended.
+    const auto mine = ProcessTree::startTimeOf(getpid());
+    ASSERT_TRUE(mine);
+    EXPECT_EQ(ProcessTree::startTimeOf(getpid()), mine);
+    EXPECT_LE(ProcessTree::startTimeOf(getppid()).value_or(~0ull), *mine);
+    const pid_t child = fork();
+    if (child == 0) {
+        ::pause();
+        _exit(0);
+    }
+    const auto childStart = ProcessTree::startTimeOf(child);
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    ASSERT_TRUE(childStart);
+    EXPECT_GE(*childStart, *mine);
+    EXPECT_FALSE(ProcessTree::startTimeOf(child));
+    EXPECT_FALSE(ProcessTree::startTimeOf(0));
 }

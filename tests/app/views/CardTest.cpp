@@ -15,8 +15,11 @@
 #include "widgets/SmallButton.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLabel>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextLayout>
 
 #include <gtest/gtest.h>
 
@@ -128,7 +131,9 @@ TEST(MenuCard, ShowsOneSetupWarningInOrderOfUrgency)
             {}},
         {{.connected = false}, MenuCard::Warning::connect, QStringLiteral("Connect the folder"),
             QStringLiteral("Connect")},
-        {{.setupVersion = 0}, MenuCard::Warning::outdated, QStringLiteral("Setup is out of date"),
+        // No record at all, as after the setup's --uninstall: the hooks are off, not out of date.
+        {{.setupVersion = 0}, MenuCard::Warning::hooksOff,
+            QStringLiteral("Ferrovel's hooks are off. Run the setup command again to turn them on."),
             QStringLiteral("Copy")},
         {{.setupVersion = 1}, MenuCard::Warning::outdated, QStringLiteral("Setup is out of date"),
             QStringLiteral("Copy")},
@@ -160,6 +165,10 @@ TEST(MenuCard, TheWarningButtonsConnectTheFolderAndCopyTheInstallCommand)
     notConnected.setup.chooser.pending(notConnected.setup.home / ".ferrovel");
     EXPECT_TRUE(notConnected.setup.model->connected());
     EXPECT_NE(card->warning(), MenuCard::Warning::connect);
+
+    Card hooksOff({.setupVersion = 0});
+    hooksOff.make()->warningBanner().button().click();
+    EXPECT_EQ(hooksOff.setup.clipboard, QStringLiteral("'/opt/ferrovel/share/ferrovel/setup/install.sh'"));
 
     Card outdated({.setupVersion = 1});
     auto second = outdated.make();
@@ -221,6 +230,33 @@ TEST(MenuCard, UninstallUnfoldsAndFoldsAndANewCardStartsFolded)
     card->uninstallItem().click();
     auto reopened = t.make();
     EXPECT_FALSE(reopened->showsUninstall());
+}
+
+TEST(CommandText, WrapsBetweenWordsOrInsideAPathButNeverInsideAnOption)
+{
+    const QString command = QStringLiteral("'/opt/ferrovel/share/ferrovel/setup/install.sh' --uninstall");
+    for (const int width : {180, 240, 300, 324, 340, 420}) {
+        CommandText text(command);
+        text.resize(width, 200);
+        text.show();
+        QApplication::processEvents();
+        QStringList lines;
+        const QTextBlock block = text.document()->firstBlock();
+        for (int i = 0; i < block.layout()->lineCount(); ++i) {
+            const QTextLine line = block.layout()->lineAt(i);
+            lines << block.text().mid(line.textStart(), line.textLength());
+        }
+        const QString joined = lines.join(QLatin1Char('|'));
+        EXPECT_TRUE(joined.contains(CommandText::shown(QStringLiteral("--uninstall"))))
+            << width << ": " << joined.toStdString();
+        EXPECT_EQ(text.command(), command);
+    }
+    // What a selection copies is the command as typed.
+    CommandText text(command);
+    text.selectAll();
+    QApplication::clipboard()->clear();
+    text.copy();
+    EXPECT_EQ(QApplication::clipboard()->text(), command);
 }
 
 TEST(MenuCard, TheMenuLinesRunTheirActionsAndTheVoiceLineFollowsTheMute)

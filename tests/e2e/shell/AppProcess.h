@@ -70,12 +70,18 @@ public:
     // One more variable for the process, or one changed; takes effect at the next start.
     void setVariable(const QString& name, const QString& value) { extra_.insert(name, value); }
 
-    // Starts the binary; arguments follow the program name.
-    void start(const QStringList& arguments = {})
+    // Starts the binary; arguments follow the program name. A wrapper (a program with its arguments) runs
+    // it instead, with the binary and its arguments after the wrapper's.
+    void start(const QStringList& arguments = {}, const QStringList& wrapper = {})
     {
         process_.setProcessEnvironment(environment());
-        process_.setProgram(QStringLiteral(FERROVEL_BINARY));
-        process_.setArguments(arguments);
+        if (wrapper.isEmpty()) {
+            process_.setProgram(QStringLiteral(FERROVEL_BINARY));
+            process_.setArguments(arguments);
+        } else {
+            process_.setProgram(wrapper.first());
+            process_.setArguments(wrapper.mid(1) + QStringList {QStringLiteral(FERROVEL_BINARY)} + arguments);
+        }
         process_.start();
         process_.waitForStarted(5000);
     }

@@ -31,6 +31,13 @@ bool waitForWindows(const std::string& title, int count, int limitMs = 5000)
     return runUntil([&] { return visibleWindows(title) == count; }, limitMs);
 }
 
+// Brings the visible window with exactly this title to the front and presses Escape in it.
+void pressEscapeIn(const std::string& title)
+{
+    shell("xdotool search --onlyvisible --name '^" + title
+        + "$' | head -n1 | xargs -I{} xdotool windowactivate --sync {} key --window {} Escape");
+}
+
 // Clicks the tray menu's item with this label, as a host does through com.canonical.dbusmenu.
 bool clickMenuItem(AppProcess& app, const QString& label)
 {
@@ -79,6 +86,17 @@ TEST_F(ShellApp, IconSheetIsWrittenAndNothingElseStarts)
     EXPECT_TRUE(std::filesystem::is_regular_file(ferrovel.supportDir() / "menu-icon-sheet.png"));
     EXPECT_EQ(ferrovel.log().find("Ferrovel started"), std::string::npos) << ferrovel.log();
     EXPECT_FALSE(ferrovel.trayItem().has_value());
+
+    // A link in the sheet's place is left alone, and its target too.
+    AppProcess linked;
+    std::filesystem::create_directories(linked.supportDir());
+    const auto target = linked.home() / ".bashrc";
+    std::ofstream(target) << "# mine\n";
+    std::filesystem::create_symlink(target, linked.supportDir() / "menu-icon-sheet.png");
+    EXPECT_EQ(linked.run({QStringLiteral("--menu-icon-sheet")}), 1);
+    std::ifstream kept(target);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "# mine\n");
+    EXPECT_TRUE(std::filesystem::is_symlink(linked.supportDir() / "menu-icon-sheet.png"));
 }
 
 TEST_F(ShellApp, CommandLineMistakesExitTwoWithAMessage)
@@ -91,6 +109,15 @@ TEST_F(ShellApp, CommandLineMistakesExitTwoWithAMessage)
             << error.toStdString();
         EXPECT_TRUE(error.contains(QStringLiteral("--help"))) << error.toStdString();
     }
+}
+
+TEST_F(ShellApp, HelpNamesTheProgram)
+{
+    AppProcess ferrovel;
+    EXPECT_EQ(ferrovel.run({QStringLiteral("--help")}), 0);
+    const QString help = QString::fromLocal8Bit(ferrovel.process().readAllStandardOutput());
+    EXPECT_TRUE(help.startsWith(QStringLiteral("Usage: ferrovel [options]"))) << help.toStdString();
+    EXPECT_TRUE(help.contains(QStringLiteral("--background"))) << help.toStdString();
 }
 
 TEST_F(ShellApp, TrayIconFollowsTheBoardAndTheCardTogglesOverDBus)
@@ -152,6 +179,10 @@ TEST_F(ShellApp, WelcomeShowsOnlyWhenSetupIsNotCurrent)
         ASSERT_TRUE(ferrovel.waitForTrayItem());
         EXPECT_TRUE(waitForWindows("Ferrovel", 1));
         EXPECT_TRUE(waitForWindows("Set up Ferrovel", c.welcomes));
+        if (c.welcomes == 1) {
+            pressEscapeIn("Set up Ferrovel");
+            EXPECT_TRUE(waitForWindows("Set up Ferrovel", 0));
+        }
         EXPECT_EQ(ferrovel.terminate(), 0);
     }
 }
@@ -186,7 +217,7 @@ TEST_F(ShellApp, SecondLaunchOpensTheFirstOnesBoardAndExitsZero)
     EXPECT_EQ(first.terminate(), 0);
 }
 
-TEST_F(ShellApp, SettingsTwiceGivesOneWindow)
+TEST_F(ShellApp, SettingsTwiceGivesOneWindowAndEscapeClosesIt)
 {
     AppProcess ferrovel;
     ferrovel.start({QStringLiteral("--background")});
@@ -196,6 +227,9 @@ TEST_F(ShellApp, SettingsTwiceGivesOneWindow)
     ASSERT_TRUE(clickMenuItem(ferrovel, QStringLiteral("Settings…")));
     runUntil([] { return false; }, 500);
     EXPECT_EQ(visibleWindows("Ferrovel Settings"), 1);
+    // Escape closes it, as it does every dialog.
+    pressEscapeIn("Ferrovel Settings");
+    EXPECT_TRUE(waitForWindows("Ferrovel Settings", 0));
     EXPECT_EQ(ferrovel.terminate(), 0);
 }
 
@@ -225,6 +259,28 @@ TEST_F(ShellApp, BoardHasItsSizesADarkFrameAndFloatsOnTopFromItsToolBar)
     ASSERT_TRUE(waitForWindows("Ferrovel Settings", 1));
     EXPECT_NE(windowProperty("Ferrovel Settings", "_GTK_THEME_VARIANT").find("\"dark\""), std::string::npos);
     EXPECT_EQ(ferrovel.terminate(), 0);
+}
+
+TEST_F(ShellApp, WithoutATrayClosingTheBoardQuits)
+{
+    AppProcess ferrovel;
+    ferrovel.writeSetup(2, nowMs() - 3'600'000);
+    // A session bus of its own has no tray host, and the test display has no XEmbed tray either.
+    ferrovel.start({}, {QStringLiteral("dbus-run-session"), QStringLiteral("--")});
+    ASSERT_TRUE(waitForWindows("Ferrovel", 1));
+    ASSERT_TRUE(runUntil([&] { return ferrovel.log().find("no tray:") != std::string::npos; }))
+        << ferrovel.log();
+    EXPECT_EQ(ferrovel.trayItem(), std::nullopt);
+
+    // Closed as a user closes it: the window manager's Alt+F4.
+    shell("xdotool search --onlyvisible --name '^Ferrovel$' | head -n1 | xargs -I{} xdotool windowactivate "
+          "--sync {} key alt+F4");
+    ASSERT_TRUE(ferrovel.process().waitForFinished(10000));
+    EXPECT_EQ(ferrovel.process().exitCode(), 0);
+    EXPECT_NE(ferrovel.log().find("the board was closed, so Ferrovel quits"), std::string::npos)
+        << ferrovel.log();
+    EXPECT_NE(ferrovel.log().find("Ferrovel stopped (board closed, no tray)"), std::string::npos)
+        << ferrovel.log();
 }
 
 TEST_F(ShellApp, QuittingBySignalOrMenuIsCleanAndLogged)

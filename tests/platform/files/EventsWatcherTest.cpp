@@ -460,3 +460,63 @@ TEST(EventsWatcher, StartHandsOverTheRecentPartOnceThenFollowsTheFile)
         EXPECT_EQ(histories.size(), 1u);
     }
 }
+
+// A batch per chunk read, in file order, and a receiver on another thread that says when it has handled
+// each: the watcher reads on only while fewer than maxBatchesInFlight are on their way, so a flood waits
+// in the file, not in memory.
+TEST(EventsWatcher, BatchesComeInFileOrderAndWaitForTheirReceiver)
+{
+    TempDir dir;
+    const fs::path file = dir / "events.ndjson";
+    std::mutex mutex;
+    std::vector<std::vector<Event>> batches;
+    EventsWatcher watcher(
+        file,
+        [&](std::vector<Event> batch) {
+            std::lock_guard lock(mutex);
+            batches.push_back(std::move(batch));
+        },
+        EventsWatcher::Options {.maxBatchesInFlight = 1});
+    const auto received = [&] {
+        std::lock_guard lock(mutex);
+        return batches.size();
+    };
+    const auto events = [&] {
+        std::lock_guard lock(mutex);
+        std::size_t n = 0;
+        for (const auto& batch : batches)
+            n += batch.size();
+        return n;
+    };
+    watcher.start();
+    ASSERT_TRUE(waitUntil([&] { return watcher.isWatching(); }));
+
+    std::string lines;
+    constexpr int count = 4000; // about 240 KB: four chunks or more
+    for (int i = 0; i < count; ++i)
+        lines += eventLine("e" + std::to_string(i));
+    appendFile(file, lines);
+    ASSERT_TRUE(waitUntil([&] { return received() == 1; }));
+    // Nothing more comes while the first is not handled.
+    EXPECT_FALSE(waitUntil([&] { return received() > 1; }, std::chrono::milliseconds(200)));
+    // Each handled batch lets exactly the next one come, until the whole flood has.
+    for (std::size_t handled = 1; events() < count; ++handled) {
+        EXPECT_EQ(received(), handled);
+        watcher.batchHandled();
+        ASSERT_TRUE(waitUntil([&] { return received() > handled; }));
+    }
+    watcher.stop();
+    EXPECT_GE(batches.size(), lines.size() / EventsWatcher::readChunk);
+
+    std::vector<std::string> ids;
+    for (const auto& batch : batches) {
+        EXPECT_FALSE(batch.empty());
+        EXPECT_LE(
+            batch.size() * eventLine("e0").size(), EventsWatcher::readChunk + eventLine("e9999").size());
+        for (const Event& e : batch)
+            ids.push_back(e.id);
+    }
+    ASSERT_EQ(ids.size(), static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i)
+        EXPECT_EQ(ids[static_cast<std::size_t>(i)], "e" + std::to_string(i));
+}

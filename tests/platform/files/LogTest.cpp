@@ -2,12 +2,14 @@
 #include "platform/StationLog.h"
 #include "platform/StationPaths.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <regex>
 #include <set>
 #include <sstream>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using namespace ferrovel;
@@ -117,4 +119,44 @@ TEST(StationLog, SharedWritesToTheSupportFolder)
     EXPECT_EQ(StationLog::shared().url(), dir / "Ferrovel" / "ferrovel.log");
     StationLog::shared().write("hello");
     EXPECT_NE(readFile(StationPaths::logFile()).find(" hello\n"), std::string::npos);
+}
+
+TEST(StationLog, ALinkInPlaceOfTheFileIsNeitherEmptiedNorWrittenAndTheLinesGoToStandardError)
+{
+    TempDir dir;
+    const fs::path target = dir / ".zsh_history";
+    const std::string history(300'000, 'h');
+    writeFile(target, history);
+    const fs::path file = dir / "ferrovel.log";
+    fs::create_symlink(target, file);
+    const fs::path dangling = dir / "dangling.log";
+    fs::create_symlink(dir / "no-such-file", dangling);
+
+    // Standard error goes to a file for the length of the test.
+    const fs::path errors = dir / "stderr";
+    const int saved = ::dup(STDERR_FILENO);
+    const int into = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(into, 0);
+    ::dup2(into, STDERR_FILENO);
+    {
+        StationLog log(file, [] { return jan31; });
+        log.trimIfLarge();
+        log.write("first");
+        log.write("second");
+        StationLog(dangling, [] { return jan31; }).write("third");
+    }
+    ::dup2(saved, STDERR_FILENO);
+    ::close(saved);
+    ::close(into);
+
+    EXPECT_EQ(readFile(target), history);
+    EXPECT_TRUE(fs::is_symlink(file));
+    EXPECT_FALSE(fs::exists(dir / "no-such-file")) << "a dangling link's target is never created";
+    EXPECT_EQ(lines(readFile(errors)),
+        (std::vector<std::string> {"ferrovel: the log " + file.string()
+                + " is a symbolic link, so it is left alone and the log goes here",
+            "2025-01-31T14:05:09Z first", "2025-01-31T14:05:09Z second",
+            "ferrovel: the log " + dangling.string()
+                + " is a symbolic link, so it is left alone and the log goes here",
+            "2025-01-31T14:05:09Z third"}));
 }

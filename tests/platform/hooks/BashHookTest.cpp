@@ -5,6 +5,7 @@
 #include "ZshSession.h"
 #include "core/Event.h"
 
+#include <chrono>
 #include <gtest/gtest.h>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -278,7 +279,7 @@ PROMPT_COMMAND=('handed+=("$?")')
     const auto expected = typeAll(shell,
         {
             {"echo one", {"echo one", 0}},
-            {" builtin echo hidden", {"builtin echo hidden", 0}},
+            {" builtin echo hidden", {"echo", 0}},
             {"echo one", {"echo one", 0}},
             {"echo two", {"echo two", 0}},
             {"echo one", {"echo one", 0}},
@@ -297,6 +298,87 @@ PROMPT_COMMAND=('handed+=("$?")')
     const auto debug = readText(home.path("debug.log"));
     EXPECT_NE(debug.find("0:one\n"), std::string::npos) << debug;
     EXPECT_NE(debug.find("1:false\n"), std::string::npos) << debug;
+}
+
+TEST(BashHook, ALineKeptOutOfHistoryShowsOnlyItsProgram)
+{
+    // The first line of the session is kept out too: history then still ends with the last session's
+    // line, which is no name for it.
+    const std::vector<std::pair<std::string, CommandRun>> typed = {
+        {"  export TOKEN=s3cret-1", {"export", 0}},
+        {"true kept", {"true kept", 0}},
+        {"  env A=1 nice -n 1 /bin/echo --password=s3cret-2", {"echo", 0}},
+        {"true kept", {"true kept", 0}},
+        {"  SECRET=s3cret-3", {"SECRET=", 0}},
+        {" 'true' -H 'Authorization: Bearer s3cret-4' | cat", {"true", 0}},
+        {"  (false s3cret-5) || /bin/false s3cret-6", {"false", 1}},
+        {"echo mentions hideme", {"echo", 0}},
+        {"echo kept too", {"echo kept too", 0}},
+    };
+    for (const char* control : {"ignorespace", "ignoreboth:erasedups"}) {
+        SCOPED_TRACE(control);
+        Home home(std::string("HISTCONTROL=") + control
+            + "\nHISTIGNORE='*hideme*'\nHISTFILE=~/history\nPROMPT_COMMAND='history -a'\n");
+        writeText(home.path("history"), "vim notes.txt\n");
+        ZshSession shell(home.env(), {}, bash);
+        const auto expected = typeAll(shell, typed);
+        EXPECT_EQ(shell.exit(), 0);
+        EXPECT_EQ(runsOf(home.shellEvents()), expected);
+        EXPECT_EQ(readText(home.events()).find("s3cret"), std::string::npos);
+        EXPECT_EQ(readText(home.path("history")).find("s3cret"), std::string::npos)
+            << "history kept the lines out as the user asked";
+    }
+}
+
+TEST(BashHook, WorksOrStepsAsideQuietlyUnderTheUsersOptions)
+{
+    // Each case is set before the hook's block, and again after it. errexit ends an interactive shell at
+    // the first failing command, so only commands that succeed are typed. A readonly variable the hook
+    // needs turns it off; anything else leaves it working.
+    struct Case
+    {
+        const char* options;
+        bool works;
+    };
+    const std::vector<Case> cases = {
+        {"set -u", true},
+        {"set -e", true},
+        {"set -o posix", true},
+        {"set -o pipefail", true},
+        {"shopt -s extdebug", true},
+        {"set -euo pipefail -o posix; shopt -s extdebug; trap ':' DEBUG", true},
+        {"readonly PS0", false},
+        {"readonly PROMPT_COMMAND", false},
+        {"PROMPT_COMMAND=(:); readonly PROMPT_COMMAND", false},
+        {"readonly PS0='ran> '", false},
+    };
+    const std::vector<std::pair<std::string, CommandRun>> typed = {
+        {"true", {"true", 0}},
+        {"false || echo \"handed $?\"", {"false || echo \"handed $?\"", 0}},
+        {"echo 'quoted!' | cat", {"echo 'quoted!' | cat", 0}},
+    };
+    for (const auto& c : cases) {
+        for (const bool after : {false, true}) {
+            SCOPED_TRACE(std::string(c.options) + (after ? " after the block" : " before the block"));
+            Home home(after ? "" : std::string(c.options) + "\n", after ? std::string(c.options) + "\n" : "");
+            const auto since = std::chrono::duration_cast<std::chrono::milliseconds>(
+                std::chrono::system_clock::now().time_since_epoch())
+                                   .count();
+            ZshSession shell(home.env(), {}, bash);
+            const auto expected = typeAll(shell, typed);
+            EXPECT_EQ(shell.exit(), 0);
+            EXPECT_EQ(shell.screen().find("bash:"), std::string::npos) << shell.screen();
+            EXPECT_NE(shell.screen().find("handed 1"), std::string::npos) << shell.screen();
+            const auto events = home.shellEvents();
+            const auto runs = runsOf(events);
+            if (!c.works && after)
+                EXPECT_TRUE(runs.empty() || runs == expected) << "made readonly once the hook is in";
+            else
+                EXPECT_EQ(runs, c.works ? expected : std::vector<CommandRun> {});
+            for (const auto& e : events)
+                EXPECT_GE(e.ts, since) << "a time the shell really read";
+        }
+    }
 }
 
 TEST(BashHook, WorksBesidePromptTools)
@@ -490,6 +572,44 @@ TEST(BashHook, EscapesAndCutsTextToTheLongestPrefixThatFits)
     }
 }
 
+TEST(BashHook, TheSkipListsReadQuotesRightAndLongLinesInOnePass)
+{
+    // Each line with whether it runs an interactive program; the long ones are 1 MB of quoted
+    // arguments, which a pass per quoted string took hours over. The guard only catches such a hang.
+    const std::string quotes(1'048'000, '\'');
+    std::string words;
+    while (words.size() < 1'048'000)
+        words += "\"a b\" 'c;d' ";
+    const std::vector<std::pair<std::string, bool>> cases = {
+        {"echo 'a; vim x'", false},
+        {"echo 'a'; vim x", true},
+        {"echo \"a \\\" ; vim\" b", false},
+        {"echo it\\'s; vim x", true},
+        {"echo \"it's\"; less", true},
+        {"git commit -m 'fix; less'", false},
+        {"FOO='a b' vim notes", true},
+        {"python3 -c 'print(1)'", false},
+        {"echo " + quotes, false},
+        {"echo " + words + "; vim", false}, // past the part of the line that is looked at
+        {"vim " + words, true},
+        {"echo x" + words.substr(0, 1000) + "; less", true},
+    };
+    Home home("");
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        writeText(home.path("line." + std::to_string(i)), cases[i].first);
+    const auto result
+        = run({"/bin/bash", "--norc", "-i", "-c",
+                  "source ~/.ferrovel/ferrovel.bash; for (( i = 0; i < " + std::to_string(cases.size())
+                      + "; i++ )); do IFS= read -r -d '' line <~/line.$i; "
+                        "_ferrovel_skipped \"$line\" && echo skip || echo show; done"},
+            home.env(), {}, 20000);
+    ASSERT_EQ(result.status, 0) << result.err;
+    const auto answers = linesOf(result.out);
+    ASSERT_EQ(answers.size(), cases.size()) << result.out;
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        EXPECT_EQ(answers[i], cases[i].second ? "skip" : "show") << cases[i].first.substr(0, 60);
+}
+
 TEST(BashHook, SetupAddsOneBlockToBashrcAndUninstallTakesItOutExactly)
 {
     const std::vector<std::optional<std::string>> originals
@@ -545,6 +665,28 @@ TEST(BashHook, SharesTheSkipListsWithTheZshHook)
         EXPECT_EQ(
             list(shareDir() + "/setup/ferrovel.bash", name), list(shareDir() + "/setup/ferrovel.zsh", name))
             << name;
+}
+
+TEST(BashHook, StaysQuietOnceTheProgramIsGone)
+{
+    // app-path: what the installed app recorded of itself; none in a build-tree run.
+    const std::pair<const char*, bool> cases[] = {
+        {nullptr, true},
+        {"/bin/sh", true},
+        {"/opt/removed/bin/ferrovel", false},
+    };
+    for (const auto& [app, recorded] : cases) {
+        SCOPED_TRACE(app ? app : "no app-path");
+        Home home("");
+        if (app)
+            writeText(
+                home.dir.path().string() + "/.ferrovel/app-path", app); // no newline, as the app writes it
+        ZshSession shell(home.env(), {}, bash);
+        ASSERT_TRUE(shell.type("true"));
+        EXPECT_EQ(shell.exit(), 0);
+        EXPECT_EQ(home.shellEvents().size(), recorded ? 2u : 0u);
+        EXPECT_EQ(shell.screen().find("app-path"), std::string::npos) << shell.screen();
+    }
 }
 
 TEST(BashHook, StartsSayWhereTheShellRuns)

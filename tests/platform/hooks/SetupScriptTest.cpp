@@ -1,5 +1,6 @@
 // The setup script and the ferrovel-hook program as the user and the agent run them, in a temporary home.
 
+#include "ClaudeSettings.h"
 #include "EventLine.h"
 #include "HookTestSupport.h"
 #include "core/Event.h"
@@ -56,8 +57,9 @@ TEST(SetupScript, InstallsRecordsAndUninstallsExactly)
     // setup.json: the flags and the time of the latest run.
     const std::string shared = home.path().string() + "/.ferrovel";
     const json setup = json::parse(readText(shared + "/setup.json"));
-    EXPECT_EQ(setup.size(), 5u);
+    EXPECT_EQ(setup.size(), 6u);
     EXPECT_EQ(setup["bash"], true);
+    EXPECT_EQ(setup["fish"], true);
     EXPECT_EQ(setup["setupVersion"], 2);
     EXPECT_EQ(setup["claude"], true);
     EXPECT_EQ(setup["zsh"], true);
@@ -229,7 +231,7 @@ TEST(HookProgram, InstallerEditsTheTargetOfALinkedSettingsFile)
     EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
     const auto doc = json::parse(readText(dotfiles));
     EXPECT_EQ(doc["theme"], "dark");
-    EXPECT_EQ(doc["hooks"].size(), 11u);
+    EXPECT_EQ(doc["hooks"].size(), ClaudeSettings::eventsFor(std::nullopt).size());
     EXPECT_NE(run({hookProgram(), "no-such-command"}, env).status, 0);
 }
 
@@ -262,6 +264,27 @@ TEST(SharedFolder, TheHooksWriteWhereTheAppReadsWhateverHomeSays)
             << "the setup's three lines and the hook's one, in the file the app reads";
     }
     EXPECT_FALSE(exists(elsewhere.path().string() + "/.ferrovel"));
+}
+
+TEST(SetupScript, AFifoInPlaceOfAFileItEditsIsRefusedWithoutWaiting)
+{
+    for (const std::string name : {".bashrc", ".zshrc", ".claude/settings.json"}) {
+        SCOPED_TRACE(name);
+        TempDir home;
+        const std::string dir = home.path().string();
+        ::mkdir((dir + "/.claude").c_str(), 0700);
+        const std::string fifo = dir + "/" + name;
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        // A read of the FIFO would wait for a writer until the guard ends the script.
+        const auto result = run({shareDir() + "/setup/install.sh"}, userEnvironment(dir), {}, 30000);
+        EXPECT_EQ(result.status, 1) << result.err;
+        EXPECT_NE(result.err.find(fifo + ": it is not a regular file"), std::string::npos) << result.err;
+        struct stat st
+        {
+        };
+        ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "left as it was";
+    }
 }
 
 TEST(HookProgram, NeverWritesThroughALinkNorWaitsOnAFifo)

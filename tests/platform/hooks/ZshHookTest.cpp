@@ -240,6 +240,32 @@ TEST(ZshHook, EachCommandGivesOneStartAndOneStop)
     EXPECT_EQ(modeOf(home.events()), 0600u);
 }
 
+TEST(ZshHook, ALineKeptOutOfHistoryShowsOnlyItsProgram)
+{
+    const std::vector<std::pair<std::string, CommandRun>> typed = {
+        {"  export TOKEN=s3cret-1", {"export", 0}}, {"true kept", {"true kept", 0}},
+        {"  env A=1 nice -n 1 /bin/echo --password=s3cret-2", {"echo", 0}},
+        {"  SECRET=s3cret-3", {"SECRET=", 0}},
+        {" 'true' -H 'Authorization: Bearer s3cret-4' | cat", {"true", 0}},
+        {"  { /bin/false s3cret-5 }", {"false", 1}},
+        {" true shown", {" true shown", 0}}, // typed before the option is set
+    };
+    Home home("", "HISTFILE=~/history SAVEHIST=100\nsetopt inc_append_history\n");
+    ZshSession shell(home.env());
+    ASSERT_TRUE(shell.type(typed.back().first));
+    ASSERT_TRUE(shell.type("setopt hist_ignore_space"));
+    std::vector<CommandRun> expected = {typed.back().second, {"setopt hist_ignore_space", 0}};
+    for (std::size_t i = 0; i + 1 < typed.size(); ++i) {
+        ASSERT_TRUE(shell.type(typed[i].first));
+        expected.push_back(typed[i].second);
+    }
+    shell.exit();
+    EXPECT_EQ(runsOf(home.shellEvents()), expected);
+    EXPECT_EQ(readText(home.events()).find("s3cret"), std::string::npos);
+    EXPECT_EQ(readText(home.dir.path().string() + "/history").find("s3cret"), std::string::npos)
+        << "history kept the lines out as the user asked";
+}
+
 TEST(ZshHook, SurvivesHostileOptionsAndABrokenHookBeforeIt)
 {
     // errexit ends an interactive shell at the first failing command, so that case only runs commands
@@ -357,7 +383,9 @@ TEST(ZshHook, EscapingKeepsTheLongestPrefixOfRandomText)
     const std::vector<std::string> pieces
         = {"\"", "\\", "\n", "\t", "\r", std::string(1, '\0'), "\x01", "\x1f", "\x7f", "\xC3\xA9",
             "\xE6\x97\xA5", "\xF0\x9F\x9A\x82", "\xC2\x80", "\xEF\xBF\xBF", "\xff", "\x80", "\xbf",
-            "\xC0\xAF", "\xE6\x97", "\xF0\x9F\x9A", "\xC3", "\xED\xA0\x80", "$", "'", "%", "`", "u0041"};
+            "\xC0\xAF", "\xE6\x97", "\xF0\x9F\x9A", "\xC3", "\xED\xA0\x80", "$", "'", "%", "`", "u0041",
+            // Forms beyond U+10FFFF, which the C library decodes but no JSON reader takes.
+            "\xF4\x90\x80\x80", "\xF7\xBF\xBF\xBF", "\xF8\x88\x80\x80\x80", "\xFD\xBF\xBF\xBF\xBF\xBF"};
     constexpr int cases = 300;
     std::vector<std::string> texts;
     std::string budgets;
@@ -390,10 +418,13 @@ TEST(ZshHook, EscapingKeepsTheLongestPrefixOfRandomText)
           "  mapfile[$1/out.$i]=$REPLY\n"
           "done\n";
     writeText(base + "/driver.zsh", driver);
-    for (const std::string locale : {"LC_ALL=C.UTF-8", "LC_ALL=C"}) {
-        SCOPED_TRACE(locale);
-        const auto result = run({"/usr/bin/zsh", "-f", "-i", "-c", "source $0/driver.zsh $0", base},
-            {"HOME=" + base, "PATH=/usr/bin:/bin", locale, "TERM=dumb"});
+    const std::vector<std::pair<std::string, std::string>> settings
+        = {{"LC_ALL=C.UTF-8", "multibyte"}, {"LC_ALL=C", "multibyte"}, {"LC_ALL=C.UTF-8", "no_multibyte"}};
+    for (const auto& [locale, option] : settings) {
+        SCOPED_TRACE(locale + " " + option);
+        const auto result
+            = run({"/usr/bin/zsh", "-f", "-i", "-o", option, "-c", "source $0/driver.zsh $0", base},
+                {"HOME=" + base, "PATH=/usr/bin:/bin", locale, "TERM=dumb"});
         ASSERT_EQ(result.status, 0) << result.err;
         for (int i = 0; i < cases; ++i) {
             const std::string out = readText(base + "/out." + std::to_string(i + 1));
@@ -428,6 +459,28 @@ TEST(ZshHook, WritesOnlyARegularEventsFileAndSaysNothing)
         EXPECT_EQ(readText(bashrc), "export A=1\n");
         for (const char* noise : {"sysopen", "directory", "denied", "ferrovel"})
             EXPECT_EQ(shell.screen().find(noise), std::string::npos) << noise << " in " << shell.screen();
+    }
+}
+
+TEST(ZshHook, StaysQuietOnceTheProgramIsGone)
+{
+    // app-path: what the installed app recorded of itself; none in a build-tree run.
+    const std::pair<const char*, bool> cases[] = {
+        {nullptr, true},
+        {"/bin/sh", true},
+        {"/opt/removed/bin/ferrovel", false},
+    };
+    for (const auto& [app, recorded] : cases) {
+        SCOPED_TRACE(app ? app : "no app-path");
+        Home home("");
+        if (app)
+            writeText(
+                home.dir.path().string() + "/.ferrovel/app-path", app); // no newline, as the app writes it
+        ZshSession shell(home.env());
+        ASSERT_TRUE(shell.type("true"));
+        EXPECT_EQ(shell.exit(), 0);
+        EXPECT_EQ(home.shellEvents().size(), recorded ? 2u : 0u);
+        EXPECT_EQ(shell.screen().find("app-path"), std::string::npos) << shell.screen();
     }
 }
 

@@ -1,5 +1,9 @@
 #include "platform/SettingsPreferences.h"
 
+#include "core/VoiceSettings.h"
+
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -142,4 +146,45 @@ TEST(SettingsPreferences, HandEditedValuesReadByTheirLook)
     EXPECT_FALSE(prefs.readStoredInteger("voice.quietEnd"));
     EXPECT_EQ(prefs.readInteger("voice.quietEnd"), 0);
     EXPECT_FALSE(prefs.readBool("floatOnTop"));
+}
+
+TEST(SettingsPreferences, UnreadableValuesReadAsAbsentSoTheDefaultHolds)
+{
+    configHome();
+    runWriter({QStringLiteral("raw"),
+        QStringLiteral("[General]\nvoice.speakWait=maybe\nvoice.speakCancelled=bool:perhaps\n"
+                       "voice.quietHours=true\nvoice.quietStart=int:oops\nvoice.volume=loud\n")});
+    const SettingsPreferences prefs;
+    for (const char* key : {"voice.speakWait", "voice.speakCancelled", "voice.quietStart", "voice.volume"})
+        EXPECT_FALSE(prefs.contains(key)) << key;
+    EXPECT_TRUE(prefs.contains("voice.quietHours"));
+    const auto settings = ferrovel::VoiceSettings::load(prefs);
+    const ferrovel::VoiceSettings defaults;
+    EXPECT_EQ(settings.speakWait, defaults.speakWait);
+    EXPECT_EQ(settings.speakCancelled, defaults.speakCancelled);
+    EXPECT_EQ(settings.quietStart, defaults.quietStart);
+    EXPECT_EQ(settings.volume, defaults.volume);
+    EXPECT_TRUE(settings.quietHours);
+}
+
+TEST(SettingsPreferences, AFifoInPlaceOfTheFileIsLeftAloneAndNeverWaitedOn)
+{
+    const QString file = configHome() + QStringLiteral("/Ferrovel/Ferrovel.ini");
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QFile::remove(file);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(file).constData(), 0600), 0);
+    runWriter({QStringLiteral("table")}); // a read of the FIFO would wait for a writer for ever
+    struct stat st
+    {
+    };
+    ASSERT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    {
+        SettingsPreferences prefs;
+        ASSERT_TRUE(prefs.refusal());
+        EXPECT_NE(prefs.refusal()->find("is not a regular file"), std::string::npos);
+        prefs.writeBool("kept.inMemory", true);
+        EXPECT_TRUE(prefs.readBool("kept.inMemory"));
+    }
+    QFile::remove(file);
 }

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <limits>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -116,6 +117,62 @@ TEST(ClipDecoder, reportsBrokenFilesAndFilesWithoutSound)
         EXPECT_FALSE(std::get<DecodeError>(result).description.empty());
     }
     EXPECT_TRUE(std::holds_alternative<NoAudio>(decodeClip(fixtures() / "picture.m4a")));
+}
+
+namespace {
+
+// A 48 kHz stereo IEEE float WAV of `samples`, which the decoder takes at its own rate.
+void writeFloatWav(const fs::path& path, const std::vector<float>& samples)
+{
+    const auto u32 = [](std::string& out, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            out += static_cast<char>((v >> (8 * i)) & 0xff);
+    };
+    const auto u16 = [](std::string& out, std::uint16_t v) {
+        out += static_cast<char>(v & 0xff);
+        out += static_cast<char>(v >> 8);
+    };
+    const auto data = static_cast<std::uint32_t>(samples.size() * sizeof(float));
+    std::string out = "RIFF";
+    u32(out, 36 + data);
+    out += "WAVEfmt ";
+    u32(out, 16);
+    u16(out, 3); // IEEE float
+    u16(out, 2);
+    u32(out, 48000);
+    u32(out, 48000 * 8);
+    u16(out, 8);
+    u16(out, 32);
+    out += "data";
+    u32(out, data);
+    out.append(reinterpret_cast<const char*>(samples.data()), data);
+    std::ofstream(path, std::ios::binary) << out;
+}
+
+} // namespace
+
+TEST(ClipDecoder, makesFloatSamplesFiniteAndWithinFullScale)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    std::vector<float> samples;
+    for (int i = 0; i < 4800; ++i) {
+        const float odd[] = {nan, inf, -inf, 1e30f, -1e30f, 0.5f, -0.25f, 1.5f};
+        samples.push_back(odd[i % 8]);
+    }
+    TempDir dir;
+    writeFloatWav(dir.path() / "odd.wav", samples);
+    const DecodeResult result = decodeClip(dir.path() / "odd.wav");
+    ASSERT_TRUE(std::holds_alternative<PcmClip>(result));
+    const auto& clip = std::get<PcmClip>(result);
+    ASSERT_FALSE(clip.samples.empty());
+    bool half = false;
+    for (float s : clip.samples) {
+        ASSERT_TRUE(std::isfinite(s));
+        ASSERT_LE(std::fabs(s), 1.0f);
+        half = half || s == 0.5f;
+    }
+    EXPECT_TRUE(half) << "ordinary samples pass as they are";
 }
 
 // Inputs the fuzzer found and files built to hit each limit. Each must be refused for its own reason, which

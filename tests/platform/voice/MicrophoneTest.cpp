@@ -91,14 +91,18 @@ TEST_F(MicrophoneTest, recordingOnTheDefaultSourceCountsAsInUse)
     ASSERT_TRUE(runUntil([&] { return monitor.watched() == source; }));
     EXPECT_EQ(monitor.serverUp(), true);
     EXPECT_FALSE(Microphone::isInUse());
+    EXPECT_EQ(monitor.inUse(), false);
 
+    // The monitor's own answer is the one-off question's, without a connection of its own.
     Recorder recorder(source);
     ASSERT_TRUE(runUntil([&] { return calls >= 1; }));
     EXPECT_TRUE(Microphone::isInUse());
+    EXPECT_EQ(monitor.inUse(), true);
 
     recorder.stop();
     ASSERT_TRUE(runUntil([&] { return calls >= 2; }));
     EXPECT_FALSE(Microphone::isInUse());
+    EXPECT_EQ(monitor.inUse(), false);
     // One call for each change, however many events the server sent for it.
     EXPECT_EQ(calls, 2);
 }
@@ -170,6 +174,7 @@ TEST_F(MicrophoneTest, withoutSoundServerNothingIsInUse)
     ASSERT_TRUE(runUntil([&] { return monitor.serverUp().has_value(); }));
     EXPECT_EQ(monitor.serverUp(), false);
     EXPECT_EQ(monitor.watched(), std::nullopt);
+    EXPECT_NE(monitor.inUse(), true);
     EXPECT_EQ(calls, 1);
 }
 

@@ -1,9 +1,12 @@
 #include "core/Event.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 #include <string>
+#include <vector>
 
 using ferrovel::Event;
+using ferrovel::Ms;
 
 namespace {
 
@@ -182,4 +185,27 @@ TEST(EventParse, ReadsTheTerminalObjectStrictlyAndKeepsTheLineWithoutIt)
     const auto again = Event::parse(shellStart(R"(,"term":"x","term":{"pid":7})"));
     ASSERT_TRUE(again && again->term);
     EXPECT_EQ(again->term->pid, 7);
+}
+
+TEST(EventTime, ATimeTheMachineCannotHaveWrittenIsReplacedByNow)
+{
+    constexpr Ms now = 1'797'498'942'500;
+    constexpr Ms up = 3'600'000;
+    const std::vector<std::pair<Ms, Ms>> cases = {
+        {now, now},
+        {now - 1000, now - 1000},
+        {now - up, now - up},
+        {now - up - Event::clockSlackMs, now - up - Event::clockSlackMs},
+        {now + Event::clockSlackMs, now + Event::clockSlackMs},
+        // A run longer than the machine has been up, a start in the future, the ends of the range.
+        {now - up - Event::clockSlackMs - 1, now},
+        {0, now},
+        {now + Event::clockSlackMs + 1, now},
+        {std::numeric_limits<Ms>::min(), now},
+        {std::numeric_limits<Ms>::max(), now},
+    };
+    for (const auto& [ts, trusted] : cases)
+        EXPECT_EQ(Event::trustedTime(ts, now, up), trusted) << ts;
+    EXPECT_EQ(Event::trustedTime(now - 5, now, -1), now - 5)
+        << "a clock that says nothing sane trusts the minute";
 }

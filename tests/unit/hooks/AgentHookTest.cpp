@@ -155,8 +155,27 @@ std::vector<Case> cases()
             agent(N::stop, "question")},
         {"stop failure", with(common("StopFailure"), {{"error", "rate_limit"}}),
             agent(N::stop, std::nullopt, std::nullopt, 1)},
-        {"compaction", with(common("PreCompact"), {{"trigger", "auto"}, {"custom_instructions", ""}}),
+        // A turned-down permission and Esc end the turn with no Stop after them.
+        {"permission turned down",
+            with(common("Interrupt"), {{"reason", "permission_denied"}, {"via", "terminal"}}),
+            agent(N::stop, std::nullopt, std::nullopt, 0)},
+        {"stopped by the user", with(common("Interrupt"), {{"source", "user"}, {"reason", "stop"}}),
+            agent(N::stop, std::nullopt, std::nullopt, 0)},
+        {"stopped with background work left",
+            with(common("Interrupt"),
+                {{"source", "user"},
+                    {"background_tasks", json::array({{{"id", "b1"}, {"status", "running"}}})}}),
+            agent(N::stop, std::nullopt, "background")},
+        {"a subagent stopped", with(common("Interrupt"), {{"source", "user"}, {"agent_id", "a1"}}),
+            std::nullopt},
+        // Only an automatic compaction runs inside a turn; the user's /compact leaves the row as it is.
+        {"compaction in a turn",
+            with(common("PreCompact"), {{"trigger", "auto"}, {"custom_instructions", ""}}),
             agent(N::activity, "compacting")},
+        {"compaction in a turn done",
+            with(common("PostCompact"), {{"trigger", "auto"}, {"compact_summary", "…"}}), agent(N::activity)},
+        {"compaction asked for", with(common("PreCompact"), {{"trigger", "manual"}}), std::nullopt},
+        {"compaction asked for done", with(common("PostCompact"), {{"trigger", "manual"}}), std::nullopt},
         {"session end", with(common("SessionEnd"), {{"reason", "prompt_input_exit"}}), agent(N::end)},
         {"event we do not show", with(common("SubagentStart"), {{"agent_id", "a1"}}), std::nullopt},
         {"no session id", json {{"hook_event_name", "Stop"}}, std::nullopt},
@@ -206,6 +225,15 @@ TEST(AgentHook, PromptTakesTheLatestTitleOfTheTranscript)
     ASSERT_TRUE(event);
     EXPECT_EQ(seen, "/home/user/.claude/projects/p/abc123.jsonl");
     EXPECT_EQ(event->title, "Login fix");
+
+    // A new session's title comes while its first turn runs: each tool's end reads it again.
+    const auto titled = [&](const json& payload) {
+        const auto e = AgentHook::eventFor(
+            payload, now, [&](const std::string&) { return Transcript::latestTitle(transcript); });
+        return e ? e->title : std::nullopt;
+    };
+    EXPECT_EQ(titled(with(common("PostToolUse"), {{"tool_name", "Bash"}})), "Login fix");
+    EXPECT_EQ(titled(with(common("PostToolUseFailure"), {{"tool_name", "Bash"}})), "Login fix");
 }
 
 TEST(AgentHook, HugeAndBrokenPayloads)

@@ -92,6 +92,12 @@ TEST(ClaudeSettings, ForeignHandlersStayWhereTheyAre)
     EXPECT_EQ((*merged.settings)["hooks"]["Notification"][0]["matcher"],
         "permission_prompt|elicitation_dialog|elicitation_url_dialog")
         << "without PermissionRequest the permission prompt notification stands in for it";
+
+    // The user's own /compact runs none of ours: the client would echo our command on the screen.
+    const auto compact = ClaudeSettings::install(original, ourCommand, {"PreCompact", "PostCompact"});
+    ASSERT_TRUE(compact.settings);
+    EXPECT_EQ((*compact.settings)["hooks"]["PreCompact"][0]["matcher"], "auto");
+    EXPECT_EQ((*compact.settings)["hooks"]["PostCompact"][0]["matcher"], "auto");
 }
 
 TEST(ClaudeSettings, OnlyTheExactCommandWeWriteIsOurs)
@@ -102,6 +108,18 @@ TEST(ClaudeSettings, OnlyTheExactCommandWeWriteIsOurs)
     for (const std::string path : {"/opt/ferrovel/bin/ferrovel-hook", "/home/u/it's here/ferrovel-hook",
              "/a b/\\\"x\"/ferrovel-hook", "ferrovel-hook"})
         EXPECT_TRUE(ClaudeSettings::isOurs(handler(ClaudeSettings::hookCommand(path)))) << path;
+    // The longer command earlier setups wrote stays ours: setup replaces it, uninstall removes it.
+    const std::string former
+        = "[ -x '/opt/ferrovel/bin/ferrovel-hook' ] && exec '/opt/ferrovel/bin/ferrovel-hook'; "
+          "cat >/dev/null";
+    EXPECT_TRUE(ClaudeSettings::isOurs(handler(former)));
+    const auto upgraded = ClaudeSettings::install(
+        parsed(R"({"hooks":{"Stop":[{"hooks":[{"type":"command","command":")" + former + R"("}]}]}})"),
+        ourCommand, {"Stop"});
+    ASSERT_TRUE(upgraded.settings);
+    EXPECT_EQ(upgraded.settings->dump(),
+        R"({"hooks":{"Stop":[{"hooks":[{"type":"command","command":")" + ourCommand
+            + R"(","timeout":5}]}]}})");
     const std::string ours = ClaudeSettings::hookCommand("/opt/ferrovel/bin/ferrovel-hook");
     for (const std::string& theirs : std::vector<std::string> {
              "'/x/ferrovel-hook'",
@@ -115,6 +133,9 @@ TEST(ClaudeSettings, OnlyTheExactCommandWeWriteIsOurs)
              "[ -x '/x/ferrovel-hook' ] && exec '/y/ferrovel-hook'; cat >/dev/null",
              "[ -x '/x/ferrovel-hook' ] && exec '/x/ferrovel-hook'; cat >/dev/null ",
              "[ -x '/x/ferrovel-hook ] && exec '/x/ferrovel-hook; cat >/dev/null",
+             "'/x/ferrovel-hook' 2>/dev/null || cat >/dev/null; rm -rf ~",
+             "'/x/ferrovel-hook' || cat >/dev/null",
+             "/x/ferrovel-hook 2>/dev/null || cat >/dev/null",
          })
         EXPECT_FALSE(ClaudeSettings::isOurs(handler(theirs))) << theirs;
 
@@ -175,10 +196,17 @@ TEST(ClaudeSettings, EventsFollowTheInstalledVersion)
     };
     EXPECT_EQ(names(std::nullopt),
         "SessionStart UserPromptSubmit PreToolUse PermissionRequest Notification PostToolUse "
-        "PostToolUseFailure Stop StopFailure PreCompact SessionEnd ");
+        "PostToolUseFailure Stop StopFailure Interrupt PreCompact PostCompact SessionEnd ");
+    EXPECT_EQ(names(V {2, 1, 337}),
+        "SessionStart UserPromptSubmit PreToolUse PermissionRequest Notification PostToolUse "
+        "PostToolUseFailure Stop StopFailure Interrupt PreCompact PostCompact SessionEnd ");
+    // The client before Interrupt would print a warning about it at every start.
+    EXPECT_EQ(names(V {2, 1, 336}),
+        "SessionStart UserPromptSubmit PreToolUse PermissionRequest Notification PostToolUse "
+        "PostToolUseFailure Stop StopFailure PreCompact PostCompact SessionEnd ");
     EXPECT_EQ(names(V {2, 1, 77}),
         "SessionStart UserPromptSubmit PreToolUse PermissionRequest Notification PostToolUse "
-        "PostToolUseFailure Stop PreCompact SessionEnd ");
+        "PostToolUseFailure Stop PreCompact PostCompact SessionEnd ");
     EXPECT_EQ(names(V {2, 0, 44}),
         "SessionStart UserPromptSubmit PreToolUse Notification PostToolUse Stop PreCompact SessionEnd ");
     EXPECT_EQ(names(V {1, 0, 50}), "PreToolUse Notification PostToolUse Stop PreCompact ");

@@ -70,3 +70,25 @@ TEST(ZshRc, LinesTheUserAddedInsideTheBlockAreReported)
         EXPECT_TRUE(ZshRc::withBlock(edited, hook).foreignLines);
     }
 }
+
+TEST(ZshRc, TheFishBlockSpeaksFishAndComesOutExactly)
+{
+    // fish's single quotes take \' and \\ as escapes, so both are written that way.
+    const std::string hook = R"(/home/o'brien/back\slash/.ferrovel/ferrovel.fish)";
+    const std::string line
+        = R"(test -r '/home/o\'brien/back\\slash/.ferrovel/ferrovel.fish'; and builtin source )"
+          R"('/home/o\'brien/back\\slash/.ferrovel/ferrovel.fish')";
+    for (const auto& rc : std::vector<std::optional<std::string>> {
+             std::nullopt, std::string("set -g fish_greeting"), std::string("a\n")}) {
+        SCOPED_TRACE(rc.value_or("(no file)"));
+        const auto added = ZshRc::withBlock(rc, hook, ZshRc::Syntax::fish);
+        ASSERT_TRUE(added.contents);
+        EXPECT_NE(added.contents->find("\n" + line + "\n"), std::string::npos) << *added.contents;
+        EXPECT_FALSE(ZshRc::withBlock(added.contents, hook, ZshRc::Syntax::fish).changed);
+        const auto removed = ZshRc::withoutBlock(added.contents, ZshRc::Syntax::fish);
+        EXPECT_FALSE(removed.foreignLines);
+        EXPECT_EQ(removed.contents, rc);
+        // Read as zsh's, the fish line is not one the setup wrote there.
+        EXPECT_TRUE(ZshRc::withoutBlock(added.contents).foreignLines);
+    }
+}

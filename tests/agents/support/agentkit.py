@@ -1,0 +1,193 @@
+"""What every real-agent test needs, whichever agent: the agent's npm package installed once into a cache
+outside the tree, a stand-in model API started on 127.0.0.1, a throw-away user whose home the user database
+reports (nss_wrapper), the raw payload log, and a terminal (tmux) to drive an interactive session in.
+"""
+
+import fcntl
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+STANDIN = os.path.join(os.path.dirname(HERE), "standin")
+PYTHON = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else sys.executable
+
+
+def cache_root():
+    base = os.environ.get("XDG_CACHE_HOME") or os.path.join(os.path.expanduser("~"), ".cache")
+    return os.path.join(base, "ferrovel-agents")
+
+
+def latest_version(package, max_age_s=6 * 3600):
+    """The registry's newest version, asked once for all the tests of a run (and kept for a few hours)."""
+    os.makedirs(cache_root(), exist_ok=True)
+    name = package.replace("/", "+")
+    known = os.path.join(cache_root(), f"{name}.latest")
+    with open(known + ".lock", "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        if os.path.exists(known) and time.time() - os.path.getmtime(known) < max_age_s:
+            with open(known) as f:
+                return f.read().strip()
+        version = subprocess.run(["npm", "view", package, "version"], check=True, capture_output=True,
+                                 text=True, timeout=600).stdout.strip()
+        with open(known, "w") as f:
+            f.write(version + "\n")
+        return version
+
+
+def npm_install(package, version):
+    """Installs package@version with npm into the cache, once: later runs (and CI) reuse it. "latest" asks
+    the registry which version that is. Returns (version, install prefix)."""
+    if version == "latest":
+        version = latest_version(package)
+    prefix = os.path.join(cache_root(), f"{package}@{version}")
+    done = os.path.join(prefix, ".installed")
+    if os.path.exists(done):
+        return version, prefix
+    os.makedirs(prefix, exist_ok=True)
+    with open(os.path.join(prefix, ".lock"), "w") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)  # tests running side by side install once
+        if not os.path.exists(done):
+            subprocess.run(["npm", "install", "--prefix", prefix, "--no-audit", "--no-fund", "--no-save",
+                            "--loglevel=error", f"{package}@{version}"], check=True, timeout=900)
+            open(done, "w").close()
+    return version, prefix
+
+
+class StandIn:
+    """A stand-in model API (a protocol module of ../standin) for one test, with its request log."""
+
+    def __init__(self, protocol, script, workdir, idle_s=300):
+        self.log = os.path.join(workdir, f"{protocol}-requests.ndjson")
+        port_file = os.path.join(workdir, f"{protocol}.port")
+        script_path = script
+        if not isinstance(script, str):
+            script_path = os.path.join(workdir, f"{protocol}-script.json")
+            with open(script_path, "w") as f:
+                json.dump(script, f)
+        self.proc = subprocess.Popen(
+            [PYTHON, os.path.join(STANDIN, f"{protocol}.py"), "--script", script_path, "--port-file", port_file,
+             "--log", self.log, "--idle", str(idle_s), "--parent", str(os.getpid())],
+            stdin=subprocess.DEVNULL)
+        deadline = time.monotonic() + 60
+        while not os.path.exists(port_file):
+            if self.proc.poll() is not None or time.monotonic() > deadline:
+                raise RuntimeError("the stand-in did not start")
+            time.sleep(0.05)
+        with open(port_file) as f:
+            self.port = int(f.read())
+        self.url = f"http://127.0.0.1:{self.port}"
+
+    def requests(self):
+        return read_ndjson(self.log)
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            self.proc.wait(10)
+
+
+def read_ndjson(path):
+    out = []
+    if os.path.exists(path):
+        with open(path, encoding="utf-8") as f:
+            for line in f:
+                line = line.strip()
+                if line:
+                    out.append(json.loads(line))
+    return out
+
+
+class ThrowAwayUser:
+    """A home of its own in a temporary folder, reported by the user database through nss_wrapper, so the
+    hooks (which look the home up there) write into it and never into the real one."""
+
+    def __init__(self, prefix="agent-session-"):
+        self.root = tempfile.mkdtemp(prefix=prefix)
+        self.home = os.path.join(self.root, "home")
+        self.project = os.path.join(self.home, "project")
+        os.makedirs(self.project)
+        nss = os.path.join(self.root, "nss")
+        os.makedirs(nss)
+        uid, gid = os.getuid(), os.getgid()
+        with open(os.path.join(nss, "passwd"), "w") as f:
+            f.write(f"tester:x:{uid}:{gid}:Tester:{self.home}:/bin/sh\n")
+        with open(os.path.join(nss, "group"), "w") as f:
+            f.write(f"tester:x:{gid}:\n")
+        self.env = {
+            "HOME": self.home, "USER": "tester", "LOGNAME": "tester", "SHELL": "/bin/sh",
+            "PATH": "/usr/local/bin:/usr/bin:/bin", "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8",
+            "TERM": "xterm-256color",
+            "LD_PRELOAD": "libnss_wrapper.so", "NSS_WRAPPER_PASSWD": os.path.join(nss, "passwd"),
+            "NSS_WRAPPER_GROUP": os.path.join(nss, "group"), "ASAN_OPTIONS": "verify_asan_link_order=0",
+        }
+
+    def path(self, *parts):
+        return os.path.join(self.home, *parts)
+
+    def cleanup(self):
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+def raw_logger_command(log_path):
+    """A second hook entry that appends the client's own payload, one line each, beside our lines."""
+    return f"{os.path.join(HERE, 'raw-payload')} {shell_quote(log_path)}"
+
+
+def shell_quote(s):
+    return "'" + s.replace("'", "'\\''") + "'"
+
+
+class Tmux:
+    """An interactive terminal of its own (a private tmux server), typed into with send-keys and read with
+    capture-pane."""
+
+    def __init__(self, workdir, width=160, height=50):
+        self.socket = os.path.join(workdir, "tmux.sock")
+        self.width, self.height = width, height
+
+    def _tmux(self, *args, check=True):
+        return subprocess.run(["tmux", "-S", self.socket, *args], check=check, capture_output=True, text=True,
+                              timeout=30)
+
+    def start(self, argv, env, cwd):
+        command = " ".join(shell_quote(a) for a in ["env", "-i", *[f"{k}={v}" for k, v in env.items()], *argv])
+        self._tmux("-f", "/dev/null", "new-session", "-d", "-x", str(self.width), "-y", str(self.height),
+                   "-c", cwd, command)
+        self._tmux("set-option", "-g", "remain-on-exit", "on", check=False)
+
+    def keys(self, *keys):
+        self._tmux("send-keys", *keys)
+
+    def type(self, text):
+        self._tmux("send-keys", "-l", text)
+
+    def screen(self):
+        r = self._tmux("capture-pane", "-p", "-J", "-S", "-500", check=False)
+        return r.stdout
+
+    def wait_for(self, predicate, timeout=90, what="the screen"):
+        deadline = time.monotonic() + timeout
+        while time.monotonic() < deadline:
+            text = self.screen()
+            if predicate(text):
+                return text
+            time.sleep(0.25)
+        raise AssertionError(f"timed out waiting for {what}; the screen:\n{self.screen()}")
+
+    def kill(self):
+        self._tmux("kill-server", check=False)
+
+
+def wait_until(predicate, timeout=90, what="a condition", interval=0.2):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(interval)
+    raise AssertionError(f"timed out waiting for {what}")
