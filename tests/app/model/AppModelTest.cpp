@@ -230,6 +230,7 @@ TEST(AppModel, TheZoneIsAskedOncePerMinuteOfTheClock)
                 return zone;
             },
         .dateText = {},
+        .processStartOf = {},
     });
     f.model->start();
     const Ms now = f.clock.nowMs();

@@ -399,7 +399,7 @@ TEST(MenuCard, AClickOnACompactRowGoesToItsTerminalWhenItCan)
 {
     Card t;
     BoardRow withTerm = row("a", "ON TIME");
-    withTerm.term = TerminalInfo {.pid = 4242, .window = {}, .tmux = {}, .pane = {}, .program = {}};
+    withTerm.term = TerminalInfo {.pid = 4242, .window = {}, .tmux = {}, .pane = {}, .program = {}, .pidStartedAt = {}};
     t.ui.setRows({withTerm, row("b", "ON TIME")});
     TerminalAccess access(std::nullopt, [](const BoardRow&) { return RaiseOutcome::done(); });
     std::vector<BoardRow> went;
