@@ -17,8 +17,9 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${CPACK_PACKAGE_CONTACT}")
 # CPack puts the summary above this as the synopsis line.
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
-  "Ferrovel shows every command run in an interactive zsh or bash and every
-session of the coding agent Claude Code as a train on a split-flap departure
+  "Ferrovel shows every command run in an interactive zsh, bash or fish and
+every session of the coding agents Claude Code, GitHub Copilot CLI, Gemini
+CLI, Codex, Qwen Code and OpenCode as a train on a split-flap departure
 board, with a tray icon, a popup card and a station voice made of recorded
 clips.
 .

@@ -6,6 +6,7 @@
 #include "card/MiniRow.h"
 #include "card/SetupWarning.h"
 #include "card/SwitchLine.h"
+#include "core/AgentNames.h"
 #include "core/Setup.h"
 #include "model/UIModel.h"
 #include "platform/QtText.h"
@@ -79,7 +80,8 @@ MenuCard::MenuCard(UIModel& ui, SetupModel& setup, Actions actions, std::filesys
     connect(&warningBanner_->button(), &QAbstractButton::clicked, this, [this] {
         if (warning_ == Warning::connect)
             setup_.connectFolder();
-        else if (warning_ == Warning::outdated || warning_ == Warning::hooksOff)
+        else if (warning_ == Warning::outdated || warning_ == Warning::hooksOff
+            || warning_ == Warning::agentOff)
             setup_.copy(installCommandText());
     });
     layout_->addWidget(warningHolder_);
@@ -258,6 +260,16 @@ void MenuCard::updateWarning()
         warning_ = Warning::outdated;
     else
         warning_ = Warning::none;
+    // Then the first agent whose hooks the setup could not add: running it again once the agent's settings
+    // are fixed puts them in.
+    std::optional<std::string> agentOff;
+    if (warning_ == Warning::none)
+        for (const auto& agent : Setup::agentsFound(*setup_.state().info()))
+            if (agent.state == AgentSetup::State::failed) {
+                warning_ = Warning::agentOff;
+                agentOff = agentHooksLabel(agent.id);
+                break;
+            }
 
     switch (warning_) {
     case Warning::move:
@@ -276,6 +288,10 @@ void MenuCard::updateWarning()
                            "them on."),
             setup_.copied() ? copiedText : copyText);
         break;
+    case Warning::agentOff:
+        warningBanner_->present(
+            toQString(*agentOff) + QStringLiteral(" are off"), setup_.copied() ? copiedText : copyText);
+        break;
     case Warning::none:
         break;
     }
@@ -285,7 +301,7 @@ void MenuCard::updateWarning()
 void MenuCard::updateCopied()
 {
     uninstallCopy_->setText(setup_.copied() ? copiedText : copyText);
-    if (warning_ == Warning::outdated || warning_ == Warning::hooksOff)
+    if (warning_ == Warning::outdated || warning_ == Warning::hooksOff || warning_ == Warning::agentOff)
         warningBanner_->button().setText(setup_.copied() ? copiedText : copyText);
 }
 

@@ -64,7 +64,8 @@ public:
     };
 
     // hooksOff: no setup record at all, as after the setup's --uninstall (a first run shows the welcome).
-    enum class Warning { none, move, connect, outdated, hooksOff };
+    // agentOff: the setup found an agent whose hooks it could not add (its settings need fixing first).
+    enum class Warning { none, move, connect, outdated, hooksOff, agentOff };
 
     // resourcesFolder holds the setup script the install and uninstall commands run. clock drives the
     // switches' motion.

@@ -25,7 +25,10 @@ SetupWarning::SetupWarning(QWidget* parent)
     label_->setPalette(p);
     row->addWidget(label_, 1);
     row->addWidget(button_, 0, Qt::AlignVCenter);
-    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // As tall as its text wraps to at the card's width.
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
 }
 
 void SetupWarning::present(const QString& text, const QString& buttonText)

@@ -13,6 +13,10 @@ inline constexpr const char* copyHint = "Paste it in a terminal. Press Enter. Th
 inline constexpr const char* copyButton = "Copy setup command";
 inline constexpr const char* copiedButton = "Copied";
 inline constexpr const char* claudeCheck = "Claude hooks";
+// The other agents' checks take their names from the agents' table ("Qwen hooks"); these two are for a
+// setup that found no coding agent at all.
+inline constexpr const char* agentsCheck = "Agent hooks";
+inline constexpr const char* noAgentNote = "None found.";
 inline constexpr const char* zshCheck = "zsh";
 inline constexpr const char* bashCheck = "bash";
 inline constexpr const char* fishCheck = "fish";

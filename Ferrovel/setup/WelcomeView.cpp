@@ -1,5 +1,6 @@
 #include "setup/WelcomeView.h"
 
+#include "core/AgentNames.h"
 #include "core/Setup.h"
 #include "platform/QtText.h"
 #include "platform/StationPaths.h"
@@ -262,11 +263,12 @@ WelcomeView::WelcomeView(
     copyRow->addWidget(copyButton_, 0, Qt::AlignVCenter);
     auto* checks = new QVBoxLayout;
     checks->setSpacing(4);
-    claudeCheck_ = new WelcomeCheck(text(WelcomeTexts::claudeCheck), this);
+    agentChecksBox_ = new QVBoxLayout;
+    agentChecksBox_->setSpacing(4);
+    checks->addLayout(agentChecksBox_);
     zshCheck_ = new WelcomeCheck(text(WelcomeTexts::zshCheck), this);
     bashCheck_ = new WelcomeCheck(text(WelcomeTexts::bashCheck), this);
     fishCheck_ = new WelcomeCheck(text(WelcomeTexts::fishCheck), this);
-    checks->addWidget(claudeCheck_);
     checks->addWidget(zshCheck_);
     checks->addWidget(bashCheck_);
     checks->addWidget(fishCheck_);
@@ -367,16 +369,59 @@ QString WelcomeView::installCommand()
     return toQString(Setup::installCommand(resources ? resources->string() : "/usr/share/ferrovel"));
 }
 
+WelcomeCheck* WelcomeView::agentCheck(std::string_view id) const
+{
+    for (std::size_t i = 0; i < agentIds_.size(); ++i)
+        if (agentIds_[i] == id)
+            return agentChecks_[i];
+    return nullptr;
+}
+
 void WelcomeView::showState()
 {
     const auto& info = setup_.state().info();
-    claudeCheck_->setState(info && info->claude);
+
+    // The agents' checks: those the setup found, whether their hooks went in or not. Before any setup the
+    // first agent's stands for them; a setup that found none says so.
+    std::vector<std::pair<std::string, bool>> agents;
+    QString agentNote;
+    if (info)
+        for (const auto& agent : Setup::agentsFound(*info))
+            agents.emplace_back(agent.id, agent.state == AgentSetup::State::installed);
+    else
+        agents.emplace_back("claude", false);
+    if (agents.empty()) {
+        agents.emplace_back(std::string(), false);
+        agentNote = text(WelcomeTexts::noAgentNote);
+    }
+    std::vector<std::string> ids;
+    for (const auto& [id, on] : agents)
+        ids.push_back(id);
+    if (ids != agentIds_) {
+        for (WelcomeCheck* check : agentChecks_)
+            delete check;
+        agentChecks_.clear();
+        for (const auto& id : ids) {
+            auto* check = new WelcomeCheck(
+                id.empty() ? text(WelcomeTexts::agentsCheck) : toQString(agentHooksLabel(id)), this);
+            agentChecksBox_->addWidget(check);
+            agentChecks_.push_back(check);
+        }
+        agentIds_ = std::move(ids);
+        fitHeight();
+    }
+    for (std::size_t i = 0; i < agents.size(); ++i)
+        agentChecks_[i]->setState(agents[i].second, agentIds_[i].empty() ? agentNote : QString());
+
     const bool zsh = info && info->zsh;
     const bool bash = info && info->bash.value_or(false);
     const bool fish = info && info->fish.value_or(false);
-    // A record without any shell hook still means agents are watched; without a record there is no note.
-    zshCheck_->setState(
-        zsh, info && !zsh && !bash && !fish ? text(WelcomeTexts::noShellHookNote) : QString());
+    // A record without any shell hook still means agents are watched, when the setup found one; without a
+    // record there is no note.
+    const bool agentsWatched
+        = std::any_of(agents.begin(), agents.end(), [](const auto& a) { return a.second; });
+    zshCheck_->setState(zsh,
+        info && !zsh && !bash && !fish && agentsWatched ? text(WelcomeTexts::noShellHookNote) : QString());
     bashCheck_->setState(bash);
     fishCheck_->setState(fish);
 }

@@ -7,9 +7,13 @@
 #include <QWidget>
 
 #include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 
 namespace ferrovel {
 
@@ -49,7 +53,11 @@ public:
     QLabel* moveHint() const { return moveHint_; }
     QLabel* folderError() const { return folderError_; }
     QLabel* loginError() const { return loginError_; }
-    WelcomeCheck* claudeCheck() const { return claudeCheck_; }
+    // One check per coding agent the setup found (before a setup, Claude Code's), in the setup's order;
+    // the check of agent `id`, or null.
+    const std::vector<WelcomeCheck*>& agentChecks() const { return agentChecks_; }
+    WelcomeCheck* agentCheck(std::string_view id) const;
+    WelcomeCheck* claudeCheck() const { return agentCheck("claude"); }
     WelcomeCheck* zshCheck() const { return zshCheck_; }
     WelcomeCheck* bashCheck() const { return bashCheck_; }
     WelcomeCheck* fishCheck() const { return fishCheck_; }
@@ -73,7 +81,9 @@ private:
 
     QLabel* moveHint_ = nullptr;
     QPushButton* copyButton_ = nullptr;
-    WelcomeCheck* claudeCheck_ = nullptr;
+    QVBoxLayout* agentChecksBox_ = nullptr;
+    std::vector<WelcomeCheck*> agentChecks_;
+    std::vector<std::string> agentIds_; // the agent of each check; empty for the one saying none was found
     WelcomeCheck* zshCheck_ = nullptr;
     WelcomeCheck* bashCheck_ = nullptr;
     WelcomeCheck* fishCheck_ = nullptr;
@@ -96,6 +106,7 @@ public:
     explicit WelcomeCheck(const QString& label, QWidget* parent = nullptr);
 
     void setState(bool on, const QString& note = {});
+    QString label() const { return label_; }
     bool isOn() const { return on_; }
     QString note() const;
     QString markText() const;

@@ -9,16 +9,18 @@ namespace ferrovel {
 
 // A JSON value as a signed 64-bit integer, only when it is a whole number that fits exactly: 1.0 and 1e3
 // are floats to the parser and give nothing, and so does anything past the int64 range.
-inline std::optional<std::int64_t> exactInt64(const nlohmann::json& value)
+// (Any of the library's document types: ordered or not.)
+template<typename Json>
+std::optional<std::int64_t> exactInt64(const Json& value)
 {
     if (value.is_number_unsigned()) {
-        const auto u = value.get<std::uint64_t>();
+        const auto u = value.template get<std::uint64_t>();
         if (u > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
             return std::nullopt;
         return static_cast<std::int64_t>(u);
     }
     if (value.is_number_integer())
-        return value.get<std::int64_t>();
+        return value.template get<std::int64_t>();
     return std::nullopt;
 }
 

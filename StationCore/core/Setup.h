@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace ferrovel {
 
@@ -20,9 +21,14 @@ inline constexpr std::string_view moveHint = "Move Ferrovel to Applications, the
 inline constexpr std::string_view scriptPath = "setup/install.sh";
 
 // The bytes of a setup file as a record: one JSON object holding setupVersion (integer), claude and zsh
-// (booleans) and at (integer), each within 64 bits, and bash and fish (booleans) when present; other
-// keys are ignored. Anything else is nothing.
+// (booleans) and at (integer), each within 64 bits, and bash and fish (booleans) when present, and agents
+// (an object from each agent's short name to "installed", "failed" or "absent") when present; other keys
+// are ignored. Anything else is nothing. An agents entry that says something else is skipped.
 std::optional<SetupInfo> decode(std::string_view bytes);
+
+// The agents the setup found installed, whether their hooks went in or not, in the record's order. A
+// record from before the agents entry knew only Claude Code, and always tried it.
+std::vector<AgentSetup> agentsFound(const SetupInfo& info);
 
 // The verdict on a setup file's bytes; no bytes (an unreadable file) and undecodable bytes are missing.
 SetupState state(std::optional<std::string_view> bytes, std::int64_t required = requiredVersion);

@@ -1,5 +1,6 @@
 #include "core/TrainEngine.h"
 
+#include "core/AgentNames.h"
 #include "core/Characters.h"
 #include "core/CommandKind.h"
 
@@ -630,8 +631,13 @@ std::string TrainEngine::waitText(const std::optional<std::string>& note)
     std::string_view text = note ? Characters::trimmed(*note) : std::string_view {};
     if (text.empty())
         return "asks permission";
-    if (text.starts_with("Claude "))
-        text.remove_prefix(7);
+    // The row names the agent already.
+    for (const auto& agent : agentNames)
+        if (text.size() > agent.speaker.size() && text.starts_with(agent.speaker)
+            && text[agent.speaker.size()] == ' ') {
+            text.remove_prefix(agent.speaker.size() + 1);
+            break;
+        }
     std::string adjusted(text);
     const auto chars = Characters::split(text);
     if (chars.size() >= 2 && Characters::isLowercase(chars[1]))

@@ -11,7 +11,7 @@
 //   SpawnTrue         /bin/true spawned the same way: what any process start costs on this machine
 //   HookMapping       the same payload mapped and formatted in process, without the process around it
 
-#include "AgentHook.h"
+#include "ClaudeHook.h"
 #include "EventLine.h"
 #include "Payload.h"
 
@@ -170,7 +170,7 @@ void HookMapping(benchmark::State& state)
 {
     for (auto _ : state) {
         const auto event
-            = ferrovel::AgentHook::eventFor(ferrovel::Payload::parse(payload, false), 1700000000000);
+            = ferrovel::ClaudeHook::eventFor(ferrovel::Payload::parse(payload, false), 1700000000000);
         benchmark::DoNotOptimize(ferrovel::EventLine::format(*event));
     }
 }

@@ -1,4 +1,4 @@
-#include "AgentHook.h"
+#include "ClaudeHook.h"
 #include "ClaudeSettings.h"
 #include "EventLine.h"
 #include "Payload.h"
@@ -46,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     switch (data[0] % 3) {
     case 0: {
         // Any payload gives at most one line, and that line is one the app accepts.
-        const auto event = AgentHook::eventFor(Payload::parse(text, data[0] & 0x80), 1700000000000);
+        const auto event = ClaudeHook::eventFor(Payload::parse(text, data[0] & 0x80), 1700000000000);
         if (event) {
             const std::string line = EventLine::format(*event);
             check(line.size() < EventLine::maxLineBytes && line.find('\n') == line.size() - 1);

@@ -1,7 +1,8 @@
 #!/bin/sh
-# Ferrovel's setup: installs the zsh, bash and fish hooks and the Claude Code hook that feed the departure
-# board, and records what it installed in ~/.ferrovel/setup.json. With --uninstall it takes them out again.
-# Running it again is harmless: it leaves one of everything.
+# Ferrovel's setup: installs the zsh, bash and fish hooks and the hooks of each coding agent that is
+# installed (the list is ferrovel-hook's), which feed the departure board, and records what it installed
+# in ~/.ferrovel/setup.json. With --uninstall it takes them out again. Running it again is harmless: it
+# leaves one of everything.
 
 set -u
 umask 077
@@ -72,9 +73,22 @@ events_writable() {
   fi
 }
 
+# The coding agents ferrovel-hook knows, one a line: the short name, a tab, the name users know.
+agent_list=$("$hook" agents) || fail "the hook program cannot list the agents"
+tab=$(printf '\t')
+newline='
+'
+
 if [ "$mode" = uninstall ]; then
   echo "Removing Ferrovel's hooks"
-  "$hook" uninstall-claude || problem "the Claude Code hooks could not be removed (see above)"
+  # Every agent, installed or not: entries left from a time it was are removed all the same.
+  saved_ifs=$IFS
+  IFS=$newline
+  for entry in $agent_list; do
+    IFS=$saved_ifs
+    "$hook" "uninstall-${entry%%"$tab"*}" || problem "the ${entry#*"$tab"} hooks could not be removed (see above)"
+  done
+  IFS=$saved_ifs
   "$hook" uninstall-zsh "$(zsh_rc)" || problem "the zsh hook could not be removed (see above)"
   "$hook" uninstall-bash "$HOME/.bashrc" || problem "the bash hook could not be removed (see above)"
   "$hook" uninstall-fish "$(fish_rc)" || problem "the fish hook could not be removed (see above)"
@@ -91,15 +105,6 @@ fi
 echo "Setting up Ferrovel"
 mkdir -p -- "$shared" && chmod 700 -- "$shared" || fail "cannot create $shared"
 
-# The agent hook. Only events the installed agent knows are registered; without the agent, all of them.
-install_claude() {
-  if command -v claude >/dev/null 2>&1; then
-    "$hook" install-claude --agent-version "$(claude --version 2>/dev/null </dev/null | head -n 1)"
-  else
-    "$hook" install-claude
-  fi
-}
-
 # The zsh hook: our file in the shared folder, sourced from one marked block in .zshrc.
 install_zsh() {
   tmp=$(mktemp "$shared/.ferrovel.zsh.XXXXXX") || return 1
@@ -111,12 +116,34 @@ install_zsh() {
   "$hook" install-zsh "$(zsh_rc)" "$shared/ferrovel.zsh"
 }
 
+# The agents' hooks, for each agent that is installed; an agent that is not is left alone, and nothing
+# of its is created. setup.json records what became of each one.
 claude=false
-if install_claude; then
-  claude=true
-else
-  problem "the Claude Code hooks could not be added (see above)"
-fi
+agents=
+found=
+saved_ifs=$IFS
+IFS=$newline
+for entry in $agent_list; do
+  IFS=$saved_ifs
+  agent=${entry%%"$tab"*}
+  name=${entry#*"$tab"}
+  "$hook" "install-$agent"
+  case $? in
+    0)
+      state=installed
+      found=$found${found:+, }$name
+      ;;
+    3) state=absent ;;
+    *)
+      state=failed
+      found=$found${found:+, }$name
+      problem "the $name hooks could not be added (see above)"
+      ;;
+  esac
+  [ "$agent" = claude ] && [ "$state" = installed ] && claude=true
+  agents=$agents${agents:+,}"\"$agent\":\"$state\""
+done
+IFS=$saved_ifs
 
 zsh=false
 if ! command -v zsh >/dev/null 2>&1; then
@@ -187,8 +214,8 @@ esac
 
 # What went in, including a partial setup.
 tmp=$(mktemp "$shared/.setup.json.XXXXXX") || fail "cannot write in $shared"
-if ! printf '{"setupVersion":2,"claude":%s,"zsh":%s,"bash":%s,"fish":%s,"at":%s}\n' "$claude" "$zsh" "$bash" "$fish" \
-  "$at" >"$tmp" ||
+if ! printf '{"setupVersion":2,"claude":%s,"zsh":%s,"bash":%s,"fish":%s,"agents":{%s},"at":%s}\n' \
+  "$claude" "$zsh" "$bash" "$fish" "$agents" "$at" >"$tmp" ||
   ! mv -f -- "$tmp" "$shared/setup.json"; then
   rm -f -- "$tmp"
   fail "cannot write $shared/setup.json"
@@ -217,8 +244,17 @@ set --
 [ "$bash" = true ] && set -- "$@" bash
 [ "$fish" = true ] && set -- "$@" fish
 case $# in
-  0) echo "Done. Ferrovel's board hears from Claude Code now." ;;
-  1) echo "Done. Ferrovel's board hears from Claude Code now, and from $1 in every new terminal." ;;
-  2) echo "Done. Ferrovel's board hears from Claude Code now, and from $1 and $2 in every new terminal." ;;
-  *) echo "Done. Ferrovel's board hears from Claude Code now, and from $1, $2 and $3 in every new terminal." ;;
+  0) shells= ;;
+  1) shells=$1 ;;
+  2) shells="$1 and $2" ;;
+  *) shells="$1, $2 and $3" ;;
 esac
+if [ -n "$found" ] && [ -n "$shells" ]; then
+  echo "Done. Ferrovel's board hears from $found now, and from $shells in every new terminal."
+elif [ -n "$found" ]; then
+  echo "Done. Ferrovel's board hears from $found now."
+elif [ -n "$shells" ]; then
+  echo "Done. No coding agent was found; Ferrovel's board hears from $shells in every new terminal. Run the setup again after installing one."
+else
+  echo "Done. No coding agent and no shell was found to hear from."
+fi

@@ -76,11 +76,13 @@ struct Scene
         const Ms now = clock.nowMs();
         if (name == QStringLiteral("done"))
             std::ofstream(home / ".ferrovel/setup.json")
-                << R"({"setupVersion":2,"claude":true,"zsh":true,"bash":true,"fish":true,"at":)" << now
+                << R"({"setupVersion":2,"claude":true,"zsh":true,"bash":true,"fish":true,)"
+                << R"("agents":{"claude":"installed","copilot":"installed","qwen":"failed"},"at":)" << now
                 << "}";
         if (name == QStringLiteral("notes"))
             std::ofstream(home / ".ferrovel/setup.json")
-                << R"({"setupVersion":2,"claude":true,"zsh":false,"at":)" << now << "}";
+                << R"({"setupVersion":2,"claude":false,"zsh":false,)"
+                << R"("agents":{"claude":"absent","copilot":"absent","qwen":"absent"},"at":)" << now << "}";
         prefs.writeBool(SetupModel::loginDefaultKey, true);
         model = std::make_unique<SetupModel>(SetupModel::Collaborators {
             .clock = clock,

@@ -117,25 +117,41 @@ std::vector<std::string> eventsFor(std::optional<Version> version)
 
 std::string hookCommand(const std::string& binaryPath)
 {
+    return hookCommand(binaryPath, {});
+}
+
+std::string hookCommand(const std::string& binaryPath, const std::vector<std::string>& words)
+{
     // Short, since the client shows it after some events ("PreCompact [...] completed successfully").
     // When the binary is gone the shell's complaint goes to /dev/null and cat drains the payload, so the
     // handler still succeeds.
-    return ShellQuote::quote(binaryPath) + " 2>/dev/null || cat >/dev/null";
+    std::string args;
+    for (const auto& word : words)
+        args += " " + word;
+    return ShellQuote::quote(binaryPath) + args + " 2>/dev/null || cat >/dev/null";
 }
 
 namespace {
 
 // What hookCommand() wrote before it was shortened; still ours, so that setup replaces it and uninstall
 // removes it.
-std::string formerHookCommand(const std::string& binaryPath)
+std::string formerHookCommand(const std::string& binaryPath, const std::vector<std::string>& words)
 {
     const std::string q = ShellQuote::quote(binaryPath);
-    return "[ -x " + q + " ] && exec " + q + "; cat >/dev/null";
+    std::string args;
+    for (const auto& word : words)
+        args += " " + word;
+    return "[ -x " + q + " ] && exec " + q + args + "; cat >/dev/null";
 }
 
 } // namespace
 
 bool isOurs(const Document& handler)
+{
+    return isOurs(handler, {});
+}
+
+bool isOurs(const Document& handler, const std::vector<std::string>& words)
 {
     if (!handler.is_object())
         return false;
@@ -149,7 +165,7 @@ bool isOurs(const Document& handler)
     std::size_t pos = command.starts_with(formerLead) ? formerLead.size() : 0;
     const auto path = ShellQuote::unquote(command, pos);
     return path && namesOurBinary(*path)
-        && (command == hookCommand(*path) || command == formerHookCommand(*path));
+        && (command == hookCommand(*path, words) || command == formerHookCommand(*path, words));
 }
 
 std::optional<Document> parse(std::string_view text, std::string& error)
@@ -178,6 +194,11 @@ std::optional<Document> parse(std::string_view text, std::string& error)
 
 Change uninstall(Document settings)
 {
+    return uninstall(std::move(settings), [](const Document& handler) { return isOurs(handler); });
+}
+
+Change uninstall(Document settings, const Ownership& ours)
+{
     Change out;
     auto hooks = settings.find("hooks");
     if (hooks == settings.end() || !hooks->is_object()) {
@@ -199,7 +220,7 @@ Change uninstall(Document settings)
             const auto before = handlers->size();
             Document kept = Document::array();
             for (const auto& h : *handlers)
-                if (!isOurs(h))
+                if (!ours(h))
                     kept.push_back(h);
             if (kept.size() == before)
                 continue;
@@ -223,6 +244,29 @@ Change uninstall(Document settings)
 
 Change install(Document settings, const std::string& command, const std::vector<std::string>& events)
 {
+    const bool permissionRequests
+        = std::find(events.begin(), events.end(), "PermissionRequest") != events.end();
+    std::vector<Registration> groups;
+    for (const auto& event : events) {
+        Registration group {event, std::nullopt};
+        if (event == "Notification")
+            group.matcher = permissionRequests
+                ? "elicitation_dialog|elicitation_url_dialog"
+                : "permission_prompt|elicitation_dialog|elicitation_url_dialog";
+        // Only a compaction inside a turn changes the row. The client echoes the command of every
+        // compaction hook it runs, so the user's own /compact runs none of ours.
+        if (event == "PreCompact" || event == "PostCompact")
+            group.matcher = "auto";
+        groups.push_back(std::move(group));
+    }
+    return install(
+        std::move(settings), command, groups, [](const Document& handler) { return isOurs(handler); },
+        timeoutSeconds);
+}
+
+Change install(Document settings, const std::string& command, const std::vector<Registration>& groups,
+    const Ownership& ours, int timeout)
+{
     Change out;
     if (!settings.is_object()) {
         out.error = "it does not hold a JSON object";
@@ -234,35 +278,27 @@ Change install(Document settings, const std::string& command, const std::vector<
             out.error = "its \"hooks\" entry is not an object";
             return out;
         }
-        for (const auto& event : events)
+        for (const auto& [event, matcher] : groups)
             if (const auto it = hooks->find(event); it != hooks->end() && !it->is_array()) {
                 out.error = "its \"hooks\" entry for " + event + " is not a list";
                 return out;
             }
     }
     const Document before = settings;
-    settings = std::move(*uninstall(std::move(settings)).settings);
-    const bool permissionRequests
-        = std::find(events.begin(), events.end(), "PermissionRequest") != events.end();
+    settings = std::move(*uninstall(std::move(settings), ours).settings);
     auto& hooks = settings["hooks"];
     if (hooks.is_null())
         hooks = Document::object();
-    for (const auto& event : events) {
+    for (const auto& [event, matcher] : groups) {
         Document group = Document::object();
-        if (event == "Notification")
-            group["matcher"] = permissionRequests
-                ? "elicitation_dialog|elicitation_url_dialog"
-                : "permission_prompt|elicitation_dialog|elicitation_url_dialog";
-        // Only a compaction inside a turn changes the row. The client echoes the command of every
-        // compaction hook it runs, so the user's own /compact runs none of ours.
-        if (event == "PreCompact" || event == "PostCompact")
-            group["matcher"] = "auto";
-        group["hooks"] = Document::array(
-            {Document {{"type", "command"}, {"command", command}, {"timeout", timeoutSeconds}}});
-        auto& groups = hooks[event];
-        if (groups.is_null())
-            groups = Document::array();
-        groups.push_back(std::move(group));
+        if (matcher)
+            group["matcher"] = *matcher;
+        group["hooks"]
+            = Document::array({Document {{"type", "command"}, {"command", command}, {"timeout", timeout}}});
+        auto& list = hooks[event];
+        if (list.is_null())
+            list = Document::array();
+        list.push_back(std::move(group));
     }
     out.changed = settings != before;
     out.settings = std::move(settings);

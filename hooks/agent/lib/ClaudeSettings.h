@@ -1,6 +1,7 @@
 #pragma once
 
 #include <compare>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -29,10 +30,15 @@ std::vector<std::string> eventsFor(std::optional<Version> version);
 // otherwise drains the payload and succeeds, so that a removed Ferrovel never shows up as hook errors.
 // The client echoes it on screen after some events, so it is short.
 std::string hookCommand(const std::string& binaryPath);
+// The same for another agent's adapter: the binary is run with `words` (plain words, no quoting needed)
+// naming the agent and, where its payloads do not, the event.
+std::string hookCommand(const std::string& binaryPath, const std::vector<std::string>& words);
 
 // A handler is ours when its command is the one hookCommand() gives (or gave, before it was shortened)
 // for a binary named like ours, wherever that binary lived when it was added; nothing else is.
 bool isOurs(const Document& handler);
+// The same for the command hookCommand(path, words) gives.
+bool isOurs(const Document& handler, const std::vector<std::string>& words);
 
 // Settings nested deeper than this are refused, and the file left as it is.
 constexpr std::size_t maxDepth = 100;
@@ -53,5 +59,18 @@ Change install(Document settings, const std::string& command, const std::vector<
 
 // Removes our handlers; groups, events and the "hooks" object that only held ours go with them.
 Change uninstall(Document settings);
+
+// The same two for any agent whose settings have this shape ({"hooks": {EVENT: [{matcher?, hooks: [
+// {type, command, timeout}]}]}}): which handlers are ours, the group each event gets, and the handler's
+// timeout in the agent's own unit.
+using Ownership = std::function<bool(const Document& handler)>;
+struct Registration
+{
+    std::string event;
+    std::optional<std::string> matcher;
+};
+Change install(Document settings, const std::string& command, const std::vector<Registration>& groups,
+    const Ownership& ours, int timeout);
+Change uninstall(Document settings, const Ownership& ours);
 
 } // namespace ferrovel::ClaudeSettings

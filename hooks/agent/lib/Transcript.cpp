@@ -41,13 +41,13 @@ std::optional<std::string> latestTitle(std::string_view transcript)
     return std::nullopt;
 }
 
-std::optional<std::string> latestTitleInFile(const std::string& path, std::size_t maxBytes)
+std::string tailOfFile(const std::string& path, std::size_t maxBytes)
 {
     // Read, not mapped: the agent may rewrite the file meanwhile, and a mapping would fault then.
     // The path comes from the payload: a FIFO there must not hold the hook.
     const int fd = HookFiles::openRegular(path, O_RDONLY);
     if (fd < 0)
-        return std::nullopt;
+        return {};
     struct stat st
     {
     };
@@ -67,7 +67,66 @@ std::optional<std::string> latestTitleInFile(const std::string& path, std::size_
         bytes.resize(got);
     }
     ::close(fd);
-    return latestTitle(bytes);
+    return bytes;
+}
+
+namespace {
+
+// The text of a message record: a string, or the text parts of a list of parts.
+std::string textOf(const nlohmann::json& content)
+{
+    if (content.is_string())
+        return content.get<std::string>();
+    std::string out;
+    if (!content.is_array())
+        return out;
+    for (const auto& part : content)
+        if (part.is_object())
+            if (const auto text = part.find("text"); text != part.end() && text->is_string())
+                out += text->get_ref<const std::string&>();
+    return out;
+}
+
+} // namespace
+
+std::optional<std::string> latestTitleInFile(const std::string& path, std::size_t maxBytes)
+{
+    return latestTitle(tailOfFile(path, maxBytes));
+}
+
+std::optional<std::string> lastAssistantText(std::string_view transcript)
+{
+    std::size_t end = transcript.size();
+    while (end > 0) {
+        const auto newline = end >= 2 ? transcript.rfind('\n', end - 2) : std::string_view::npos;
+        const std::size_t begin = newline == std::string_view::npos ? 0 : newline + 1;
+        const auto line = transcript.substr(begin, end - begin);
+        end = begin;
+        const auto record = nlohmann::json::parse(line.begin(), line.end(), nullptr, false);
+        if (!record.is_object())
+            continue;
+        const auto type = record.find("type");
+        if (type == record.end() || !type->is_string())
+            continue;
+        // The conversation's own records; anything else (system notes, telemetry) is passed over.
+        if (*type == "user" || *type == "tool_result")
+            return std::nullopt;
+        if (*type != "assistant")
+            continue;
+        const auto message = record.find("message");
+        if (message == record.end() || !message->is_object())
+            return std::nullopt;
+        for (const char* key : {"parts", "content"})
+            if (const auto content = message->find(key); content != message->end())
+                return textOf(*content);
+        return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> lastAssistantTextInFile(const std::string& path, std::size_t maxBytes)
+{
+    return lastAssistantText(tailOfFile(path, maxBytes));
 }
 
 } // namespace ferrovel::Transcript

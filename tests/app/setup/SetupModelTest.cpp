@@ -42,7 +42,7 @@ TEST(SetupModel, StartOutsideASandboxConnectsTheHomeFolderAndReadsTheSetupFile)
 
     EXPECT_TRUE(model->connected());
     EXPECT_EQ(model->folderError(), std::nullopt);
-    EXPECT_EQ(model->state(), SetupState::ok({2, true, false, at, {}, {}}));
+    EXPECT_EQ(model->state(), SetupState::ok({2, true, false, at, {}, {}, {}}));
     EXPECT_EQ(StationPaths::sharedDir(), f.shared());
     ASSERT_NE(model->watcher(), nullptr);
     EXPECT_TRUE(model->watcher()->isWatching());
@@ -176,7 +176,7 @@ TEST(SetupModel, ConnectingStartsTheEventsWritesTheAppPathAndReplaysAFreshSetupO
     EXPECT_EQ(model->folderError(), std::nullopt);
     EXPECT_NE(app.model->watcher(), nullptr) << "events flow";
     EXPECT_EQ(readFile(f.shared() / "app-path"), "/usr/bin/ferrovel");
-    EXPECT_EQ(model->state(), SetupState::ok({2, true, true, at, {}, {}}));
+    EXPECT_EQ(model->state(), SetupState::ok({2, true, true, at, {}, {}, {}}));
     EXPECT_EQ(app.model->engine().trains().count(SetupReplay::id(at)), 1u);
     const auto rows = app.model->ui().rows().size();
     EXPECT_EQ(rows, 1u);
@@ -342,7 +342,7 @@ TEST(SetupModel, ASetupFileWrittenByAnotherProcessTurnsTheChecksOnByItself)
     ASSERT_EQ(writer.exitCode(), 0);
 
     EXPECT_TRUE(runUntil([&] { return model->state().isOK(); }));
-    EXPECT_EQ(model->state(), SetupState::ok({2, true, true, 42, true, {}}));
+    EXPECT_EQ(model->state(), SetupState::ok({2, true, true, 42, true, {}, {}}));
     EXPECT_EQ(spy.count(), 1);
 }
 

@@ -53,10 +53,19 @@ TEST(BoardOnTheDesktop, AClickOrEnterOnARowMakesItsXtermActiveAndAClosedOneSaysS
     TileScheduler scheduler(clock);
     UIModel ui;
     ui.setRows({rowAt("a",
-                    TerminalInfo {
-                        .pid = a->shellPid, .window = {}, .tmux = {}, .pane = {}, .program = "xterm", .pidStartedAt = {}}),
+                    TerminalInfo {.pid = a->shellPid,
+                        .window = {},
+                        .tmux = {},
+                        .pane = {},
+                        .program = "xterm",
+                        .pidStartedAt = {}}),
         rowAt("b",
-            TerminalInfo {.pid = b.shellPid, .window = b.windowId, .tmux = {}, .pane = {}, .program = {}, .pidStartedAt = {}})});
+            TerminalInfo {.pid = b.shellPid,
+                .window = b.windowId,
+                .tmux = {},
+                .pane = {},
+                .program = {},
+                .pidStartedAt = {}})});
     BoardView board(BoardView::Timing {clock, scheduler}, ui, VoiceControls {}, nullptr, {});
     // The desktop's own raiser, wired as the application wires it.
     const std::unique_ptr<TerminalRaiser> raiser = TerminalRaiser::forDesktop();

@@ -21,6 +21,7 @@
 #include <QTextBlock>
 #include <QTextLayout>
 
+#include <fstream>
 #include <gtest/gtest.h>
 
 using namespace ferrovel;
@@ -152,6 +153,25 @@ TEST(MenuCard, ShowsOneSetupWarningInOrderOfUrgency)
         EXPECT_EQ(card->warningBanner().button().isVisible(), !c.button.isEmpty());
         EXPECT_EQ(card->warningBanner().button().text(), c.button);
     }
+}
+
+TEST(MenuCard, AnAgentWhoseHooksCouldNotGoInIsNamedAndTheSetupCommandIsAtHand)
+{
+    Card t(SetupHarness::Options {});
+    std::ofstream(t.setup.home / ".ferrovel" / "setup.json")
+        << R"({"setupVersion":2,"claude":true,"zsh":true,"agents":{"claude":"installed","copilot":"absent",)"
+           R"("qwen":"failed"},"at":1700000000000})";
+    t.setup.model->refresh();
+    auto card = t.make();
+    card->show();
+    EXPECT_EQ(card->warning(), MenuCard::Warning::agentOff);
+    EXPECT_EQ(card->warningBanner().text(), QStringLiteral("Qwen hooks are off"));
+    card->warningBanner().button().click();
+    EXPECT_EQ(t.setup.clipboard, QStringLiteral("'/opt/ferrovel/share/ferrovel/setup/install.sh'"));
+    // Set up again once the agent's settings are fixed: the warning goes.
+    t.setup.writeSetup(2);
+    t.setup.model->refresh();
+    EXPECT_EQ(card->warning(), MenuCard::Warning::none);
 }
 
 TEST(MenuCard, TheWarningButtonsConnectTheFolderAndCopyTheInstallCommand)
@@ -399,7 +419,8 @@ TEST(MenuCard, AClickOnACompactRowGoesToItsTerminalWhenItCan)
 {
     Card t;
     BoardRow withTerm = row("a", "ON TIME");
-    withTerm.term = TerminalInfo {.pid = 4242, .window = {}, .tmux = {}, .pane = {}, .program = {}, .pidStartedAt = {}};
+    withTerm.term
+        = TerminalInfo {.pid = 4242, .window = {}, .tmux = {}, .pane = {}, .program = {}, .pidStartedAt = {}};
     t.ui.setRows({withTerm, row("b", "ON TIME")});
     TerminalAccess access(std::nullopt, [](const BoardRow&) { return RaiseOutcome::done(); });
     std::vector<BoardRow> went;

@@ -161,6 +161,14 @@ int main(int argc, char** argv)
         ok = save(card, out, QStringLiteral("card-uninstall-") + scale) && ok;
     }
     {
+        // No setup record, as after the setup's --uninstall.
+        SetupHarness setup(clock, {.setupVersion = 0});
+        UIModel ui;
+        SharedActions shared(setup.preferences, ui);
+        MenuCard card(ui, *setup.model, shared.card(), resources, clock);
+        ok = save(card, out, QStringLiteral("card-hooks-off-") + scale) && ok;
+    }
+    {
         SetupHarness setup(clock, {});
         UIModel ui;
         ui.setRows(nineWithAWaitingAgent());

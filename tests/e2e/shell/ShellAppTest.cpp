@@ -35,7 +35,7 @@ bool waitForWindows(const std::string& title, int count, int limitMs = 5000)
 void pressEscapeIn(const std::string& title)
 {
     shell("xdotool search --onlyvisible --name '^" + title
-        + "$' | head -n1 | xargs -I{} xdotool windowactivate --sync {} key --window {} Escape");
+        + "$' | head -n1 | xargs -I{} xdotool windowactivate --sync {} key Escape");
 }
 
 // Clicks the tray menu's item with this label, as a host does through com.canonical.dbusmenu.

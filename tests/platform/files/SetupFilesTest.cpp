@@ -32,7 +32,7 @@ ino_t inode(const fs::path& path)
 TEST(SetupFiles, LoadJudgesWhatIsOnDiskAndReadsAnythingElseAsMissing)
 {
     TempDir dir;
-    const SetupInfo info {2, true, false, 1'700'000'000'000, {}, {}};
+    const SetupInfo info {2, true, false, 1'700'000'000'000, {}, {}, {}};
     const std::string current = R"({"setupVersion":2,"claude":true,"zsh":false,"at":1700000000000})";
     writeFile(dir / "ok.json", current);
     writeFile(dir / "old.json", R"({"setupVersion":1,"claude":true,"zsh":false,"at":1700000000000})");
@@ -45,7 +45,7 @@ TEST(SetupFiles, LoadJudgesWhatIsOnDiskAndReadsAnythingElseAsMissing)
 
     const std::vector<std::pair<const char*, SetupState>> cases = {
         {"ok.json", SetupState::ok(info)},
-        {"old.json", SetupState::outdated({1, true, false, 1'700'000'000'000, {}, {}})},
+        {"old.json", SetupState::outdated({1, true, false, 1'700'000'000'000, {}, {}, {}})},
         {"missing.json", SetupState::missing()},
         {"empty.json", SetupState::missing()},
         {"array.json", SetupState::missing()},
@@ -55,7 +55,8 @@ TEST(SetupFiles, LoadJudgesWhatIsOnDiskAndReadsAnythingElseAsMissing)
     };
     for (const auto& [name, expected] : cases)
         EXPECT_EQ(Setup::load(dir / name, Setup::requiredVersion), expected) << name;
-    EXPECT_EQ(Setup::load(dir / "old.json", 1), SetupState::ok({1, true, false, 1'700'000'000'000, {}, {}}));
+    EXPECT_EQ(
+        Setup::load(dir / "old.json", 1), SetupState::ok({1, true, false, 1'700'000'000'000, {}, {}, {}}));
 }
 
 TEST(SetupFiles, WriteAppPathReplacesTheFileAtomicallyAndPrivately)

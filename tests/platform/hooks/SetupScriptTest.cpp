@@ -6,6 +6,7 @@
 #include "core/Event.h"
 #include "core/SetupReplay.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
@@ -57,9 +58,11 @@ TEST(SetupScript, InstallsRecordsAndUninstallsExactly)
     // setup.json: the flags and the time of the latest run.
     const std::string shared = home.path().string() + "/.ferrovel";
     const json setup = json::parse(readText(shared + "/setup.json"));
-    EXPECT_EQ(setup.size(), 6u);
+    EXPECT_EQ(setup.size(), 7u);
     EXPECT_EQ(setup["bash"], true);
     EXPECT_EQ(setup["fish"], true);
+    EXPECT_EQ(setup["agents"].dump(),
+        R"({"claude":"installed","codex":"absent","copilot":"absent","gemini":"absent","opencode":"absent","qwen":"absent"})");
     EXPECT_EQ(setup["setupVersion"], 2);
     EXPECT_EQ(setup["claude"], true);
     EXPECT_EQ(setup["zsh"], true);
@@ -145,7 +148,7 @@ TEST(SetupScript, AnEventsFileThatIsNotARegularFileIsReportedAndLeftAlone)
         EXPECT_NE(result.err.find("is not a regular file"), std::string::npos) << result.err;
         EXPECT_EQ(readText(notes), "export A=1\n");
         const json setup = json::parse(readText(home.path().string() + "/.ferrovel/setup.json"));
-        EXPECT_EQ(setup["claude"], true);
+        EXPECT_EQ(setup["claude"], false) << "no Claude Code here";
         EXPECT_EQ(setup["zsh"], true);
     }
 }
@@ -243,6 +246,9 @@ TEST(SharedFolder, TheHooksWriteWhereTheAppReadsWhateverHomeSays)
     TempDir account;
     TempDir elsewhere;
     const std::string shared = account.path().string() + "/.ferrovel";
+    // Claude Code has run under both homes.
+    for (const TempDir* home : {&account, &elsewhere})
+        std::filesystem::create_directory(home->path() / ".claude");
     for (const std::string& home : {account.path().string(), elsewhere.path().string()}) {
         SCOPED_TRACE("HOME=" + home);
         const auto env = environmentWithHome(account.path().string(), home);

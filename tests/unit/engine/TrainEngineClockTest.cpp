@@ -272,6 +272,9 @@ TEST(TrainEngineText, WaitText)
         {"Ähnliche Datei", "ähnliche Datei"},
         {"Claude", "claude"},
         {"CLAUDE needs", "CLAUDE needs"},
+        {"Qwen Code needs your permission to use run_shell_command",
+            "needs your permission to use run_shell_command"},
+        {"Copilot has a question for you", "has a question for you"},
         {std::string(200, 'a'), std::string(89, 'a') + "…"},
     };
     for (const auto& c : cases)

@@ -8,7 +8,7 @@ namespace {
 
 TEST(Setup, VerdictOnTheSetupFile)
 {
-    const SetupInfo v2 {2, true, false, 1'700'000'000'000, {}, {}};
+    const SetupInfo v2 {2, true, false, 1'700'000'000'000, {}, {}, {}};
     const struct
     {
         const char* name;
@@ -17,31 +17,31 @@ TEST(Setup, VerdictOnTheSetupFile)
     } cases[] = {
         {"current", R"({"setupVersion":2,"claude":true,"zsh":false,"at":1700000000000})", SetupState::ok(v2)},
         {"older", R"({"setupVersion":1,"claude":true,"zsh":false,"at":1700000000000})",
-            SetupState::outdated({1, true, false, 1'700'000'000'000, {}, {}})},
+            SetupState::outdated({1, true, false, 1'700'000'000'000, {}, {}, {}})},
         {"newer", R"({"setupVersion":3,"claude":false,"zsh":true,"at":5})",
-            SetupState::ok({3, false, true, 5, {}, {}})},
+            SetupState::ok({3, false, true, 5, {}, {}, {}})},
         {"extra keys and another order",
             R"({"at":1700000000000,"note":{"x":[1,2]},"zsh":false,"setupVersion":2,"claude":true})",
             SetupState::ok(v2)},
         {"negative numbers", R"({"setupVersion":-1,"claude":true,"zsh":true,"at":-5})",
-            SetupState::outdated({-1, true, true, -5, {}, {}})},
+            SetupState::outdated({-1, true, true, -5, {}, {}, {}})},
         {"64-bit limits",
             R"({"setupVersion":9223372036854775807,"claude":true,"zsh":true,"at":-9223372036854775808})",
-            SetupState::ok({INT64_MAX, true, true, INT64_MIN, {}, {}})},
+            SetupState::ok({INT64_MAX, true, true, INT64_MIN, {}, {}, {}})},
         {"bash installed", R"({"setupVersion":2,"claude":true,"zsh":false,"bash":true,"at":5})",
-            SetupState::ok({2, true, false, 5, true, {}})},
+            SetupState::ok({2, true, false, 5, true, {}, {}})},
         {"bash not installed", R"({"setupVersion":2,"claude":true,"zsh":true,"bash":false,"at":5})",
-            SetupState::ok({2, true, true, 5, false, {}})},
+            SetupState::ok({2, true, true, 5, false, {}, {}})},
         // bash is optional: a value that is no boolean is as good as none and spoils nothing else.
         {"bash as a string", R"({"setupVersion":2,"claude":true,"zsh":false,"bash":"yes","at":5})",
-            SetupState::ok({2, true, false, 5, std::nullopt, {}})},
+            SetupState::ok({2, true, false, 5, std::nullopt, {}, {}})},
         {"bash null", R"({"setupVersion":2,"claude":true,"zsh":false,"bash":null,"at":5})",
-            SetupState::ok({2, true, false, 5, std::nullopt, {}})},
+            SetupState::ok({2, true, false, 5, std::nullopt, {}, {}})},
         // fish, later still, the same way.
         {"fish installed", R"({"setupVersion":2,"claude":true,"zsh":false,"bash":false,"fish":true,"at":5})",
-            SetupState::ok({2, true, false, 5, false, true})},
+            SetupState::ok({2, true, false, 5, false, true, {}})},
         {"fish as a number", R"({"setupVersion":2,"claude":true,"zsh":true,"bash":true,"fish":1,"at":5})",
-            SetupState::ok({2, true, true, 5, true, std::nullopt})},
+            SetupState::ok({2, true, true, 5, true, std::nullopt, {}})},
         {"no file", std::nullopt, SetupState::missing()},
         {"empty file", "", SetupState::missing()},
         {"empty array", "[]", SetupState::missing()},
@@ -73,16 +73,42 @@ TEST(Setup, VerdictOnTheSetupFile)
     }
 }
 
+TEST(Setup, TheAgentsTheSetupFound)
+{
+    using S = AgentSetup::State;
+    const auto decoded = Setup::decode(
+        R"({"setupVersion":2,"claude":false,"zsh":true,"agents":{"qwen":"installed","claude":"absent",)"
+        R"("copilot":"failed","gemini":"someday","":"installed","codex":7},"at":5})");
+    ASSERT_TRUE(decoded);
+    // In the file's order; entries that say something else are passed over.
+    EXPECT_EQ(decoded->agents,
+        (std::vector<AgentSetup> {{"qwen", S::installed}, {"claude", S::absent}, {"copilot", S::failed}}));
+    EXPECT_EQ(Setup::agentsFound(*decoded),
+        (std::vector<AgentSetup> {{"qwen", S::installed}, {"copilot", S::failed}}));
+
+    // A record from before agents were listed knew Claude Code alone, and always tried it.
+    const SetupInfo old {2, true, true, 5, {}, {}, {}};
+    EXPECT_EQ(Setup::agentsFound(old), (std::vector<AgentSetup> {{"claude", S::installed}}));
+    EXPECT_EQ(Setup::agentsFound({2, false, true, 5, {}, {}, {}}),
+        (std::vector<AgentSetup> {{"claude", S::failed}}));
+    // agents of the wrong shape spoil nothing else; none found at all is an empty list.
+    EXPECT_EQ(Setup::decode(R"({"setupVersion":2,"claude":true,"zsh":true,"agents":[],"at":5})")->agents,
+        std::nullopt);
+    EXPECT_TRUE(Setup::agentsFound(
+        *Setup::decode(R"({"setupVersion":2,"claude":false,"zsh":true,"agents":{"claude":"absent"},"at":5})"))
+                    .empty());
+}
+
 TEST(Setup, StateAccessors)
 {
-    const SetupInfo info {1, true, true, 7, {}, {}};
+    const SetupInfo info {1, true, true, 7, {}, {}, {}};
     EXPECT_FALSE(SetupState::outdated(info).isOK());
     EXPECT_EQ(SetupState::outdated(info).info(), info);
     EXPECT_TRUE(SetupState::ok(info).isOK());
     EXPECT_EQ(SetupState::missing().info(), std::nullopt);
     EXPECT_FALSE(SetupState::missing().isOK());
     EXPECT_NE(SetupState::ok(info), SetupState::outdated(info));
-    EXPECT_NE(SetupState::ok(info), SetupState::ok({1, true, false, 7, {}, {}}));
+    EXPECT_NE(SetupState::ok(info), SetupState::ok({1, true, false, 7, {}, {}, {}}));
     // What a file reader hands over: the whole content, or nothing when the file cannot be read.
     const std::optional<std::string> unreadable;
     EXPECT_EQ(Setup::state(unreadable), SetupState::missing());

@@ -1,4 +1,4 @@
-#include "AgentHook.h"
+#include "ClaudeHook.h"
 
 #include "EventLine.h"
 #include "Payload.h"
@@ -185,11 +185,11 @@ std::vector<Case> cases()
 
 } // namespace
 
-TEST(AgentHook, PayloadsMapToTheirEventLines)
+TEST(ClaudeHook, PayloadsMapToTheirEventLines)
 {
     for (const auto& c : cases()) {
         SCOPED_TRACE(c.name);
-        const auto event = AgentHook::eventFor(c.payload, now);
+        const auto event = ClaudeHook::eventFor(c.payload, now);
         EXPECT_EQ(event, c.expected);
         if (event) {
             const std::string line = EventLine::format(*event);
@@ -198,7 +198,7 @@ TEST(AgentHook, PayloadsMapToTheirEventLines)
     }
 }
 
-TEST(AgentHook, PromptTakesTheLatestTitleOfTheTranscript)
+TEST(ClaudeHook, PromptTakesTheLatestTitleOfTheTranscript)
 {
     const std::string transcript
         = R"({"type":"user","message":{"content":"hi"}})"
@@ -217,7 +217,7 @@ TEST(AgentHook, PromptTakesTheLatestTitleOfTheTranscript)
     EXPECT_EQ(Transcript::latestTitle(R"({"type":"assistant"})"), std::nullopt);
 
     std::string seen;
-    const auto event = AgentHook::eventFor(
+    const auto event = ClaudeHook::eventFor(
         with(common("UserPromptSubmit"), {{"prompt", "go on"}}), now, [&](const std::string& path) {
             seen = path;
             return Transcript::latestTitle(transcript);
@@ -228,7 +228,7 @@ TEST(AgentHook, PromptTakesTheLatestTitleOfTheTranscript)
 
     // A new session's title comes while its first turn runs: each tool's end reads it again.
     const auto titled = [&](const json& payload) {
-        const auto e = AgentHook::eventFor(
+        const auto e = ClaudeHook::eventFor(
             payload, now, [&](const std::string&) { return Transcript::latestTitle(transcript); });
         return e ? e->title : std::nullopt;
     };
@@ -236,14 +236,14 @@ TEST(AgentHook, PromptTakesTheLatestTitleOfTheTranscript)
     EXPECT_EQ(titled(with(common("PostToolUseFailure"), {{"tool_name", "Bash"}})), "Login fix");
 }
 
-TEST(AgentHook, HugeAndBrokenPayloads)
+TEST(ClaudeHook, HugeAndBrokenPayloads)
 {
     // A tool input over 1 MB still gives its short line.
     const std::string big(1200000, 'x');
     const json write = with(common("PreToolUse"),
         {{"tool_name", "Write"}, {"tool_input", {{"file_path", "/p/data.bin"}, {"content", big}}}});
     const std::string text = write.dump();
-    EXPECT_EQ(AgentHook::eventFor(Payload::parse(text, false), now),
+    EXPECT_EQ(ClaudeHook::eventFor(Payload::parse(text, false), now),
         agent(Event::Name::activity, "Writing data.bin"));
 
     // Cut short by the read limit: the complete fields before the cut still name the event.
@@ -253,14 +253,14 @@ TEST(AgentHook, HugeAndBrokenPayloads)
           R"("hook_event_name":"Stop","stop_hook_active":false,"last_assistant_message":")"
         + big + "\"}";
     const auto cut = Payload::parse(std::string_view(stopText).substr(0, stopText.size() / 2), true);
-    EXPECT_EQ(AgentHook::eventFor(cut, now), agent(Event::Name::stop, std::nullopt, std::nullopt, 0));
+    EXPECT_EQ(ClaudeHook::eventFor(cut, now), agent(Event::Name::stop, std::nullopt, std::nullopt, 0));
 
     // A complete but invalid payload is nothing.
     for (const std::string bad : {"", "   ", "{\"hook_event_name\":\"Stop\",", "not json", "{} {}"})
         EXPECT_TRUE(Payload::parse(bad, false).is_null()) << bad;
 }
 
-TEST(AgentHook, DeeplyNestedPayloadsGiveTheirLineOrNone)
+TEST(ClaudeHook, DeeplyNestedPayloadsGiveTheirLineOrNone)
 {
     const auto nested = [](std::size_t depth, bool objects) {
         std::string s;
@@ -279,10 +279,10 @@ TEST(AgentHook, DeeplyNestedPayloadsGiveTheirLineOrNone)
         SCOPED_TRACE(objects ? "objects" : "arrays");
         // Deep inside a payload: the fields the line needs are all there.
         const std::string text = head + deep + "}}";
-        EXPECT_EQ(AgentHook::eventFor(Payload::parse(text, false), now),
+        EXPECT_EQ(ClaudeHook::eventFor(Payload::parse(text, false), now),
             agent(Event::Name::activity, "Writing data.bin"));
-        EXPECT_EQ(
-            AgentHook::eventFor(Payload::parse(std::string_view(text).substr(0, text.size() / 2), true), now),
+        EXPECT_EQ(ClaudeHook::eventFor(
+                      Payload::parse(std::string_view(text).substr(0, text.size() / 2), true), now),
             agent(Event::Name::activity, "Writing data.bin"));
         // The whole payload: no event, and the part within the bound is kept.
         const json whole = Payload::parse(deep, false);
@@ -294,7 +294,7 @@ TEST(AgentHook, DeeplyNestedPayloadsGiveTheirLineOrNone)
         }
         EXPECT_EQ(levels, Payload::maxDepth);
         EXPECT_TRUE(inner->is_null());
-        EXPECT_FALSE(AgentHook::eventFor(whole, now));
+        EXPECT_FALSE(ClaudeHook::eventFor(whole, now));
     }
     // The read limit's worth of openers, cut short.
     EXPECT_TRUE(Payload::parse(std::string(4u << 20, '['), true).is_array());
@@ -303,7 +303,7 @@ TEST(AgentHook, DeeplyNestedPayloadsGiveTheirLineOrNone)
 
 // Inputs the payload fuzzer keeps (its first byte picks the path, as in the fuzzer): each gives at most
 // one line, which the app accepts.
-TEST(AgentHook, FuzzRegressionsGiveAtMostOneValidLine)
+TEST(ClaudeHook, FuzzRegressionsGiveAtMostOneValidLine)
 {
     int replayed = 0;
     for (const auto& entry : std::filesystem::directory_iterator(FERROVEL_HOOK_FUZZ_DIR "/regressions")) {
@@ -311,7 +311,7 @@ TEST(AgentHook, FuzzRegressionsGiveAtMostOneValidLine)
         const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         ASSERT_FALSE(bytes.empty()) << entry.path();
         ASSERT_EQ(static_cast<unsigned char>(bytes[0]) % 3, 0) << "only payload inputs are kept here";
-        const auto event = AgentHook::eventFor(
+        const auto event = ClaudeHook::eventFor(
             Payload::parse(std::string_view(bytes).substr(1), static_cast<unsigned char>(bytes[0]) & 0x80),
             now);
         if (event) {

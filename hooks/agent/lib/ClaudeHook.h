@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace ferrovel::AgentHook {
+namespace ferrovel::ClaudeHook {
 
 // Looks up the session's latest title given the transcript path from the payload.
 using TitleLookup = std::function<std::optional<std::string>(const std::string& transcriptPath)>;
@@ -24,4 +24,4 @@ bool isWakeUpPrompt(std::string_view prompt);
 // A few words on what a tool call does, for the board's activity text.
 std::string toolSummary(const std::string& toolName, const nlohmann::json& toolInput);
 
-} // namespace ferrovel::AgentHook
+} // namespace ferrovel::ClaudeHook

@@ -1,0 +1,186 @@
+#include "CopilotHook.h"
+
+#include "ClaudeHook.h"
+#include "PayloadFields.h"
+#include "Transcript.h"
+
+#include <array>
+#include <utility>
+
+namespace ferrovel::CopilotHook {
+
+namespace {
+
+using nlohmann::json;
+using namespace PayloadFields;
+
+constexpr std::string_view askTool = "ask_user";
+
+// Copilot's tools that do what one of Claude Code's does: Claude Code's name, and the argument that holds
+// what Claude Code's `file_path` holds.
+struct Alias
+{
+    std::string_view copilot, claude, pathKey;
+};
+constexpr std::array<Alias, 9> aliases = {{
+    {"bash", "Bash", {}},
+    {"view", "Read", "path"},
+    {"create", "Write", "path"},
+    {"edit", "Edit", "path"},
+    {"grep", "Grep", {}},
+    {"glob", "Glob", {}},
+    {"task", "Agent", {}},
+    {"web_fetch", "WebFetch", {}},
+    {"fetch", "WebFetch", {}},
+}};
+
+bool isQuestionText(const std::optional<std::string>& text)
+{
+    if (!text)
+        return false;
+    const auto t = trimmed(*text);
+    return !t.empty() && t.back() == '?';
+}
+
+} // namespace
+
+std::string toolSummary(const std::string& tool, const json& args)
+{
+    for (const auto& alias : aliases) {
+        if (tool != alias.copilot)
+            continue;
+        if (alias.pathKey.empty())
+            return ClaudeHook::toolSummary(std::string(alias.claude), args);
+        return ClaudeHook::toolSummary(
+            std::string(alias.claude), json {{"file_path", stringOr(args, alias.pathKey)}});
+    }
+    return ClaudeHook::toolSummary(tool, args);
+}
+
+std::optional<Event> eventFor(
+    const std::string& hook, const json& payload, Ms now, const LastMessageLookup& lastMessageOf)
+{
+    if (!payload.is_object())
+        return std::nullopt;
+    const auto session = stringAt(payload, "sessionId");
+    if (!session || session->empty())
+        return std::nullopt;
+    // Inside a subagent the session is the subagent's own; its work belongs to the session that started
+    // it, and its prompts and its end are not that session's.
+    const auto agent = stringAt(payload, "agentId");
+    const auto parent = stringAt(payload, "parentAgentId");
+    const bool inSubagent = agent && parent && !parent->empty() && *agent == *session && *parent != *session;
+
+    Event e;
+    e.ts = now;
+    e.src = "copilot";
+    e.id = inSubagent ? *parent : *session;
+    e.kind = "agent";
+    e.folder = stringAt(payload, "cwd");
+    const auto make = [&](Event::Name name) {
+        e.event = name;
+        return std::optional<Event>(e);
+    };
+    const auto wait = [&](std::string note) {
+        e.note = std::move(note);
+        return make(Event::Name::wait);
+    };
+    const std::string tool = stringOr(payload, "toolName");
+
+    if (hook == "sessionStart")
+        return inSubagent ? std::nullopt : make(Event::Name::start);
+    if (hook == "userPromptSubmitted") {
+        if (inSubagent)
+            return std::nullopt;
+        const std::string prompt = stringOr(payload, "prompt");
+        // Finished background work is handed to the model as a prompt of the client's own.
+        if (trimmed(prompt).starts_with("<system_notification>") || ClaudeHook::isWakeUpPrompt(prompt)) {
+            e.note = "background work";
+            return make(Event::Name::activity);
+        }
+        return make(Event::Name::resume);
+    }
+    if (hook == "preToolUse") {
+        if (tool == askTool)
+            return wait("Copilot has a question for you");
+        e.note = toolSummary(tool, objectAt(payload, "toolArgs"));
+        return make(Event::Name::activity);
+    }
+    if (hook == "notification") {
+        if (stringOr(payload, "notification_type") != "permission_prompt")
+            return std::nullopt;
+        const std::string message(trimmed(stringOr(payload, "message")));
+        return wait(message.empty() ? std::string("Copilot needs your permission")
+                                    : "Copilot needs your permission: " + message);
+    }
+    if (hook == "postToolUse" || hook == "postToolUseFailure") {
+        e.cause = tool == askTool ? "handback" : "tool";
+        return make(Event::Name::resume);
+    }
+    if (hook == "subagentStart") {
+        const std::string name = stringOr(payload, "agentName");
+        e.note = shortened(name.empty() ? std::string("Starting a subagent") : "Subagent: " + name);
+        return make(Event::Name::activity);
+    }
+    if (hook == "agentStop") {
+        if (inSubagent)
+            return std::nullopt;
+        const auto path = stringAt(payload, "transcriptPath");
+        if (lastMessageOf && path && !path->empty() && isQuestionText(lastMessageOf(*path)))
+            e.note = "question";
+        else
+            e.exit = 0;
+        return make(Event::Name::stop);
+    }
+    if (hook == "errorOccurred") {
+        // A model call that failed is retried (recoverable: true), several times a turn: only an error the
+        // client gives up on ends the turn.
+        const auto recoverable = payload.find("recoverable");
+        const bool retried
+            = recoverable == payload.end() || !recoverable->is_boolean() || recoverable->get<bool>();
+        if (inSubagent || retried)
+            return std::nullopt;
+        e.exit = 1;
+        return make(Event::Name::stop);
+    }
+    if (hook == "preCompact") {
+        if (stringOr(payload, "trigger") != "auto")
+            return std::nullopt;
+        e.note = "compacting";
+        return make(Event::Name::activity);
+    }
+    if (hook == "sessionEnd")
+        return inSubagent ? std::nullopt : make(Event::Name::end);
+    return std::nullopt;
+}
+
+std::optional<std::string> lastAssistantMessage(std::string_view log)
+{
+    std::size_t end = log.size();
+    while (end > 0) {
+        const auto newline = end >= 2 ? log.rfind('\n', end - 2) : std::string_view::npos;
+        const std::size_t begin = newline == std::string_view::npos ? 0 : newline + 1;
+        const auto line = log.substr(begin, end - begin);
+        end = begin;
+        const auto record = json::parse(line.begin(), line.end(), nullptr, false);
+        const std::string type = stringOr(record, "type");
+        if (type.starts_with("user.") || type.starts_with("tool."))
+            return std::nullopt;
+        if (type != "assistant.message")
+            continue;
+        const auto& data = objectAt(record, "data");
+        const auto content = stringAt(data, "content");
+        // A message that only calls tools has no words; the turn's answer came before it, if at all.
+        if (!content || trimmed(*content).empty())
+            return std::nullopt;
+        return content;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> lastAssistantMessageInFile(const std::string& path)
+{
+    return lastAssistantMessage(Transcript::tailOfFile(path, 1u << 20));
+}
+
+} // namespace ferrovel::CopilotHook
