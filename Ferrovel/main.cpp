@@ -6,6 +6,7 @@
 #include "platform/QtText.h"
 #include "platform/StationLog.h"
 #include "platform/StationPaths.h"
+#include "shell/AccessibleWindows.h"
 #include "shell/AppShell.h"
 #include "shell/BoardWindow.h"
 #include "shell/CommandLine.h"
@@ -91,6 +92,7 @@ int main(int argc, char** argv)
     }
 
     QApplication app(argc, argv);
+    installAccessibleWindows();
     QApplication::setApplicationName(QStringLiteral("Ferrovel"));
     QApplication::setApplicationVersion(toQString(BuildInfo::version(BuildInfo::mainInfo())));
     QApplication::setDesktopFileName(QString::fromLatin1(applicationId));

@@ -32,6 +32,10 @@ Header::Header(TileScheduler& scheduler, QWidget* parent)
     // The clock is shown at once; a millisecond keeps its first flip after the first frame.
     clock_->setAppearDelayMs(1);
     markAccessibleLeaf(clock_);
+    markAccessibleLeaf(running_);
+    markAccessibleLeaf(needsYou_);
+    running_->setAccessibleName(QStringLiteral("Running: 0"));
+    needsYou_->setAccessibleName(QStringLiteral("Needs you: 0"));
 
     auto* left = new QVBoxLayout;
     left->setContentsMargins(0, 0, 0, 0);
@@ -71,6 +75,9 @@ void Header::setCounts(int running, int needsYou)
 {
     runningNumber_->setText(QString::number(running));
     needsYouNumber_->setText(QString::number(needsYou));
+    // Each card is read as its number and title together; the change of name is what a screen reader hears.
+    running_->setAccessibleName(QStringLiteral("Running: %1").arg(running));
+    needsYou_->setAccessibleName(QStringLiteral("Needs you: %1").arg(needsYou));
 }
 
 } // namespace ferrovel

@@ -243,6 +243,8 @@ void MenuCard::buildRows()
 void MenuCard::updateSummary()
 {
     summary_->setText(summaryText());
+    // The card takes the focus when it opens, so its name is what a screen reader says first.
+    setAccessibleName(summaryText());
 }
 
 void MenuCard::updateWarning()

@@ -1,5 +1,7 @@
 #include "card/MiniRow.h"
 
+#include "board/AccessibleLeaf.h"
+#include "board/RowView.h"
 #include "platform/QtText.h"
 #include "theme/Theme.h"
 #include "widgets/Fonts.h"
@@ -36,8 +38,9 @@ MiniRow::MiniRow(const BoardRow& row, QWidget* parent)
     , row_(row)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setAccessibleName(toQString(row_.destination));
-    setAccessibleDescription(toQString(row_.status));
+    // Read as the board reads the same train: one element, its tiles and labels not listed.
+    markAccessibleLeaf(this);
+    setAccessibleName(RowView::accessibleLabel(row_));
     setToolTip(plainToolTip(baseToolTip()));
 }
 

@@ -141,8 +141,16 @@ SettingsView::SettingsView(SetupModel& setup, Settings& values, Services service
         warn.setColor(QPalette::WindowText, Theme::redFg());
         testResult_->setPalette(warn);
         testResult_->hide();
-        connect(volume_, &QAbstractSlider::valueChanged, this,
-            [this](int v) { settings_.setVolume(double(v) / volumeSteps); });
+        // A screen reader reads a slider's bare number; the description says what it is in words.
+        const auto describeVolume = [this](int v) {
+            volume_->setAccessibleDescription(
+                v == 0 ? QStringLiteral("Silent") : QStringLiteral("%1 percent").arg(v));
+        };
+        describeVolume(volume_->value());
+        connect(volume_, &QAbstractSlider::valueChanged, this, [this, describeVolume](int v) {
+            settings_.setVolume(double(v) / volumeSteps);
+            describeVolume(v);
+        });
         connect(test_, &QAbstractButton::clicked, this, [this] {
             if (!services_.testVoice)
                 return;
@@ -246,10 +254,22 @@ SettingsView::SettingsView(SetupModel& setup, Settings& values, Services service
             &settings_, &Settings::quietHoursChanged, &quietHours_->toggle(), &QAbstractButton::setChecked);
         connect(&quietHours_->toggle(), &QAbstractButton::toggled, this,
             [this](bool on) { setDimmed(*quietGroup_, !on); });
-        connect(quietStart_, &QTimeEdit::timeChanged, this,
-            [this](const QTime& t) { settings_.setQuietStart(minuteOf(t)); });
-        connect(quietEnd_, &QTimeEdit::timeChanged, this,
-            [this](const QTime& t) { settings_.setQuietEnd(minuteOf(t)); });
+        // Each time editor is described by the whole quiet span, so either one read alone says both ends.
+        const auto describeQuiet = [this] {
+            const QString span
+                = QStringLiteral("No voice from %1 to %2").arg(quietStart_->text(), quietEnd_->text());
+            quietStart_->setAccessibleDescription(span);
+            quietEnd_->setAccessibleDescription(span);
+        };
+        describeQuiet();
+        connect(quietStart_, &QTimeEdit::timeChanged, this, [this, describeQuiet](const QTime& t) {
+            settings_.setQuietStart(minuteOf(t));
+            describeQuiet();
+        });
+        connect(quietEnd_, &QTimeEdit::timeChanged, this, [this, describeQuiet](const QTime& t) {
+            settings_.setQuietEnd(minuteOf(t));
+            describeQuiet();
+        });
 
         addNote(section, QStringLiteral("No voice in this time. The board still updates."));
     }

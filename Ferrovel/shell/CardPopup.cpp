@@ -2,6 +2,7 @@
 
 #include "card/MenuCard.h"
 #include "core/BoardRow.h"
+#include "shell/AccessibleWindows.h"
 #include "shell/CardPlacement.h"
 #include "theme/Theme.h"
 
@@ -18,8 +19,9 @@ CardPopup::CardPopup(const AppParts& parts, const AppActions& actions, GoToTermi
     : QWidget(nullptr, Qt::Popup | Qt::FramelessWindowHint)
 {
     setObjectName(QStringLiteral("CardPopup"));
-    // Never shown by a popup; it names the window for accessibility tools and tests.
+    // Never shown by a popup; it is the window's name for screen readers and tests.
     setWindowTitle(QStringLiteral("Ferrovel card"));
+    markAccessiblePopupWindow(this);
     setAttribute(Qt::WA_DeleteOnClose);
     // A card action closes the card first, then acts: the action may open a window the popup would cover.
     GoToTerminal closingFirst;

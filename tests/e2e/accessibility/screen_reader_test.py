@@ -1,0 +1,342 @@
+#!/usr/bin/python3
+"""The real binary read through the accessibility bus, as a screen reader reads it: the card opened from the
+tray, the events sent when a row changes, and the names of every control in every window.
+
+Runs on the test desktop (scripts/with-desktop); starts an accessibility bus of its own on that desktop's
+session bus. Usage: screen_reader_test.py FERROVEL_BINARY"""
+
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+import dbus
+import pyatspi
+from gi.repository import GLib
+
+BINARY = sys.argv.pop(1) if len(sys.argv) > 1 else ""
+SKIP = 77
+
+
+def now_ms():
+    return int(time.time() * 1000)
+
+
+def wait_until(check, limit=10.0):
+    end = time.monotonic() + limit
+    while time.monotonic() < end:
+        value = check()
+        if value:
+            return value
+        time.sleep(0.05)
+    return check()
+
+
+def states(acc):
+    return {pyatspi.stateToString(s) for s in acc.getState().getStates()}
+
+
+def walk(acc, depth=0):
+    yield acc
+    if depth > 30:
+        return
+    for child in acc:
+        if child is not None:
+            yield from walk(child, depth + 1)
+
+
+class Ferrovel:
+    """The binary on a home of its own; its home comes from the user database, so it gets one through
+    nss_wrapper."""
+
+    def __init__(self):
+        self.dir = tempfile.TemporaryDirectory()
+        root = self.dir.name
+        self.shared = os.path.join(root, "home", ".ferrovel")
+        for sub in ("home/.ferrovel", "config", "data"):
+            os.makedirs(os.path.join(root, sub), exist_ok=True)
+        with open(os.path.join(root, "passwd"), "w") as f:
+            f.write(f"tester:x:{os.getuid()}:{os.getgid()}:Tester:{root}/home:/bin/sh\n")
+        with open(os.path.join(root, "group"), "w") as f:
+            f.write(f"tester:x:{os.getgid()}:\n")
+        with open(os.path.join(self.shared, "setup.json"), "w") as f:
+            json.dump({"setupVersion": 2, "claude": True, "zsh": True, "at": now_ms() - 3_600_000}, f)
+        self.process = None
+
+    def start(self, *arguments):
+        env = dict(os.environ)
+        env.update(
+            HOME=os.path.join(self.dir.name, "home"),
+            LD_PRELOAD="libnss_wrapper.so",
+            NSS_WRAPPER_PASSWD=os.path.join(self.dir.name, "passwd"),
+            NSS_WRAPPER_GROUP=os.path.join(self.dir.name, "group"),
+            NSS_WRAPPER_DISABLE_DEEPBIND="1",
+            ASAN_OPTIONS=(env.get("ASAN_OPTIONS", "") + ":verify_asan_link_order=0").lstrip(":"),
+            XDG_CONFIG_HOME=os.path.join(self.dir.name, "config"),
+            XDG_DATA_HOME=os.path.join(self.dir.name, "data"),
+            QT_QPA_PLATFORM="xcb",
+            QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+        )
+        env.pop("QT_QPA_PLATFORMTHEME", None)
+        self.process = subprocess.Popen([BINARY, *arguments], env=env)
+
+    def stop(self):
+        if self.process and self.process.poll() is None:
+            self.process.terminate()
+            try:
+                self.process.wait(10)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        self.dir.cleanup()
+
+    def append(self, **event):
+        line = {"v": 1, "ts": now_ms(), "src": "claude", "kind": "agent"}
+        line.update(event)
+        with open(os.path.join(self.shared, "events.ndjson"), "a") as f:
+            f.write(json.dumps(line) + "\n")
+
+    def application(self):
+        desktop = pyatspi.Registry.getDesktop(0)
+        for app in desktop:
+            try:
+                if app is not None and app.get_process_id() == self.process.pid:
+                    return app
+            except Exception:
+                pass
+        return None
+
+    def tray_item(self):
+        bus = dbus.SessionBus()
+        watcher = bus.get_object("org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher")
+        items = watcher.Get("org.kde.StatusNotifierWatcher", "RegisteredStatusNotifierItems",
+                            dbus_interface="org.freedesktop.DBus.Properties")
+        for item in items:
+            name = str(item).split("/")[0]
+            try:
+                pid = bus.get_object("org.freedesktop.DBus", "/org/freedesktop/DBus").GetConnectionUnixProcessID(
+                    name, dbus_interface="org.freedesktop.DBus")
+            except dbus.DBusException:
+                continue
+            if pid == self.process.pid:
+                return name
+        return None
+
+    def activate_tray(self):
+        name = wait_until(self.tray_item)
+        item = dbus.SessionBus().get_object(name, "/StatusNotifierItem")
+        item.Activate(10, 10, dbus_interface="org.kde.StatusNotifierItem")
+
+    def click_tray_menu(self, label):
+        """Clicks a line of the tray item's own menu, as the tray host would."""
+        name = wait_until(self.tray_item)
+        menu = dbus.SessionBus().get_object(name, "/MenuBar")
+        _, layout = menu.GetLayout(0, -1, ["label"], dbus_interface="com.canonical.dbusmenu")
+
+        def find(node):
+            ident, props, children = node
+            if str(props.get("label", "")) == label:
+                return int(ident)
+            for child in children:
+                found = find(child)
+                if found is not None:
+                    return found
+            return None
+        ident = find(layout)
+        if ident is None:
+            raise AssertionError(f"no menu line {label}")
+        menu.Event(ident, "clicked", dbus.Int32(0, variant_level=1), dbus.UInt32(0),
+                   dbus_interface="com.canonical.dbusmenu")
+
+    def window(self, name):
+        def find():
+            app = self.application()
+            if app is None:
+                return None
+            for w in app:
+                if w is not None and w.name == name:
+                    return w
+            return None
+        return wait_until(find)
+
+
+def run_events(kinds, action, until, limit=8.0):
+    """Listens for the event kinds while action runs; stops when until(events) holds or after limit
+    seconds. Returns the events seen as (type, source name, source role, detail string)."""
+    seen = []
+
+    def on_event(event):
+        try:
+            seen.append((event.type, event.source.name, event.source.getRoleName(), str(event.any_data)))
+        except Exception:
+            return
+        if until(seen):
+            pyatspi.Registry.stop()
+
+    for kind in kinds:
+        pyatspi.Registry.registerEventListener(on_event, kind)
+    GLib.timeout_add(300, lambda: action() and False)
+    GLib.timeout_add(int(limit * 1000), lambda: pyatspi.Registry.stop() or False)
+    pyatspi.Registry.start()
+    for kind in kinds:
+        pyatspi.Registry.deregisterEventListener(on_event, kind)
+    return seen
+
+
+class ScreenReader(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.bus = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"],
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        session = dbus.SessionBus()
+        if not wait_until(lambda: session.name_has_owner("org.a11y.Bus")):
+            raise RuntimeError("the accessibility bus did not come up")
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.bus.terminate()
+        cls.bus.wait()
+
+    def setUp(self):
+        self.app = Ferrovel()
+        self.addCleanup(self.app.stop)
+
+    def agent_waiting(self, agent="a11y-agent", title="Tidy up"):
+        self.app.append(id=agent, event="start", folder="/tmp/harbour")
+        self.app.append(id=agent, event="resume", title=title)
+        self.app.append(id=agent, event="wait", note="Claude needs your permission to use Bash")
+
+    def test_card_is_a_named_window_with_its_summary_rows_and_items(self):
+        self.agent_waiting()
+        self.app.start("--background")
+        self.app.activate_tray()
+        card = self.app.window("Ferrovel card")
+        self.assertIsNotNone(card, "the open card is not in the application's accessible tree")
+        self.assertIn(card.getRoleName(), ("frame", "window"))
+        everything = list(walk(card))
+        names = [(a.getRoleName(), a.name) for a in everything]
+        print("card:", *names, sep="\n  ")
+        # The summary, read as the card shows it.
+        self.assertTrue(any(r == "label" and "needs you" in n.lower() for r, n in names), names)
+        # The waiting agent's row reads as the board reads it, as one element.
+        rows = [a for a in everything if "needs your permission to use Bash" in a.name]
+        self.assertTrue(rows, names)
+        self.assertIn("harbour, Tidy up, platform", rows[0].name)
+        self.assertEqual(rows[0].childCount, 0)
+        # Every line has its role; switches say whether they are on.
+        by_name = {a.name: a for a in everything}
+        for name in ("Open board", "Settings…", "Quit Ferrovel"):
+            self.assertIn(name, by_name, names)
+            self.assertEqual(by_name[name].getRoleName(), "push button", name)
+        switches = [a for a in everything if a.getRoleName() in ("check box", "toggle button")]
+        self.assertTrue(switches, names)
+        for switch in switches:
+            self.assertTrue(switch.name, names)
+            self.assertNotIn("checked", states(switch), switch.name)
+        # Every element shown that takes the focus has a name.
+        for a in everything:
+            if {"focusable", "showing"} <= states(a):
+                self.assertTrue(a.name, f"a {a.getRoleName()} with no name")
+        # The focus is in the card while it is open.
+        self.assertTrue(wait_until(lambda: any("focused" in states(a) for a in walk(card))),
+                        "nothing in the open card has the focus")
+        # A switch pressed through its action reads as checked.
+        floating = by_name["Float board on top"]
+        floating.queryAction().doAction(0)
+
+        def float_checked():
+            window = self.app.window("Ferrovel card")
+            if window is None:
+                self.app.activate_tray()
+                return False
+            return any(a.name == "Float board on top" and "checked" in states(a) for a in walk(window))
+        self.assertTrue(wait_until(float_checked), "the float switch does not read as checked")
+
+    def test_a_status_change_and_a_new_waiting_agent_are_announced(self):
+        self.app.append(id="a11y-run", event="start", folder="/tmp/harbour")
+        self.app.append(id="a11y-run", event="resume", title="Tidy up")
+        self.app.start()
+        self.assertIsNotNone(self.app.window("Ferrovel"))
+
+        def wait():
+            self.app.append(id="a11y-run", event="wait", note="Claude needs your permission to use Bash")
+            # The user answers: the agent runs on.
+            GLib.timeout_add(1200, lambda: self.app.append(id="a11y-run", event="resume", title="Tidy up") and False)
+            return True
+
+        events = run_events(["object:", "window:"], wait, lambda e: False, 3)
+        print("events:", *events, sep="\n  ")
+        renamed = [e[1] for e in events if e[0] == "object:property-change:accessible-name"]
+        # The row's new name is sent as it starts to wait, then again as it runs on; the card at the top
+        # counts the agent that needs the user.
+        waiting = "harbour, Tidy up, platform 1, FERROVEL. claude · needs your permission to use Bash"
+        self.assertIn(waiting, renamed)
+        self.assertIn("Needs you: 1", renamed)
+        after = renamed[renamed.index(waiting) + 1:]
+        self.assertTrue(any(n.startswith("harbour, Tidy up, platform 1, ") and "permission" not in n
+                            for n in after), renamed)
+        self.assertIn("Needs you: 0", after)
+        # The row that changed is one the keyboard reaches, so the change is heard when it has the focus.
+        board = self.app.window("Ferrovel")
+        rows = [a for a in walk(board) if a.name.startswith("harbour, Tidy up")]
+        self.assertTrue(rows and "focusable" in states(rows[0]), rows)
+
+    def unnamed_controls(self, window):
+        """The controls shown in the window that a screen reader would read as their role alone."""
+        controls = {"push button", "toggle button", "check box", "radio button", "combo box", "spin button",
+                    "slider", "text", "password text", "entry", "menu item", "link", "list", "table"}
+        missing = []
+        for a in walk(window):
+            st = states(a)
+            if "showing" not in st:
+                continue
+            if (a.getRoleName() in controls or "focusable" in st) and not a.name.strip():
+                missing.append(f"{a.getRoleName()} under {a.parent.getRoleName()} '{a.parent.name}'")
+        return missing
+
+    def test_every_control_in_every_window_has_a_name(self):
+        # No setup yet: the welcome window opens.
+        os.remove(os.path.join(self.app.shared, "setup.json"))
+        self.app.start()
+        welcome = wait_until(lambda: next((w for w in (self.app.application() or [])
+                                           if w is not None and w.name == "Set up Ferrovel"), None))
+        self.assertIsNotNone(welcome, "no welcome window")
+        self.assertEqual(self.unnamed_controls(welcome), [])
+        # Settings, from the card.
+        self.app.activate_tray()
+        card = self.app.window("Ferrovel card")
+        self.assertIsNotNone(card)
+        self.assertEqual(self.unnamed_controls(card), [])
+        settings_line = next(a for a in walk(card) if a.name == "Settings…")
+        settings_line.queryAction().doAction(0)
+        settings = self.app.window("Ferrovel Settings")
+        self.assertIsNotNone(settings, "no settings window")
+        named = [(a.getRoleName(), a.name, a.description) for a in walk(settings) if "showing" in states(a)]
+        print("settings:", *named, sep="\n  ")
+        self.assertEqual(self.unnamed_controls(settings), [])
+        # The board, opened from the tray.
+        self.app.click_tray_menu("Open board")
+        board = self.app.window("Ferrovel")
+        self.assertIsNotNone(board)
+        self.assertEqual(self.unnamed_controls(board), [])
+        # The slider and the time editors say their values in words.
+        by_name = {a.name: a for a in walk(settings)}
+        self.assertRegex(by_name["Volume"].description, r"^(Silent|\d+ percent)$")
+        for editor in ("Quiet hours from", "Quiet hours to"):
+            self.assertRegex(by_name[editor].description, r"^No voice from \d\d?:\d\d( [AP]M)? to ")
+        volume = by_name["Volume"].queryValue()
+        volume.currentValue = 40
+        self.assertTrue(wait_until(lambda: by_name["Volume"].description == "40 percent"),
+                        by_name["Volume"].description)
+
+
+if __name__ == "__main__":
+    if not os.environ.get("DISPLAY") or not os.environ.get("DBUS_SESSION_BUS_ADDRESS"):
+        if os.environ.get("FERROVEL_TEST_DESKTOP"):
+            sys.exit("the test desktop is missing")
+        print("skipped: needs the test desktop (scripts/with-desktop)")
+        sys.exit(SKIP)
+    unittest.main(verbosity=2)
