@@ -1,5 +1,6 @@
 #include "ClaudeHook.h"
 
+#include "AgentPayload.h"
 #include "PayloadFields.h"
 
 #include <array>
@@ -79,12 +80,7 @@ std::optional<Event> eventFor(const json& payload, Ms now, const TitleLookup& ti
     if (!hook || !session || session->empty())
         return std::nullopt;
 
-    Event e;
-    e.ts = now;
-    e.src = "claude";
-    e.id = *session;
-    e.kind = "agent";
-    e.folder = stringAt(payload, "cwd");
+    Event e = AgentPayload::agentEvent("claude", *session, stringAt(payload, "cwd"), Event::Name::start, now);
     const auto make = [&](Event::Name name) {
         e.event = name;
         return std::optional<Event>(e);

@@ -1,5 +1,6 @@
 #include "CopilotHook.h"
 
+#include "AgentPayload.h"
 #include "ClaudeHook.h"
 #include "PayloadFields.h"
 #include "Transcript.h"
@@ -71,12 +72,8 @@ std::optional<Event> eventFor(
     const auto parent = stringAt(payload, "parentAgentId");
     const bool inSubagent = agent && parent && !parent->empty() && *agent == *session && *parent != *session;
 
-    Event e;
-    e.ts = now;
-    e.src = "copilot";
-    e.id = inSubagent ? *parent : *session;
-    e.kind = "agent";
-    e.folder = stringAt(payload, "cwd");
+    Event e = AgentPayload::agentEvent(
+        "copilot", inSubagent ? *parent : *session, stringAt(payload, "cwd"), Event::Name::start, now);
     const auto make = [&](Event::Name name) {
         e.event = name;
         return std::optional<Event>(e);

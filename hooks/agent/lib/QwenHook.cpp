@@ -1,5 +1,6 @@
 #include "QwenHook.h"
 
+#include "AgentPayload.h"
 #include "ClaudeHook.h"
 #include "PayloadFields.h"
 
@@ -63,12 +64,7 @@ std::optional<Event> eventFor(const json& payload, Ms now, const LastMessageLook
     if (!hook || !session || session->empty())
         return std::nullopt;
 
-    Event e;
-    e.ts = now;
-    e.src = "qwen";
-    e.id = *session;
-    e.kind = "agent";
-    e.folder = stringAt(payload, "cwd");
+    Event e = AgentPayload::agentEvent("qwen", *session, stringAt(payload, "cwd"), Event::Name::start, now);
     const auto make = [&](Event::Name name) {
         e.event = name;
         return std::optional<Event>(e);
