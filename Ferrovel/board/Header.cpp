@@ -4,6 +4,7 @@
 #include "board/BoardFonts.h"
 #include "board/BoardLabel.h"
 #include "board/Card.h"
+#include "drawing/Palette.h"
 #include "theme/Theme.h"
 #include "tiles/TileRow.h"
 
@@ -22,8 +23,8 @@ Header::Header(TileScheduler& scheduler, QWidget* parent)
     , needsYouNumber_(boardLabel(QStringLiteral("0"), BoardFonts::mono(24), Theme::emberHi()))
     , running_(new Card(
           QStringLiteral("RUNNING"), Theme::muted(), Theme::chip(), Theme::line(), runningNumber_, this))
-    , needsYou_(new Card(QStringLiteral("NEEDS YOU"), QColor(255, 180, 143), Theme::emberBg(),
-          QColor(90, 50, 32), needsYouNumber_, this))
+    , needsYou_(new Card(QStringLiteral("NEEDS YOU"), Palette::emberSoft.colour(), Theme::emberBg(),
+          Palette::emberEdge.colour(), needsYouNumber_, this))
 {
     clock_->setSize(TileSize::clock);
     clock_->setTileStyle(TileStyle::clock());

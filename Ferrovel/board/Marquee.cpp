@@ -3,6 +3,7 @@
 #include "board/BoardFonts.h"
 #include "board/Glow.h"
 #include "board/TickerStrip.h"
+#include "drawing/Palette.h"
 #include "widgets/FrameGrid.h"
 #include "widgets/Motion.h"
 
@@ -24,13 +25,13 @@ constexpr qreal tracking = 2.4;
 
 const QColor& Marquee::textColour()
 {
-    static const QColor colour = QColor::fromRgbF(1.0f, 0.651f, 0.302f);
+    static const QColor colour = Palette::marqueeInk.colour();
     return colour;
 }
 
 const QColor& Marquee::glowColour()
 {
-    static const QColor colour = QColor::fromRgbF(1.0f, 0.59f, 0.24f, 0.5f);
+    static const QColor colour = Palette::marqueeGlow.colour();
     return colour;
 }
 

@@ -3,6 +3,7 @@
 #include "board/AccessibleLeaf.h"
 #include "board/BoardFonts.h"
 #include "board/Card.h"
+#include "board/StatusLook.h"
 #include "theme/Theme.h"
 #include "tiles/FlapTile.h"
 #include "tiles/LayerBlink.h"
@@ -125,8 +126,8 @@ QString RowView::accessibleLabel(const BoardRow& row)
     QString label = qs(row.destination);
     if (row.title && !row.title->empty())
         label += QStringLiteral(", ") + qs(*row.title);
-    label += QStringLiteral(", platform ") + qs(row.platform) + QStringLiteral(", ") + qs(row.status)
-        + QStringLiteral(". ") + qs(row.sub);
+    label += QStringLiteral(", platform ") + qs(row.platform) + QStringLiteral(", ")
+        + statusLook(row.status).text + QStringLiteral(". ") + qs(row.sub);
     return label;
 }
 
@@ -159,7 +160,7 @@ void RowView::setRow(const BoardRow& row, int index, std::int64_t pulse)
     row_ = row;
 
     if (styleChanged) {
-        style_ = RowStyle::forStatus(qs(row_.status));
+        style_ = statusLook(row_.status).row;
         platform_->setTileStyle(style_.platform);
         status_->setTileStyle(style_.status);
         blink_->setActive(style_.blink);
@@ -167,7 +168,7 @@ void RowView::setRow(const BoardRow& row, int index, std::int64_t pulse)
     }
     time_->setText(qs(row_.time));
     platform_->setCharacter(platformCharacter(qs(row_.platform)));
-    status_->setText(qs(row_.status));
+    status_->setText(statusLook(row_.status).text);
     status_->setPulse(pulse);
     setAccessibleName(accessibleLabel(row_));
     first_ = false;

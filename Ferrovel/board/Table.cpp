@@ -89,7 +89,7 @@ void Table::setRows(const std::vector<BoardRow>& rows, const std::map<std::strin
 {
     std::set<std::string> waitedBefore;
     for (const BoardRow& row : shown_) {
-        if (row.status == "FERROVEL")
+        if (row.status == TrainStatus::ferrovel)
             waitedBefore.insert(row.id);
     }
     shown_ = rows;
@@ -99,7 +99,7 @@ void Table::setRows(const std::vector<BoardRow>& rows, const std::map<std::strin
     // An agent that has just begun to wait is the one thing the board is for: bring its row into view,
     // at its resting place (it may still be sliding there).
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (rows[i].status != "FERROVEL" || waitedBefore.contains(rows[i].id))
+        if (rows[i].status != TrainStatus::ferrovel || waitedBefore.contains(rows[i].id))
             continue;
         const int top = RowList::restingY(static_cast<int>(i));
         const int bottom = top + RowView::rowHeight();

@@ -1,0 +1,69 @@
+#include "board/StatusLook.h"
+
+#include "drawing/Palette.h"
+#include "theme/Theme.h"
+
+#include <array>
+
+namespace ferrovel {
+
+namespace {
+
+// The dark tile with another character colour.
+TileStyle darkWith(const QColor& fg)
+{
+    TileStyle style = TileStyle::dark();
+    style.fg = fg;
+    return style;
+}
+
+StatusLook lookOf(TrainStatus status)
+{
+    const std::string_view raw = rawValue(status);
+    const QString text = QString::fromUtf8(raw.data(), static_cast<qsizetype>(raw.size()));
+    const MiniRowLook plainMini {Theme::tile(), Theme::text(), Theme::muted(), false};
+    switch (status) {
+    case TrainStatus::ferrovel:
+        return {text,
+            {Theme::emberBg(), Theme::emberLn(), TileStyle::orange(), TileStyle::orange(),
+                Palette::emberSoft.colour(), 1.0, true},
+            {Theme::ember(), Theme::emberDk(), Theme::emberHi(), true}};
+    case TrainStatus::cancelled:
+        return {text,
+            {Theme::redBg(), Theme::redLn(), darkWith(Palette::redSoft.colour()), TileStyle::red(),
+                Theme::muted(), 1.0, false},
+            {Theme::redTile(), Palette::redSoft.colour(), Theme::redFg(), false}};
+    case TrainStatus::departed:
+        return {text,
+            {Theme::panel(), Theme::line(), TileStyle::dark(), darkWith(Theme::greenFg()), Theme::muted(),
+                0.55, false},
+            plainMini};
+    case TrainStatus::stopped:
+        return {text,
+            {Theme::panel(), Theme::line(), TileStyle::dark(), darkWith(Theme::muted()), Theme::muted(), 0.6,
+                false},
+            plainMini};
+    case TrainStatus::boarding:
+        return {text,
+            {Theme::panel(), Theme::line(), TileStyle::dark(), darkWith(Palette::amberSoft.colour()),
+                Theme::muted(), 1.0, false},
+            plainMini};
+    case TrainStatus::onTime:
+        break;
+    }
+    return {text,
+        {Theme::panel(), Theme::line(), TileStyle::dark(), TileStyle::dark(), Theme::muted(), 1.0, false},
+        plainMini};
+}
+
+} // namespace
+
+const StatusLook& statusLook(TrainStatus status)
+{
+    static const std::array<StatusLook, 6> looks {lookOf(TrainStatus::boarding), lookOf(TrainStatus::onTime),
+        lookOf(TrainStatus::ferrovel), lookOf(TrainStatus::departed), lookOf(TrainStatus::cancelled),
+        lookOf(TrainStatus::stopped)};
+    return looks.at(static_cast<std::size_t>(status));
+}
+
+} // namespace ferrovel
