@@ -60,7 +60,7 @@ MenuCard::MenuCard(UIModel& ui, SetupModel& setup, Actions actions, std::filesys
 {
     setPalette(Theme::palette(Theme::chip()));
     setAutoFillBackground(true);
-    setFixedWidth(cardWidth);
+    setFixedWidth(Fonts::scaled(cardWidth));
     setFocusPolicy(Qt::NoFocus);
 
     layout_ = new QVBoxLayout(this);
@@ -315,7 +315,7 @@ void MenuCard::fitHeight()
 {
     // The card is as tall as its content at its fixed width, so unfolding the uninstall panel or a change
     // in the number of rows grows or shrinks the popup around it.
-    fitHeightToContent(*this, *layout_, cardWidth);
+    fitHeightToContent(*this, *layout_, Fonts::scaled(cardWidth));
 }
 
 bool MenuCard::event(QEvent* event)

@@ -108,7 +108,7 @@ SettingsView::SettingsView(SetupModel& setup, Settings& values, Services service
 
     setPalette(Theme::palette(Theme::page()));
     setAutoFillBackground(true);
-    setFixedWidth(viewWidth);
+    setFixedWidth(Fonts::scaled(viewWidth));
     setLocale(locale_);
 
     // What the voice itself would read now: absent keys give their defaults, stored ones are held in range.
@@ -406,7 +406,7 @@ QUrl SettingsView::updateUrl() const
 
 void SettingsView::fitHeight()
 {
-    fitHeightToContent(*this, *page_, viewWidth);
+    fitHeightToContent(*this, *page_, Fonts::scaled(viewWidth));
 }
 
 bool SettingsView::event(QEvent* event)

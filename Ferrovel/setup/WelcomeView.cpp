@@ -8,10 +8,10 @@
 #include "setup/WelcomeTexts.h"
 #include "theme/EmberSwitch.h"
 #include "theme/Theme.h"
+#include "widgets/Fonts.h"
 
 #include <QApplication>
 #include <QBoxLayout>
-#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -29,22 +29,15 @@ QString text(const char* utf8)
     return QString::fromUtf8(utf8);
 }
 
-// The desktop's sans-serif face at a size in device-independent pixels, so the page keeps its proportions
-// whatever point size the desktop's font settings use.
+// The page's two faces: the desktop's, and its fixed-width one in bold for the check marks.
 QFont uiFont(int pixels, QFont::Weight weight = QFont::Normal)
 {
-    QFont font = QApplication::font();
-    font.setPixelSize(pixels);
-    font.setWeight(weight);
-    return font;
+    return Fonts::system(pixels, weight);
 }
 
 QFont monoFont(int pixels)
 {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(pixels);
-    font.setWeight(QFont::Bold);
-    return font;
+    return Fonts::mono(pixels, QFont::Bold);
 }
 
 void setColour(QWidget* widget, const QColor& colour)
@@ -470,9 +463,10 @@ void WelcomeView::fitHeight()
     if (page == nullptr)
         return;
     page->activate();
+    const int width = Fonts::scaled(pageWidth);
     const int height
-        = page->hasHeightForWidth() ? page->totalHeightForWidth(pageWidth) : page->totalSizeHint().height();
-    setFixedSize(pageWidth, height);
+        = page->hasHeightForWidth() ? page->totalHeightForWidth(width) : page->totalSizeHint().height();
+    setFixedSize(width, height);
 }
 
 void WelcomeView::keyPressEvent(QKeyEvent* event)

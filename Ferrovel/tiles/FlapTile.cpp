@@ -53,9 +53,13 @@ std::uint64_t freshSeed()
 
 QString cacheKey(const QString& character, TileSize size, const TileStyle& style, qreal dpr)
 {
-    return QStringLiteral("ferrovel.tile/%1/%2/%3/%4/%5/%6")
+    // The size's measures, not its name: they follow the application font.
+    const TileMetrics m = metrics(size);
+    return QStringLiteral("ferrovel.tile/%1/%2x%3x%4/%5/%6/%7/%8")
         .arg(character)
-        .arg(static_cast<int>(size))
+        .arg(m.width)
+        .arg(m.height)
+        .arg(m.fontSize)
         .arg(style.top.rgba())
         .arg(style.bottom.rgba())
         .arg(style.fg.rgba())
