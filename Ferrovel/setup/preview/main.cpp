@@ -149,6 +149,12 @@ int main(int argc, char** argv)
             qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
+    // Pictures at a larger desktop font: FERROVEL_RENDER_POINTS sets the application font's point size.
+    if (const qreal points = qEnvironmentVariable("FERROVEL_RENDER_POINTS").toDouble(); points > 0) {
+        QFont font = QApplication::font();
+        font.setPointSizeF(points);
+        QApplication::setFont(font);
+    }
     QCommandLineParser parser;
     parser.addHelpOption();
     const QCommandLineOption stateOption(QStringLiteral("state"),

@@ -164,6 +164,12 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // Pictures at a larger desktop font: FERROVEL_RENDER_POINTS sets the application font's point size.
+    if (const qreal points = qEnvironmentVariable("FERROVEL_RENDER_POINTS").toDouble(); points > 0) {
+        QFont font = QApplication::font();
+        font.setPointSizeF(points);
+        QApplication::setFont(font);
+    }
     const QStringList args = app.arguments();
     QDir out(args.size() > 1 ? args.at(1) : QStringLiteral("board-renders"));
     if (!out.mkpath(QStringLiteral("."))) {
