@@ -8,6 +8,7 @@
 #include "setup/WelcomeTexts.h"
 #include "theme/EmberSwitch.h"
 #include "theme/Theme.h"
+#include "theme/ThemePalette.h"
 #include "widgets/Fonts.h"
 
 #include <QApplication>
@@ -57,30 +58,6 @@ QLabel* makeLabel(
     label->setWordWrap(wrap);
     label->setTextFormat(Qt::PlainText);
     return label;
-}
-
-// The page is dark whatever the desktop's theme: our own palette on our own widgets.
-QPalette darkPalette()
-{
-    QPalette palette;
-    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        palette.setColor(group, QPalette::Window, Theme::page());
-        palette.setColor(group, QPalette::WindowText, Theme::text());
-        palette.setColor(group, QPalette::Base, Theme::panel());
-        palette.setColor(group, QPalette::AlternateBase, Theme::chip());
-        palette.setColor(group, QPalette::Text, Theme::text());
-        palette.setColor(group, QPalette::Button, Theme::chip());
-        palette.setColor(group, QPalette::ButtonText, Theme::text());
-        palette.setColor(group, QPalette::Highlight, Theme::ember());
-        palette.setColor(group, QPalette::HighlightedText, Theme::emberDk());
-        palette.setColor(group, QPalette::ToolTipBase, Theme::chip());
-        palette.setColor(group, QPalette::ToolTipText, Theme::text());
-        palette.setColor(group, QPalette::PlaceholderText, Theme::muted());
-        palette.setColor(group, QPalette::Link, Theme::emberHi());
-    }
-    palette.setColor(QPalette::Disabled, QPalette::WindowText, Theme::muted());
-    palette.setColor(QPalette::Disabled, QPalette::ButtonText, Theme::muted());
-    return palette;
 }
 
 // A button filled with ember, as the page's main actions are; dimmed when it cannot be pressed.
@@ -221,7 +198,7 @@ WelcomeView::WelcomeView(
     , done_(std::move(done))
     , installCommand_(installCommand())
 {
-    setPalette(darkPalette());
+    setPalette(Theme::palette(Theme::page()));
     setAutoFillBackground(true);
     setFont(uiFont(13));
     setWindowTitle(text(WelcomeTexts::title));
