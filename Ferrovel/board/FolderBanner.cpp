@@ -1,8 +1,8 @@
 #include "board/FolderBanner.h"
 
-#include "board/BoardLabel.h"
 #include "theme/Theme.h"
 #include "widgets/Fonts.h"
+#include "widgets/Label.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -12,7 +12,7 @@ namespace ferrovel {
 
 FolderBanner::FolderBanner(std::function<void()> connect, QWidget* parent)
     : QWidget(parent)
-    , message_(boardLabel(QStringLiteral("Ferrovel cannot read its events. Connect the folder."),
+    , message_(makeLabel(QStringLiteral("Ferrovel cannot read its events. Connect the folder."),
           Fonts::system(13), Theme::amber(), this))
     , button_(new QPushButton(QStringLiteral("Connect"), this))
 {

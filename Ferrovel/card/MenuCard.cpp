@@ -17,6 +17,7 @@
 #include "theme/ThemePalette.h"
 #include "widgets/FitHeight.h"
 #include "widgets/Fonts.h"
+#include "widgets/Label.h"
 #include "widgets/PlatformWords.h"
 #include "widgets/SmallButton.h"
 
@@ -31,16 +32,6 @@ namespace {
 
 const QString copyText = QStringLiteral("Copy");
 const QString copiedText = QStringLiteral("Copied");
-
-QLabel* makeLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setFont(font);
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, colour);
-    label->setPalette(p);
-    return label;
-}
 
 bool isEnter(const QKeyEvent* key)
 {

@@ -32,14 +32,14 @@ std::int64_t UIModel::pulse(const std::string& id) const
 
 int UIModel::running() const
 {
-    return static_cast<int>(std::count_if(
-        rows_.begin(), rows_.end(), [](const BoardRow& r) { return !isFinished(r.status); }));
+    return static_cast<int>(
+        std::count_if(rows_.begin(), rows_.end(), [](const BoardRow& r) { return !isFinished(r.status); }));
 }
 
 int UIModel::needsYou() const
 {
-    return static_cast<int>(
-        std::count_if(rows_.begin(), rows_.end(), [](const BoardRow& r) { return r.status == TrainStatus::ferrovel; }));
+    return static_cast<int>(std::count_if(
+        rows_.begin(), rows_.end(), [](const BoardRow& r) { return r.status == TrainStatus::ferrovel; }));
 }
 
 void UIModel::setRows(std::vector<BoardRow> rows)

@@ -15,6 +15,7 @@
 #include "theme/ThemePalette.h"
 #include "widgets/FitHeight.h"
 #include "widgets/Fonts.h"
+#include "widgets/Label.h"
 #include "widgets/PlatformWords.h"
 #include "widgets/SmallButton.h"
 
@@ -34,16 +35,6 @@ namespace ferrovel {
 namespace {
 
 constexpr int minutesPerDay = 24 * 60;
-
-QLabel* makeLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setFont(font);
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, colour);
-    label->setPalette(p);
-    return label;
-}
 
 // A minute of the day as a time on the clock; a hand-edited value outside the day is taken modulo a day.
 QTime timeOf(std::int64_t minute)
@@ -137,9 +128,7 @@ SettingsView::SettingsView(SetupModel& setup, Settings& values, Services service
         row->addWidget(test_);
         section->addLayout(row);
         testResult_ = addNote(section, QString());
-        QPalette warn = testResult_->palette();
-        warn.setColor(QPalette::WindowText, Theme::redFg());
-        testResult_->setPalette(warn);
+        setLabelColour(testResult_, Theme::redFg());
         testResult_->hide();
         // A screen reader reads a slider's bare number; the description says what it is in words.
         const auto describeVolume = [this](int v) {

@@ -10,6 +10,7 @@
 #include "theme/Theme.h"
 #include "theme/ThemePalette.h"
 #include "widgets/Fonts.h"
+#include "widgets/Label.h"
 
 #include <QApplication>
 #include <QBoxLayout>
@@ -39,25 +40,6 @@ QFont uiFont(int pixels, QFont::Weight weight = QFont::Normal)
 QFont monoFont(int pixels)
 {
     return Fonts::mono(pixels, QFont::Bold);
-}
-
-void setColour(QWidget* widget, const QColor& colour)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    palette.setColor(QPalette::Text, colour);
-    widget->setPalette(palette);
-}
-
-QLabel* makeLabel(
-    const QString& content, const QFont& font, const QColor& colour, QWidget* parent, bool wrap = false)
-{
-    auto* label = new QLabel(content, parent);
-    label->setFont(font);
-    setColour(label, colour);
-    label->setWordWrap(wrap);
-    label->setTextFormat(Qt::PlainText);
-    return label;
 }
 
 // A button filled with ember, as the page's main actions are; dimmed when it cannot be pressed.
@@ -169,8 +151,8 @@ void WelcomeCheck::setState(bool on, const QString& note)
 {
     on_ = on;
     mark_->setText(on ? QStringLiteral("✓") : QStringLiteral("○"));
-    setColour(mark_, on ? Theme::greenFg() : Theme::label());
-    setColour(text_, on ? Theme::text() : Theme::muted());
+    setLabelColour(mark_, on ? Theme::greenFg() : Theme::label());
+    setLabelColour(text_, on ? Theme::text() : Theme::muted());
     note_->setText(note);
     note_->setVisible(!note.isEmpty());
     // What a screen reader says: the check's name, whether it is done, and the note.
