@@ -60,9 +60,14 @@ StatusLook lookOf(TrainStatus status)
 
 const StatusLook& statusLook(TrainStatus status)
 {
-    static const std::array<StatusLook, 6> looks {lookOf(TrainStatus::boarding), lookOf(TrainStatus::onTime),
-        lookOf(TrainStatus::ferrovel), lookOf(TrainStatus::departed), lookOf(TrainStatus::cancelled),
-        lookOf(TrainStatus::stopped)};
+    // One entry per status, in the enum's order, built once on first use; stopped is the last status.
+    constexpr std::size_t count = static_cast<std::size_t>(TrainStatus::stopped) + 1;
+    static const std::array<StatusLook, count> looks = [] {
+        std::array<StatusLook, count> all;
+        for (std::size_t i = 0; i < count; ++i)
+            all[i] = lookOf(static_cast<TrainStatus>(i));
+        return all;
+    }();
     return looks.at(static_cast<std::size_t>(status));
 }
 
