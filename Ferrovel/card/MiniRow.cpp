@@ -121,12 +121,12 @@ QString MiniRow::detail() const
 
 QSize MiniRow::sizeHint() const
 {
-    return {300, badgeSize + 2 * padY};
+    return {Fonts::scaled(300), Fonts::scaled(badgeSize + 2 * padY)};
 }
 
 QSize MiniRow::minimumSizeHint() const
 {
-    return {badgeSize + 2 * padX, badgeSize + 2 * padY};
+    return {Fonts::scaled(badgeSize + 2 * padX), Fonts::scaled(badgeSize + 2 * padY)};
 }
 
 void MiniRow::paintEvent(QPaintEvent*)
@@ -148,8 +148,12 @@ void MiniRow::paintEvent(QPaintEvent*)
         painter.drawRoundedRect(area, radius, radius);
     }
 
+    // The drawn measures, grown with the desktop's font as the text is.
+    const qreal inset = Fonts::scaled(qreal(padX));
+    const qreal badgeSide = Fonts::scaled(qreal(badgeSize));
+    const qreal gap = Fonts::scaled(qreal(spacing));
     const qreal midY = area.height() / 2;
-    const QRectF badge = place(padX, badgeSize, midY - badgeSize / 2.0, badgeSize);
+    const QRectF badge = place(inset, badgeSide, midY - badgeSide / 2.0, badgeSide);
     painter.setPen(Qt::NoPen);
     painter.setBrush(look().badgeFill);
     painter.drawRoundedRect(badge, badgeRadius, badgeRadius);
@@ -162,13 +166,13 @@ void MiniRow::paintEvent(QPaintEvent*)
     const QString& status = statusLook(row_.status).text;
     const QFontMetricsF statusMetrics(statusFont());
     const qreal statusWidth = statusMetrics.horizontalAdvance(status);
-    const QRectF statusBox = place(area.width() - padX - statusWidth, statusWidth, 0, area.height());
+    const QRectF statusBox = place(area.width() - inset - statusWidth, statusWidth, 0, area.height());
     painter.setFont(statusFont());
     painter.setPen(look().statusInk);
     painter.drawText(statusBox, Qt::AlignVCenter | Qt::AlignLeading, status);
 
-    const qreal titleStart = padX + badgeSize + spacing;
-    const qreal titleWidth = std::max(0.0, area.width() - padX - statusWidth - 2 * spacing - titleStart);
+    const qreal titleStart = inset + badgeSide + gap;
+    const qreal titleWidth = std::max(0.0, area.width() - inset - statusWidth - 2 * gap - titleStart);
     const QString destination = toQString(row_.destination);
     const QFontMetricsF destMetrics(destinationFont());
     const QFontMetricsF detailMetrics(detailFont());

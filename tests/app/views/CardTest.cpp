@@ -448,3 +448,19 @@ TEST(MenuCard, AClickOnACompactRowGoesToItsTerminalWhenItCan)
     EXPECT_FALSE(plain->rows()[0]->isRaisable());
     EXPECT_EQ(plain->rows()[0]->cursor().shape(), Qt::ArrowCursor);
 }
+
+TEST(MenuCard, ALargerDesktopFontWidensTheCardAndGrowsItsRows)
+{
+    const QFont usual = QApplication::font();
+    Card t;
+    t.ui.setRows({row("a", TrainStatus::ferrovel, "1")});
+    const int usualRowHeight = t.make()->rows()[0]->sizeHint().height();
+
+    QFont large = usual;
+    large.setPointSizeF(15);
+    QApplication::setFont(large);
+    auto card = t.make();
+    EXPECT_EQ(card->width(), 510);
+    EXPECT_EQ(card->rows()[0]->sizeHint().height(), usualRowHeight * 3 / 2);
+    QApplication::setFont(usual);
+}
