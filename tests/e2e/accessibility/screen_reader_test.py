@@ -297,6 +297,32 @@ class ScreenReader(unittest.TestCase):
                 missing.append(f"{a.getRoleName()} under {a.parent.getRoleName()} '{a.parent.name}'")
         return missing
 
+    def undescribed_controls(self, window):
+        """The controls the keyboard reaches that do not say what they do: each needs a name and a description.
+        The choices of a list say what they are by their names alone."""
+        missing = []
+        for a in walk(window):
+            st = states(a)
+            if a.getRoleName() in ("list item", "menu item"):
+                continue
+            if {"showing", "focusable"} <= st and (not a.name.strip() or not a.description.strip()):
+                missing.append(f"{a.getRoleName()} '{a.name}' under {a.parent.getRoleName()} '{a.parent.name}'")
+        return missing
+
+    def open_about(self, board):
+        """Opens About from the board's menu with the keyboard, as a user would."""
+        menu = next(a for a in walk(board) if a.name == "Menu")
+        window = subprocess.run("xdotool search --onlyvisible --name '^Ferrovel$' | head -n1", shell=True,
+                                capture_output=True, text=True).stdout.strip()
+        subprocess.run(["xdotool", "windowactivate", "--sync", window], check=True)
+        menu.queryComponent().grabFocus()
+        self.assertTrue(wait_until(lambda: "focused" in states(menu)), "the menu button takes no focus")
+        # Space opens the menu; its second line is About.
+        subprocess.run(["xdotool", "key", "space"], check=True)
+        time.sleep(0.5)
+        subprocess.run(["xdotool", "key", "Down", "Down", "Return"], check=True)
+        return self.app.window("About Ferrovel")
+
     def test_every_control_in_every_window_has_a_name(self):
         # No setup yet: the welcome window opens.
         os.remove(os.path.join(self.app.shared, "setup.json"))
@@ -305,11 +331,18 @@ class ScreenReader(unittest.TestCase):
                                            if w is not None and w.name == "Set up Ferrovel"), None))
         self.assertIsNotNone(welcome, "no welcome window")
         self.assertEqual(self.unnamed_controls(welcome), [])
+        self.assertEqual(self.undescribed_controls(welcome), [])
         # Settings, from the card.
         self.app.activate_tray()
         card = self.app.window("Ferrovel card")
         self.assertIsNotNone(card)
         self.assertEqual(self.unnamed_controls(card), [])
+        # The uninstall line unfolds the command and its copy button: they are described too.
+        next(a for a in walk(card) if a.name == "Uninstall\u2026").queryAction().doAction(0)
+        self.assertTrue(wait_until(lambda: any(a.name == "Copy" and "showing" in states(a) for a in walk(card))))
+        described = [(a.getRoleName(), a.name, a.description) for a in walk(card) if "focusable" in states(a)]
+        print("card:", *described, sep="\n  ")
+        self.assertEqual(self.undescribed_controls(card), [])
         settings_line = next(a for a in walk(card) if a.name == "Settings…")
         settings_line.queryAction().doAction(0)
         settings = self.app.window("Ferrovel Settings")
@@ -317,13 +350,23 @@ class ScreenReader(unittest.TestCase):
         named = [(a.getRoleName(), a.name, a.description) for a in walk(settings) if "showing" in states(a)]
         print("settings:", *named, sep="\n  ")
         self.assertEqual(self.unnamed_controls(settings), [])
+        self.assertEqual(self.undescribed_controls(settings), [])
+        by_name = {a.name: a for a in walk(settings) if a.getRoleName() != "label"}
+        self.assertEqual(by_name["An agent needs you"].description, "Speak when an agent needs you")
+        # A combo box is named by its choice and labelled by the text before it.
+        minutes = next(a for a in walk(settings) if a.getRoleName() == "combo box")
+        self.assertEqual(minutes.name, "2 min")
+        self.assertEqual(minutes.description, "A job that runs 2 minutes or more is called when it is done")
+        labels = [t.name for r in minutes.getRelationSet()
+                  if r.getRelationType() == pyatspi.RELATION_LABELLED_BY
+                  for t in (r.getTarget(i) for i in range(r.getNTargets()))]
+        self.assertEqual(labels, ["A job is long after"])
         # The board, opened from the tray.
         self.app.click_tray_menu("Open board")
         board = self.app.window("Ferrovel")
         self.assertIsNotNone(board)
         self.assertEqual(self.unnamed_controls(board), [])
         # The slider and the time editors say their values in words.
-        by_name = {a.name: a for a in walk(settings)}
         self.assertRegex(by_name["Volume"].description, r"^(Silent|\d+ percent)$")
         for editor in ("Quiet hours from", "Quiet hours to"):
             self.assertRegex(by_name[editor].description, r"^No voice from \d\d?:\d\d( [AP]M)? to ")
@@ -331,6 +374,28 @@ class ScreenReader(unittest.TestCase):
         volume.currentValue = 40
         self.assertTrue(wait_until(lambda: by_name["Volume"].description == "40 percent"),
                         by_name["Volume"].description)
+        volume.currentValue = 0
+        self.assertTrue(wait_until(lambda: by_name["Volume"].description == "Silent"),
+                        by_name["Volume"].description)
+
+    def test_about_reads_as_text_with_every_part_named(self):
+        self.app.start()
+        board = self.app.window("Ferrovel")
+        self.assertIsNotNone(board)
+        about = self.open_about(board)
+        self.assertIsNotNone(about, "no About window")
+        parts = [(a.getRoleName(), a.name, a.description) for a in walk(about)]
+        print("about:", *parts, sep="\n  ")
+        self.assertEqual(about.name, "About Ferrovel")
+        self.assertTrue(about.description)
+        self.assertEqual(self.unnamed_controls(about), [])
+        self.assertEqual(self.undescribed_controls(about), [])
+        # Its text reads as words, not as markup, and says the version and the privacy note.
+        texts = [a.name for a in walk(about) if a.getRoleName() == "label"]
+        self.assertTrue(any("Version " in t and "Your data stays on this computer." in t for t in texts), texts)
+        self.assertFalse([t for t in texts if "<" in t or "&amp;" in t], texts)
+        # Every picture shown has a name.
+        self.assertFalse([a for a in walk(about) if a.getRoleName() == "image" and not a.name], parts)
 
 
 if __name__ == "__main__":
