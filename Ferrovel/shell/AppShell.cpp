@@ -12,6 +12,7 @@
 #include "platform/StationLog.h"
 #include "setup/SetupModel.h"
 #include "shell/AboutText.h"
+#include "shell/AccessibleWindows.h"
 #include "shell/AppActions.h"
 #include "shell/BoardWindow.h"
 #include "shell/CardPopup.h"
@@ -19,6 +20,7 @@
 #include "shell/TrayHostWait.h"
 #include "shell/TrayIcon.h"
 #include "shell/Views.h"
+#include "shell/WaitingNotice.h"
 #include "terminal/TerminalAccess.h"
 
 #include <QAction>
@@ -149,6 +151,8 @@ void AppShell::listenToModel()
     AppModel& model = parts_.model;
     connect(&model, &AppModel::stateChanged, this, &AppShell::refreshIcon);
     connect(&model, &AppModel::openBoardRequested, this, &AppShell::openBoard);
+    notice_ = new AccessibleNotice(this);
+    waitingNotice_ = new WaitingNotice(model.ui(), *notice_, this);
 }
 
 void AppShell::goToTerminal(const BoardRow& row)

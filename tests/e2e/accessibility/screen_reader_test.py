@@ -165,12 +165,14 @@ class Ferrovel:
 
 def run_events(kinds, action, until, limit=8.0):
     """Listens for the event kinds while action runs; stops when until(events) holds or after limit
-    seconds. Returns the events seen as (type, source name, source role, detail string)."""
+    seconds. Returns the events seen as (type, source name, source role, detail string, detail1, source
+    description)."""
     seen = []
 
     def on_event(event):
         try:
-            seen.append((event.type, event.source.name, event.source.getRoleName(), str(event.any_data)))
+            seen.append((event.type, event.source.name, event.source.getRoleName(), str(event.any_data),
+                         event.detail1, event.source.description))
         except Exception:
             return
         if until(seen):
@@ -283,6 +285,43 @@ class ScreenReader(unittest.TestCase):
         board = self.app.window("Ferrovel")
         rows = [a for a in walk(board) if a.name.startswith("harbour, Tidy up")]
         self.assertTrue(rows and "focusable" in states(rows[0]), rows)
+
+    def test_an_agent_that_starts_to_wait_is_announced_with_every_window_hidden(self):
+        # Launched at login, so no window of Ferrovel's is open; the voice does not call waiting agents.
+        os.makedirs(os.path.join(self.app.dir.name, "config", "Ferrovel"), exist_ok=True)
+        with open(os.path.join(self.app.dir.name, "config", "Ferrovel", "Ferrovel.ini"), "w") as f:
+            f.write("[General]\nvoice.speakWait=false\n")
+        self.app.append(id="a11y-run", event="start", folder="/tmp/harbour")
+        self.app.append(id="a11y-run", event="resume", title="Tidy up")
+        self.app.start("--background")
+        self.assertTrue(wait_until(self.app.application), "not on the accessibility bus")
+        shown = []
+
+        def wait():
+            self.app.append(id="a11y-run", event="wait", note="Claude needs your permission to use Bash")
+
+            # While the agent waits, the notice is among the application's children, read as it was heard.
+            def look():
+                shown.extend((c.getRoleName(), c.name, c.description, states(c))
+                             for c in self.app.application() if c is not None)
+                self.app.append(id="a11y-run", event="resume", title="Tidy up")
+                return False
+            GLib.timeout_add(1200, look)
+            return True
+
+        events = run_events(["object:state-changed:showing"], wait, lambda e: False, 3)
+        print("events:", *events, sep="\n  ")
+        notices = [(e[1], e[5], e[4]) for e in events if e[2] == "notification"]
+        # A screen reader speaks a notification as it starts to show, from any application: here, the
+        # agent that needs the user, with the platform and what it asks. Once the agent runs on, it goes.
+        self.assertEqual(notices, [
+            ("harbour, Tidy up needs you", "Platform 1. claude · needs your permission to use Bash", 1),
+            ("harbour, Tidy up needs you", "Platform 1. claude · needs your permission to use Bash", 0),
+        ])
+        self.assertIn(("notification", "harbour, Tidy up needs you",
+                       "Platform 1. claude · needs your permission to use Bash"), [s[:3] for s in shown])
+        self.assertTrue(all("showing" in s[3] for s in shown if s[0] == "notification"), shown)
+        self.assertEqual([c for c in self.app.application() if c is not None], [])
 
     def unnamed_controls(self, window):
         """The controls shown in the window that a screen reader would read as their role alone."""
