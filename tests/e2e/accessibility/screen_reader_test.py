@@ -151,7 +151,7 @@ class Ferrovel:
         menu.Event(ident, "clicked", dbus.Int32(0, variant_level=1), dbus.UInt32(0),
                    dbus_interface="com.canonical.dbusmenu")
 
-    def window(self, name):
+    def window(self, name, limit=10.0):
         def find():
             app = self.application()
             if app is None:
@@ -160,7 +160,18 @@ class Ferrovel:
                 if w is not None and w.name == name:
                     return w
             return None
-        return wait_until(find)
+        return wait_until(find, limit)
+
+
+def x_window(title):
+    """The X window of that title."""
+    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
+                         capture_output=True, text=True).stdout.split()
+    return out[0] if out else None
+
+
+def card_summary(card):
+    return next(a.name for a in walk(card) if a.getRoleName() == "filler" and "RUNNING" in a.name)
 
 
 def run_events(kinds, action, until, limit=8.0):
@@ -322,6 +333,57 @@ class ScreenReader(unittest.TestCase):
                        "Platform 1. claude · needs your permission to use Bash"), [s[:3] for s in shown])
         self.assertTrue(all("showing" in s[3] for s in shown if s[0] == "notification"), shown)
         self.assertEqual([c for c in self.app.application() if c is not None], [])
+
+    def test_focus_goes_back_where_it_was_when_the_card_closes(self):
+        self.app.start()
+        board = self.app.window("Ferrovel")
+        self.assertIsNotNone(board)
+        subprocess.run(["xdotool", "windowactivate", "--sync", x_window("Ferrovel")], check=True)
+        menu = next(a for a in walk(board) if a.name == "Menu")
+        menu.queryComponent().grabFocus()
+        self.assertTrue(wait_until(lambda: "focused" in states(menu)))
+        kinds = ["focus:", "object:state-changed:focused"]
+
+        def focus_of(events):
+            return [(e[1], e[2]) for e in events if e[0] == "focus:"]
+
+        # However the card closes, the screen reader is told the focus is back on the board's menu button.
+        for how in ("Escape", "a click outside", "its mute line"):
+            with self.subTest(how=how):
+                opened = run_events(kinds, lambda: self.app.activate_tray() or True,
+                                    lambda e: bool(focus_of(e)), 5)
+                card = self.app.window("Ferrovel card")
+                self.assertIsNotNone(card)
+                self.assertEqual(focus_of(opened), [(card_summary(card), "filler")], opened)
+
+                def close():
+                    if how == "Escape":
+                        subprocess.run(["xdotool", "key", "Escape"], check=True)
+                    elif how == "a click outside":
+                        subprocess.run(["xdotool", "mousemove", "1270", "795", "click", "1"], check=True)
+                    else:
+                        line = next(a for a in walk(card) if "ute voice" in a.name)
+                        line.queryAction().doAction(0)
+                    return True
+                closed = run_events(kinds, close, lambda e: bool(focus_of(e)), 5)
+                self.assertEqual(focus_of(closed), [("Menu", "push button")], closed)
+                self.assertIn("active", states(board))
+                self.assertIsNone(self.app.window("Ferrovel card", limit=0.5))
+
+        # Another program's window had the keyboard: it has it again once the card is gone.
+        terminal = subprocess.Popen(["xterm", "-T", "a11y-terminal"], stderr=subprocess.DEVNULL)
+        self.addCleanup(terminal.wait)
+        self.addCleanup(terminal.terminate)
+        window = subprocess.run(["xdotool", "search", "--sync", "--name", "^a11y-terminal$"],
+                                capture_output=True, text=True, check=True).stdout.split()[0]
+        subprocess.run(["xdotool", "windowactivate", "--sync", window], check=True)
+        self.app.activate_tray()
+        self.assertIsNotNone(self.app.window("Ferrovel card"))
+        subprocess.run(["xdotool", "key", "Escape"], check=True)
+        self.assertTrue(wait_until(lambda: self.app.window("Ferrovel card", limit=0) is None))
+        focus = subprocess.run(["xdotool", "getwindowfocus"], capture_output=True, text=True).stdout.strip()
+        self.assertEqual(focus, window)
+        self.assertNotIn("active", states(board))
 
     def unnamed_controls(self, window):
         """The controls shown in the window that a screen reader would read as their role alone."""
