@@ -350,6 +350,8 @@ class ScreenReader(unittest.TestCase):
         # However the card closes, the screen reader is told the focus is back on the board's menu button.
         for how in ("Escape", "a click outside", "its mute line"):
             with self.subTest(how=how):
+                # The card opens at the pointer, away from where the click outside lands.
+                subprocess.run(["xdotool", "mousemove", "300", "300"], check=True)
                 opened = run_events(kinds, lambda: self.app.activate_tray() or True,
                                     lambda e: bool(focus_of(e)), 5)
                 card = self.app.window("Ferrovel card")
