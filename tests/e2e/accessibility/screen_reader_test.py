@@ -408,7 +408,8 @@ class ScreenReader(unittest.TestCase):
             st = states(a)
             if a.getRoleName() in ("list item", "menu item"):
                 continue
-            if {"showing", "focusable"} <= st and (not a.name.strip() or not a.description.strip()):
+            # A description that only says the name again tells nothing.
+            if {"showing", "focusable"} <= st and (not a.name.strip() or a.description.strip() in ("", a.name)):
                 missing.append(f"{a.getRoleName()} '{a.name}' under {a.parent.getRoleName()} '{a.parent.name}'")
         return missing
 
@@ -469,6 +470,7 @@ class ScreenReader(unittest.TestCase):
         board = self.app.window("Ferrovel")
         self.assertIsNotNone(board)
         self.assertEqual(self.unnamed_controls(board), [])
+        self.assertEqual(self.undescribed_controls(board), [])
         # The slider and the time editors say their values in words.
         self.assertRegex(by_name["Volume"].description, r"^(Silent|\d+ percent)$")
         for editor in ("Quiet hours from", "Quiet hours to"):
