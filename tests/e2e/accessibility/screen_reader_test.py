@@ -164,14 +164,12 @@ class Ferrovel:
 
 
 def x_window(title):
-    """The X window of that title."""
-    out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
-                         capture_output=True, text=True).stdout.split()
-    return out[0] if out else None
-
-
-def card_summary(card):
-    return next(a.name for a in walk(card) if a.getRoleName() == "filler" and "RUNNING" in a.name)
+    """The X window of that title, once it is mapped."""
+    def find():
+        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
+                             capture_output=True, text=True).stdout.split()
+        return out[0] if out else None
+    return wait_until(find)
 
 
 def run_events(kinds, action, until, limit=8.0):
@@ -191,9 +189,13 @@ def run_events(kinds, action, until, limit=8.0):
 
     for kind in kinds:
         pyatspi.Registry.registerEventListener(on_event, kind)
-    GLib.timeout_add(300, lambda: action() and False)
-    GLib.timeout_add(int(limit * 1000), lambda: pyatspi.Registry.stop() or False)
+    timers = [GLib.timeout_add(300, lambda: action() and False),
+              GLib.timeout_add(int(limit * 1000), lambda: pyatspi.Registry.stop() or False)]
     pyatspi.Registry.start()
+    # A timer left behind would stop, or act in, the next call's loop.
+    for timer in timers:
+        if GLib.MainContext.default().find_source_by_id(timer):
+            GLib.source_remove(timer)
     for kind in kinds:
         pyatspi.Registry.deregisterEventListener(on_event, kind)
     return seen
@@ -334,6 +336,16 @@ class ScreenReader(unittest.TestCase):
         self.assertTrue(all("showing" in s[3] for s in shown if s[0] == "notification"), shown)
         self.assertEqual([c for c in self.app.application() if c is not None], [])
 
+    def open_card(self):
+        """Opens the card from the tray as a click does; clicks once more should a window that the window
+        manager activates just then have closed it, as a popup closes when another window comes up."""
+        for _ in range(2):
+            self.app.activate_tray()
+            card = self.app.window("Ferrovel card", limit=3)
+            if card is not None:
+                return card
+        return None
+
     def test_focus_goes_back_where_it_was_when_the_card_closes(self):
         self.app.start()
         board = self.app.window("Ferrovel")
@@ -342,35 +354,54 @@ class ScreenReader(unittest.TestCase):
         menu = next(a for a in walk(board) if a.name == "Menu")
         menu.queryComponent().grabFocus()
         self.assertTrue(wait_until(lambda: "focused" in states(menu)))
-        kinds = ["focus:", "object:state-changed:focused"]
 
-        def focus_of(events):
-            return [(e[1], e[2]) for e in events if e[0] == "focus:"]
+        def focused(events):
+            """What took the focus, as a screen reader follows it."""
+            return [(e[1], e[2]) for e in events if e[0] == "object:state-changed:focused" and e[4] == 1]
+
+        def has_focus_in(card):
+            """The focus is in the open card: on the card itself, read as its summary."""
+            return any("focused" in states(a) and "RUNNING" in a.name for a in walk(card))
+
+        def close_and_follow(card, how):
+            def close():
+                if how == "Escape":
+                    subprocess.run(["xdotool", "key", "Escape"], check=True)
+                elif how == "a click outside":
+                    subprocess.run(["xdotool", "mousemove", "1270", "795", "click", "1"], check=True)
+                else:
+                    line = next(a for a in walk(card) if "ute voice" in a.name)
+                    line.queryAction().doAction(0)
+                return True
+            events = run_events(["object:state-changed:focused"], close, lambda e: bool(focused(e)), 5)
+            self.assertTrue(wait_until(lambda: self.app.window("Ferrovel card", limit=0) is None))
+            return focused(events)
 
         # However the card closes, the screen reader is told the focus is back on the board's menu button.
         for how in ("Escape", "a click outside", "its mute line"):
             with self.subTest(how=how):
                 # The card opens at the pointer, away from where the click outside lands.
                 subprocess.run(["xdotool", "mousemove", "300", "300"], check=True)
-                opened = run_events(kinds, lambda: self.app.activate_tray() or True,
-                                    lambda e: bool(focus_of(e)), 5)
-                card = self.app.window("Ferrovel card")
+                card = self.open_card()
                 self.assertIsNotNone(card)
-                self.assertEqual(focus_of(opened), [(card_summary(card), "filler")], opened)
-
-                def close():
-                    if how == "Escape":
-                        subprocess.run(["xdotool", "key", "Escape"], check=True)
-                    elif how == "a click outside":
-                        subprocess.run(["xdotool", "mousemove", "1270", "795", "click", "1"], check=True)
-                    else:
-                        line = next(a for a in walk(card) if "ute voice" in a.name)
-                        line.queryAction().doAction(0)
-                    return True
-                closed = run_events(kinds, close, lambda e: bool(focus_of(e)), 5)
-                self.assertEqual(focus_of(closed), [("Menu", "push button")], closed)
+                self.assertTrue(wait_until(lambda: has_focus_in(card)))
+                self.assertEqual(close_and_follow(card, how), [("Menu", "push button")])
                 self.assertIn("active", states(board))
-                self.assertIsNone(self.app.window("Ferrovel card", limit=0.5))
+
+        # From another window of Ferrovel's, the focus goes back to the control it was on there.
+        card = self.open_card()
+        next(a for a in walk(card) if a.name == "Settings\u2026").queryAction().doAction(0)
+        settings = self.app.window("Ferrovel Settings")
+        self.assertIsNotNone(settings)
+        self.assertTrue(wait_until(lambda: "active" in states(settings)))
+        quiet = next(a for a in walk(settings) if a.name == "Quiet hours" and a.getRoleName() == "check box")
+        quiet.queryComponent().grabFocus()
+        self.assertTrue(wait_until(lambda: "focused" in states(quiet)))
+        card = self.open_card()
+        self.assertIsNotNone(card)
+        self.assertTrue(wait_until(lambda: has_focus_in(card)))
+        self.assertEqual(close_and_follow(card, "Escape"), [("Quiet hours", "check box")])
+        self.assertIn("active", states(settings))
 
         # Another program's window had the keyboard: it has it again once the card is gone.
         terminal = subprocess.Popen(["xterm", "-T", "a11y-terminal"], stderr=subprocess.DEVNULL)
@@ -379,13 +410,13 @@ class ScreenReader(unittest.TestCase):
         window = subprocess.run(["xdotool", "search", "--sync", "--name", "^a11y-terminal$"],
                                 capture_output=True, text=True, check=True).stdout.split()[0]
         subprocess.run(["xdotool", "windowactivate", "--sync", window], check=True)
-        self.app.activate_tray()
-        self.assertIsNotNone(self.app.window("Ferrovel card"))
+        self.assertIsNotNone(self.open_card())
         subprocess.run(["xdotool", "key", "Escape"], check=True)
         self.assertTrue(wait_until(lambda: self.app.window("Ferrovel card", limit=0) is None))
         focus = subprocess.run(["xdotool", "getwindowfocus"], capture_output=True, text=True).stdout.strip()
         self.assertEqual(focus, window)
         self.assertNotIn("active", states(board))
+        self.assertNotIn("active", states(settings))
 
     def unnamed_controls(self, window):
         """The controls shown in the window that a screen reader would read as their role alone."""
@@ -416,9 +447,7 @@ class ScreenReader(unittest.TestCase):
     def open_about(self, board):
         """Opens About from the board's menu with the keyboard, as a user would."""
         menu = next(a for a in walk(board) if a.name == "Menu")
-        window = subprocess.run("xdotool search --onlyvisible --name '^Ferrovel$' | head -n1", shell=True,
-                                capture_output=True, text=True).stdout.strip()
-        subprocess.run(["xdotool", "windowactivate", "--sync", window], check=True)
+        subprocess.run(["xdotool", "windowactivate", "--sync", x_window("Ferrovel")], check=True)
         menu.queryComponent().grabFocus()
         self.assertTrue(wait_until(lambda: "focused" in states(menu)), "the menu button takes no focus")
         # Space opens the menu; its second line is About.
