@@ -52,8 +52,8 @@ ReplayButton::ReplayButton(QWidget* parent)
     : QAbstractButton(parent)
 {
     themed_ = QIcon::fromTheme(QStringLiteral("view-refresh-symbolic"));
-    setAccessibleName(QStringLiteral("Replay last announcement"));
-    setToolTip(QStringLiteral("Replay last announcement"));
+    setAccessibleName(tr("Replay last announcement"));
+    setToolTip(tr("Replay last announcement"));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setFixedSize(44, 36);

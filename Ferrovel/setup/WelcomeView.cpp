@@ -2,6 +2,7 @@
 
 #include "core/AgentNames.h"
 #include "core/Setup.h"
+#include "model/CoreText.h"
 #include "platform/QtText.h"
 #include "platform/StationPaths.h"
 #include "setup/SetupModel.h"
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLabel>
@@ -24,9 +26,10 @@ namespace ferrovel {
 
 namespace {
 
-QString text(const char* utf8)
+// A text of WelcomeTexts in the user's language.
+QString text(const char* english)
 {
-    return QString::fromUtf8(utf8);
+    return QCoreApplication::translate("ferrovel::WelcomeTexts", english);
 }
 
 // The desktop's sans-serif face at a size in device-independent pixels, so the page keeps its proportions
@@ -137,7 +140,7 @@ public:
     {
         setFixedSize(size, size);
         setFont(monoFont(14));
-        setAccessibleName(QStringLiteral("Step %1").arg(number));
+        setAccessibleName(QCoreApplication::translate("ferrovel::WelcomeView", "Step %1").arg(number));
     }
 
 protected:
@@ -244,7 +247,7 @@ WelcomeView::WelcomeView(
     header->addWidget(makeLabel(text(WelcomeTexts::subtitle), uiFont(13), Theme::muted(), this));
     page->addLayout(header);
 
-    moveHint_ = makeLabel(toQString(Setup::moveHint), uiFont(14, QFont::Medium), Theme::ember(), this, true);
+    moveHint_ = makeLabel(coreText(Setup::moveHint), uiFont(14, QFont::Medium), Theme::ember(), this, true);
     moveHint_->setVisible(setup_.needsMove());
     page->addWidget(moveHint_);
 
@@ -403,7 +406,7 @@ void WelcomeView::showState()
         agentChecks_.clear();
         for (const auto& id : ids) {
             auto* check = new WelcomeCheck(
-                id.empty() ? text(WelcomeTexts::agentsCheck) : toQString(agentHooksLabel(id)), this);
+                id.empty() ? text(WelcomeTexts::agentsCheck) : coreText(agentHooksLabel(id)), this);
             agentChecksBox_->addWidget(check);
             agentChecks_.push_back(check);
         }

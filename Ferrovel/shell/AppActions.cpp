@@ -21,16 +21,16 @@ QAction* makeAction(const QString& text, const char* name, QObject* parent)
 AppActions::AppActions(Settings& settings, UIModel& ui, QObject* parent)
     : QObject(parent)
     , ui_(ui)
-    , openBoard_(makeAction(QStringLiteral("Open board"), "openBoardAction", this))
+    , openBoard_(makeAction(tr("Open board"), "openBoardAction", this))
     , mute_(makeAction(QString(), "muteAction", this))
-    , floatOnTop_(makeAction(QStringLiteral("Float on top"), "floatOnTopAction", this))
-    , settings_(makeAction(QStringLiteral("Settings\u2026"), "settingsAction", this))
-    , about_(makeAction(QStringLiteral("About Ferrovel"), "aboutAction", this))
-    , quit_(makeAction(QStringLiteral("Quit Ferrovel"), "quitAction", this))
+    , floatOnTop_(makeAction(tr("Float on top"), "floatOnTopAction", this))
+    , settings_(makeAction(tr("Settings\u2026"), "settingsAction", this))
+    , about_(makeAction(tr("About Ferrovel"), "aboutAction", this))
+    , quit_(makeAction(tr("Quit Ferrovel"), "quitAction", this))
 {
     // Icon-only buttons show these; Qt would keep the ellipsis of the menus' text.
-    settings_->setIconText(QStringLiteral("Settings"));
-    settings_->setToolTip(QStringLiteral("Settings"));
+    settings_->setIconText(tr("Settings"));
+    settings_->setToolTip(tr("Settings"));
     settings_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     quit_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     // The shortcuts work in the board window; the tray's menu is no place to show them.
@@ -48,8 +48,7 @@ AppActions::AppActions(Settings& settings, UIModel& ui, QObject* parent)
 
 void AppActions::followMute()
 {
-    const QString text
-        = ui_.mutedUntil() ? QStringLiteral("Unmute voice") : QStringLiteral("Mute voice for 1 hour");
+    const QString text = ui_.mutedUntil() ? tr("Unmute voice") : tr("Mute voice for 1 hour");
     if (mute_->text() != text)
         mute_->setText(text);
 }

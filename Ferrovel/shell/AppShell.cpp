@@ -288,7 +288,7 @@ void AppShell::showWelcome()
                     welcome_->close();
             },
             nullptr);
-        welcome_.reset(makeFixedWindow(QStringLiteral("Set up Ferrovel"), content));
+        welcome_.reset(makeFixedWindow(tr("Set up Ferrovel"), content));
         welcome_->setObjectName(QStringLiteral("WelcomeWindow"));
     }
     bringToFront(welcome_.get());
@@ -300,7 +300,7 @@ void AppShell::showSettings()
         bringToFront(settings_.get());
         return;
     }
-    settings_.reset(makeFixedWindow(QStringLiteral("Ferrovel Settings"),
+    settings_.reset(makeFixedWindow(tr("Ferrovel Settings"),
         makeSettingsView(
             parts_, [this](ScriptPlayer::Done heard) { playTestVoice(std::move(heard)); }, nullptr)));
     settings_->setObjectName(QStringLiteral("SettingsWindow"));
@@ -327,7 +327,7 @@ void AppShell::showAbout()
         if (const auto text = BuildInfo::buildText(BuildInfo::commit(info)))
             build = toQString(*text);
         about_ = std::make_unique<QMessageBox>();
-        about_->setWindowTitle(QStringLiteral("About Ferrovel"));
+        about_->setWindowTitle(tr("About Ferrovel"));
         about_->setTextFormat(Qt::RichText);
         about_->setText(AboutText::html(toQString(BuildInfo::version(info)), build));
         about_->setStandardButtons(QMessageBox::Close);

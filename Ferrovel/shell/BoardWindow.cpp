@@ -179,8 +179,8 @@ BoardWindow::BoardWindow(const AppActions& actions, const AppParts& parts)
     auto* menuButton = new MenuButton(bar);
     menuButton->setObjectName(QStringLiteral("menuButton"));
     menuButton->setIcon(menuIcon());
-    menuButton->setToolTip(QStringLiteral("Menu"));
-    menuButton->setAccessibleName(QStringLiteral("Menu"));
+    menuButton->setToolTip(tr("Menu"));
+    menuButton->setAccessibleName(tr("Menu"));
     menuButton->setMenu(menu);
     menuButton->setPopupMode(QToolButton::InstantPopup);
     bar->addWidget(menuButton);
