@@ -217,7 +217,7 @@ QString MenuCard::uninstallCommandText() const
 
 QString MenuCard::summaryText() const
 {
-    return QStringLiteral("%1 RUNNING \u00b7 %2 NEEDS YOU").arg(ui_.running()).arg(ui_.needsYou());
+    return tr("%1 RUNNING \u00b7 %2 NEEDS YOU").arg(ui_.running()).arg(ui_.needsYou());
 }
 
 bool MenuCard::showsQuiet() const

@@ -207,7 +207,7 @@ void WelcomeCheck::setState(bool on, const QString& note)
     note_->setText(note);
     note_->setVisible(!note.isEmpty());
     // What a screen reader says: the check's name, whether it is done, and the note.
-    QString spoken = label_ + (on ? QStringLiteral(": done") : QStringLiteral(": not yet"));
+    QString spoken = on ? tr("%1: done").arg(label_) : tr("%1: not yet").arg(label_);
     if (!note.isEmpty())
         spoken += QStringLiteral(". ") + note;
     setAccessibleName(spoken);

@@ -265,6 +265,10 @@
         <source>%1 are off</source>
         <translation>%1 ausgeschaltet</translation>
     </message>
+    <message>
+        <source>%1 RUNNING · %2 NEEDS YOU</source>
+        <translation>%1 UNTERWEGS · %2 WARTEN AUF SIE</translation>
+    </message>
 </context>
 <context>
     <name>ferrovel::Notifier</name>
@@ -567,6 +571,17 @@
     <message>
         <source>No sound: the voice clips could not be read.</source>
         <translation>Kein Ton: Die Sprachaufnahmen konnten nicht gelesen werden.</translation>
+    </message>
+</context>
+<context>
+    <name>ferrovel::WelcomeCheck</name>
+    <message>
+        <source>%1: done</source>
+        <translation>%1: erledigt</translation>
+    </message>
+    <message>
+        <source>%1: not yet</source>
+        <translation>%1: noch nicht</translation>
     </message>
 </context>
 <context>
