@@ -26,8 +26,10 @@ EmptyState::EmptyState(TileScheduler& scheduler, QWidget* parent)
     title_->setSize(TileSize::platform);
     title_->setTileStyle(TileStyle::quiet());
     title_->setSpacing(3);
-    title_->setCount(9);
-    title_->setText(tr("ALL QUIET"));
+    // One tile per letter of the title in the user's language ("ALLES RUHIG" has two more than English).
+    const QString title = tr("ALL QUIET");
+    title_->setCount(int(title.size()));
+    title_->setText(title);
     title_->setAccessibleName(tr("All quiet"));
     markAccessibleLeaf(title_);
 

@@ -17,6 +17,13 @@ namespace {
     QT_TRANSLATE_NOOP("ferrovel::CoreText", "Gemini hooks"),
     QT_TRANSLATE_NOOP("ferrovel::CoreText", "Codex hooks"),
     QT_TRANSLATE_NOOP("ferrovel::CoreText", "OpenCode plugin"),
+    // The folder the user chose is not the one Ferrovel reads, or cannot be read.
+    QT_TRANSLATE_NOOP("ferrovel::CoreText", "Choose the folder .ferrovel in your home folder."),
+    QT_TRANSLATE_NOOP("ferrovel::CoreText", "No access to the folder."),
+    // Start at login could not be switched on (other failures are the system's own words and a path).
+    QT_TRANSLATE_NOOP("ferrovel::CoreText", "The location of the running Ferrovel is unknown."),
+    QT_TRANSLATE_NOOP(
+        "ferrovel::CoreText", "The location of the running Ferrovel cannot be written into a desktop entry."),
     // A setup that runs from a place it cannot stay in.
     QT_TRANSLATE_NOOP("ferrovel::CoreText", "Move Ferrovel to Applications, then open it again."),
     // The titles of the silent notification that stands in for held calls (several agents: Notifier).

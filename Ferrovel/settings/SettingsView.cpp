@@ -3,6 +3,7 @@
 #include "core/BuildInfo.h"
 #include "core/UpdateLink.h"
 #include "core/VoiceSettings.h"
+#include "model/CoreText.h"
 #include "model/Settings.h"
 #include "platform/QtText.h"
 #include "settings/EmberSlider.h"
@@ -384,7 +385,7 @@ void SettingsView::updateLogin()
     // The switch shows what the desktop reports, whatever was last asked of it.
     login_->toggle().setChecked(setup_.loginEnabled());
     const auto& error = setup_.loginError();
-    loginError_->setText(error ? toQString(*error) : QString());
+    loginError_->setText(error ? coreText(*error) : QString());
     loginError_->setVisible(error.has_value());
 }
 

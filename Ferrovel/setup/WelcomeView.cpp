@@ -449,7 +449,7 @@ void WelcomeView::showConnected()
 void WelcomeView::showFolderError()
 {
     const auto& error = setup_.folderError();
-    folderError_->setText(error ? toQString(*error) : QString());
+    folderError_->setText(error ? coreText(*error) : QString());
     folderError_->setAccessibleName(folderError_->text());
     folderError_->setVisible(error.has_value());
     fitHeight();
@@ -460,7 +460,7 @@ void WelcomeView::showLogin()
     if (loginSwitch_->isChecked() != setup_.loginEnabled())
         loginSwitch_->setChecked(setup_.loginEnabled());
     const auto& error = setup_.loginError();
-    loginError_->setText(error ? toQString(*error) : QString());
+    loginError_->setText(error ? coreText(*error) : QString());
     loginError_->setAccessibleName(loginError_->text());
     loginError_->setVisible(error.has_value());
     fitHeight();

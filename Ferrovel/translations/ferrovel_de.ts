@@ -126,6 +126,22 @@
         <source>Departed</source>
         <translation>Abgefahren</translation>
     </message>
+    <message>
+        <source>Choose the folder .ferrovel in your home folder.</source>
+        <translation>Wählen Sie den Ordner .ferrovel in Ihrem persönlichen Ordner.</translation>
+    </message>
+    <message>
+        <source>No access to the folder.</source>
+        <translation>Kein Zugriff auf den Ordner.</translation>
+    </message>
+    <message>
+        <source>The location of the running Ferrovel is unknown.</source>
+        <translation>Der Ort des laufenden Ferrovel ist unbekannt.</translation>
+    </message>
+    <message>
+        <source>The location of the running Ferrovel cannot be written into a desktop entry.</source>
+        <translation>Der Ort des laufenden Ferrovel lässt sich nicht in einen Desktop-Eintrag schreiben.</translation>
+    </message>
 </context>
 <context>
     <name>ferrovel::DialogFolderChooser</name>
