@@ -94,7 +94,7 @@ int main(int argc, char** argv)
 
     QApplication app(argc, argv);
     // Before any window exists: every text is looked up as its widget is built.
-    const Translations translations(QLocale::system());
+    const Translations translations(Translations::messagesLocale());
     installAccessibleWindows();
     QApplication::setApplicationName(QStringLiteral("Ferrovel"));
     QApplication::setApplicationVersion(toQString(BuildInfo::version(BuildInfo::mainInfo())));

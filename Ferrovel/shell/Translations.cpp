@@ -6,6 +6,20 @@
 
 namespace ferrovel {
 
+QLocale Translations::messagesLocale()
+{
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const QString name = qEnvironmentVariable(variable);
+        if (name.isEmpty())
+            continue;
+        if (name == QLatin1String("C") || name == QLatin1String("POSIX")
+            || name.startsWith(QLatin1String("C.")))
+            return QLocale::c();
+        break;
+    }
+    return QLocale::system();
+}
+
 Translations::Translations(const QLocale& locale)
     : own_(std::make_unique<QTranslator>())
     , qt_(std::make_unique<QTranslator>())

@@ -13,12 +13,16 @@ namespace ferrovel {
 // in the same language beside them. Built once in main for the system locale; it installs its translators
 // on the application and takes them off again when it goes.
 //
-// The languages are tried in the locale's order of preference (LANGUAGE, then LC_ALL, LC_MESSAGES and LANG,
-// read by Qt itself, so a locale the C library has not generated still counts). English, the language the
-// texts are written in, ends the search, as does the C locale, which asks for untranslated programs.
+// The languages are tried in the locale's order of preference (for the system locale LANGUAGE, then LC_ALL,
+// LC_MESSAGES and LANG, read by Qt itself, so a locale the C library has not generated still counts).
+// English, the language the texts are written in, ends the search, as does the C locale.
 class Translations
 {
 public:
+    // The locale the windows speak in: the system's, except that a C or POSIX locale for messages asks for
+    // untranslated texts whatever LANGUAGE says, as gettext has it (so LC_ALL=C.UTF-8 always gives English).
+    static QLocale messagesLocale();
+
     explicit Translations(const QLocale& locale);
     ~Translations();
     Translations(const Translations&) = delete;

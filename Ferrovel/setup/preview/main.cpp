@@ -151,7 +151,7 @@ int main(int argc, char** argv)
     }
     QApplication app(argc, argv);
     // In the language the environment asks for, as the application shows it (LC_ALL=de_DE.UTF-8: German).
-    const Translations translations(QLocale::system());
+    const Translations translations(Translations::messagesLocale());
     QCommandLineParser parser;
     parser.addHelpOption();
     const QCommandLineOption stateOption(QStringLiteral("state"),

@@ -165,7 +165,7 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     // In the language the environment asks for, as the application shows it (LC_ALL=de_DE.UTF-8: German).
-    const Translations translations(QLocale::system());
+    const Translations translations(Translations::messagesLocale());
     const QStringList args = app.arguments();
     QDir out(args.size() > 1 ? args.at(1) : QStringLiteral("board-renders"));
     if (!out.mkpath(QStringLiteral("."))) {

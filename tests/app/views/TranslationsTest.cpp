@@ -130,6 +130,36 @@ TEST(Translations, GermanCountsItsPluralsAndBringsQtsOwnTexts)
         TrayIcon::toolTip(MenuIconState::cancelled(4)), QStringLiteral("Ferrovel, Gleis 4 ausgefallen"));
 }
 
+TEST(Translations, ACOrPosixLocaleForMessagesIsEnglishWhateverLanguageSays)
+{
+    struct Case
+    {
+        const char* lcAll;
+        const char* lcMessages;
+        bool english;
+    };
+    const Case cases[] = {
+        {"C.UTF-8", "", true},
+        {"C", "", true},
+        {"POSIX", "", true},
+        {"", "C", true},
+        // The first variable that is set decides, as the C library reads them.
+        {"de_DE.UTF-8", "C", false},
+        {"", "de_DE.UTF-8", false},
+    };
+    const QByteArray saved[] = {qgetenv("LC_ALL"), qgetenv("LC_MESSAGES"), qgetenv("LANGUAGE")};
+    qputenv("LANGUAGE", "de");
+    for (const Case& c : cases) {
+        qputenv("LC_ALL", c.lcAll);
+        qputenv("LC_MESSAGES", c.lcMessages);
+        EXPECT_EQ(Translations::messagesLocale(), c.english ? QLocale::c() : QLocale::system())
+            << c.lcAll << " / " << c.lcMessages;
+    }
+    qputenv("LC_ALL", saved[0]);
+    qputenv("LC_MESSAGES", saved[1]);
+    qputenv("LANGUAGE", saved[2]);
+}
+
 TEST(Translations, TheTrayToolTipInEnglishIsTheStatesAccessibilityText)
 {
     for (const MenuIconState& state : {MenuIconState::idle(), MenuIconState::running(std::nullopt),
