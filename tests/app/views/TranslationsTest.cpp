@@ -7,9 +7,12 @@
 #include "SharedActions.h"
 #include "card/MenuCard.h"
 #include "card/SwitchLine.h"
+#include "core/AgentNames.h"
 #include "core/MenuIconState.h"
+#include "model/CoreText.h"
 #include "model/Settings.h"
 #include "model/UIModel.h"
+#include "platform/QtText.h"
 #include "settings/SettingsView.h"
 #include "setup/WelcomeView.h"
 #include "shell/AboutText.h"
@@ -125,7 +128,10 @@ TEST(Translations, GermanCountsItsPluralsAndBringsQtsOwnTexts)
         QStringLiteral("3 Agenten brauchen Sie"));
     // The buttons Qt itself labels (the about box's Close, the folder dialog's Cancel) speak German too.
     EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), QStringLiteral("Abbrechen"));
-    // The status words stay the board's own.
+    // The agents' table lives in the library without Qt; each of its labels has its German words.
+    for (const AgentName& agent : agentNames)
+        EXPECT_NE(coreText(agent.hooks), toQString(agent.hooks)) << agent.hooks;
+    // The tray's tool tip speaks German.
     EXPECT_EQ(
         TrayIcon::toolTip(MenuIconState::cancelled(4)), QStringLiteral("Ferrovel, Gleis 4 ausgefallen"));
 }
