@@ -40,6 +40,18 @@ QString copiedText()
     return QCoreApplication::translate("ferrovel::MenuCard", "Copied");
 }
 
+QString loginDescription()
+{
+    return QCoreApplication::translate(
+        "ferrovel::MenuCard", "Starts Ferrovel in the tray each time you log in");
+}
+
+QString copySetupDescription()
+{
+    return QCoreApplication::translate(
+        "ferrovel::MenuCard", "Copies the setup command. Paste it in a terminal and press Enter.");
+}
+
 QLabel* makeLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
@@ -126,9 +138,11 @@ MenuCard::MenuCard(UIModel& ui, SetupModel& setup, Actions actions, std::filesys
             },
             this);
         item->setEnabled(action->isEnabled());
+        item->setAccessibleDescription(action->statusTip());
         connect(action, &QAction::changed, item, [item, action] {
             item->setText(action->text());
             item->setEnabled(action->isEnabled());
+            item->setAccessibleDescription(action->statusTip());
         });
         return item;
     };
@@ -139,6 +153,9 @@ MenuCard::MenuCard(UIModel& ui, SetupModel& setup, Actions actions, std::filesys
     settingsItem_ = itemFor(actions_.settings, false);
     uninstallItem_ = new Item(
         tr("Uninstall\u2026"), true, [this] { setShowUninstall(!showUninstall_); }, this);
+    floatLine_->toggle().setAccessibleDescription(actions_.floatOnTop->statusTip());
+    loginLine_->toggle().setAccessibleDescription(loginDescription());
+    uninstallItem_->setAccessibleDescription(tr("Shows the command that removes Ferrovel's hooks"));
     for (QWidget* w : {static_cast<QWidget*>(openItem_), static_cast<QWidget*>(voiceItem_),
              static_cast<QWidget*>(floatLine_), static_cast<QWidget*>(loginLine_),
              static_cast<QWidget*>(settingsItem_), static_cast<QWidget*>(uninstallItem_)})
@@ -153,9 +170,12 @@ MenuCard::MenuCard(UIModel& ui, SetupModel& setup, Actions actions, std::filesys
     hint->setWordWrap(true);
     panel->addWidget(hint);
     uninstallCommand_ = new CommandText(uninstallCommandText(), uninstallPanel_);
+    uninstallCommand_->setAccessibleDescription(
+        tr("The command that removes Ferrovel's hooks, to paste in a terminal"));
     panel->addWidget(uninstallCommand_);
     uninstallCopy_ = new SmallButton(copyText(), uninstallPanel_);
     uninstallCopy_->reserveText(copiedText());
+    uninstallCopy_->setAccessibleDescription(tr("Copies the command that removes Ferrovel's hooks"));
     connect(uninstallCopy_, &QAbstractButton::clicked, this, [this] { setup_.copy(uninstallCommandText()); });
     panel->addWidget(uninstallCopy_, 0, Qt::AlignLeading);
     uninstallPanel_->setVisible(false);
@@ -299,6 +319,10 @@ void MenuCard::updateWarning()
     case Warning::none:
         break;
     }
+    // The button's description says what it does, which its one word ("Copy", "Connect") does not.
+    warningBanner_->button().setAccessibleDescription(warning_ == Warning::connect
+            ? tr("Lets Ferrovel read its events from the .ferrovel folder in your home folder")
+            : copySetupDescription());
     warningHolder_->setVisible(warning_ != Warning::none);
 }
 

@@ -9,10 +9,13 @@ namespace ferrovel {
 
 namespace {
 
-QAction* makeAction(const QString& text, const char* name, QObject* parent)
+// The status tip says what the command does, in words a screen reader reads after the command's name: every
+// surface that shows the action gives it as the control's description.
+QAction* makeAction(const QString& text, const QString& does, const char* name, QObject* parent)
 {
     auto* action = new QAction(text, parent);
     action->setObjectName(QLatin1String(name));
+    action->setStatusTip(does);
     return action;
 }
 
@@ -21,12 +24,15 @@ QAction* makeAction(const QString& text, const char* name, QObject* parent)
 AppActions::AppActions(Settings& settings, UIModel& ui, QObject* parent)
     : QObject(parent)
     , ui_(ui)
-    , openBoard_(makeAction(tr("Open board"), "openBoardAction", this))
-    , mute_(makeAction(QString(), "muteAction", this))
-    , floatOnTop_(makeAction(tr("Float on top"), "floatOnTopAction", this))
-    , settings_(makeAction(tr("Settings\u2026"), "settingsAction", this))
-    , about_(makeAction(tr("About Ferrovel"), "aboutAction", this))
-    , quit_(makeAction(tr("Quit Ferrovel"), "quitAction", this))
+    , openBoard_(makeAction(tr("Open board"), tr("Shows the departure board"), "openBoardAction", this))
+    , mute_(makeAction(QString(), QString(), "muteAction", this))
+    , floatOnTop_(
+          makeAction(tr("Float on top"), tr("Keeps the board above other windows"), "floatOnTopAction", this))
+    , settings_(makeAction(tr("Settings\u2026"), tr("Opens the settings window"), "settingsAction", this))
+    , about_(makeAction(
+          tr("About Ferrovel"), tr("Shows the version of Ferrovel and its credits"), "aboutAction", this))
+    , quit_(makeAction(tr("Quit Ferrovel"),
+          tr("Closes Ferrovel: the board and the voice stop until you start it again"), "quitAction", this))
 {
     // Icon-only buttons show these; Qt would keep the ellipsis of the menus' text.
     settings_->setIconText(tr("Settings"));
@@ -48,9 +54,14 @@ AppActions::AppActions(Settings& settings, UIModel& ui, QObject* parent)
 
 void AppActions::followMute()
 {
-    const QString text = ui_.mutedUntil() ? tr("Unmute voice") : tr("Mute voice for 1 hour");
-    if (mute_->text() != text)
+    const bool muted = ui_.mutedUntil().has_value();
+    const QString text = muted ? tr("Unmute voice") : tr("Mute voice for 1 hour");
+    const QString does = muted ? tr("Lets the station voice speak again")
+                               : tr("Keeps the station voice silent for one hour");
+    if (mute_->text() != text) {
         mute_->setText(text);
+        mute_->setStatusTip(does);
+    }
 }
 
 } // namespace ferrovel

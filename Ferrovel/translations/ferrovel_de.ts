@@ -54,6 +54,34 @@
         <source>Mute voice for 1 hour</source>
         <translation>Stimme für 1 Stunde stummschalten</translation>
     </message>
+    <message>
+        <source>Shows the departure board</source>
+        <translation>Zeigt die Abfahrtstafel</translation>
+    </message>
+    <message>
+        <source>Keeps the board above other windows</source>
+        <translation>Hält die Tafel über anderen Fenstern</translation>
+    </message>
+    <message>
+        <source>Opens the settings window</source>
+        <translation>Öffnet das Einstellungsfenster</translation>
+    </message>
+    <message>
+        <source>Shows the version of Ferrovel and its credits</source>
+        <translation>Zeigt die Version von Ferrovel und die Mitwirkenden</translation>
+    </message>
+    <message>
+        <source>Closes Ferrovel: the board and the voice stop until you start it again</source>
+        <translation>Beendet Ferrovel: Tafel und Stimme ruhen, bis Sie es erneut starten</translation>
+    </message>
+    <message>
+        <source>Lets the station voice speak again</source>
+        <translation>Lässt die Bahnhofsstimme wieder sprechen</translation>
+    </message>
+    <message>
+        <source>Keeps the station voice silent for one hour</source>
+        <translation>Schaltet die Bahnhofsstimme für eine Stunde stumm</translation>
+    </message>
 </context>
 <context>
     <name>ferrovel::AppShell</name>
@@ -69,12 +97,32 @@
         <source>About Ferrovel</source>
         <translation>Über Ferrovel</translation>
     </message>
+    <message>
+        <source>The version of Ferrovel and its credits</source>
+        <translation>Die Version von Ferrovel und die Mitwirkenden</translation>
+    </message>
+    <message>
+        <source>Ferrovel icon</source>
+        <translation>Ferrovel-Symbol</translation>
+    </message>
+    <message>
+        <source>The version and build of Ferrovel, to copy into a report</source>
+        <translation>Version und Build von Ferrovel, zum Kopieren in einen Bericht</translation>
+    </message>
+    <message>
+        <source>Closes this window</source>
+        <translation>Schließt dieses Fenster</translation>
+    </message>
 </context>
 <context>
     <name>ferrovel::BoardWindow</name>
     <message>
         <source>Menu</source>
         <translation>Menü</translation>
+    </message>
+    <message>
+        <source>Settings, About Ferrovel and Quit Ferrovel</source>
+        <translation>Einstellungen, Über Ferrovel und Ferrovel beenden</translation>
     </message>
 </context>
 <context>
@@ -285,6 +333,30 @@
         <source>%1 RUNNING · %2 NEEDS YOU</source>
         <translation>%1 UNTERWEGS · %2 WARTEN AUF SIE</translation>
     </message>
+    <message>
+        <source>Starts Ferrovel in the tray each time you log in</source>
+        <translation>Startet Ferrovel bei jeder Anmeldung in der Kontrollleiste</translation>
+    </message>
+    <message>
+        <source>Copies the setup command. Paste it in a terminal and press Enter.</source>
+        <translation>Kopiert den Einrichtungsbefehl. Fügen Sie ihn in ein Terminal ein und drücken Sie die Eingabetaste.</translation>
+    </message>
+    <message>
+        <source>Shows the command that removes Ferrovel&apos;s hooks</source>
+        <translation>Zeigt den Befehl, der die Hooks von Ferrovel entfernt</translation>
+    </message>
+    <message>
+        <source>The command that removes Ferrovel&apos;s hooks, to paste in a terminal</source>
+        <translation>Der Befehl, der die Hooks von Ferrovel entfernt, zum Einfügen in ein Terminal</translation>
+    </message>
+    <message>
+        <source>Copies the command that removes Ferrovel&apos;s hooks</source>
+        <translation>Kopiert den Befehl, der die Hooks von Ferrovel entfernt</translation>
+    </message>
+    <message>
+        <source>Lets Ferrovel read its events from the .ferrovel folder in your home folder</source>
+        <translation>Lässt Ferrovel seine Ereignisse aus dem Ordner .ferrovel in Ihrem persönlichen Ordner lesen</translation>
+    </message>
 </context>
 <context>
     <name>ferrovel::Notifier</name>
@@ -309,6 +381,10 @@
     <message>
         <source>Replay last announcement</source>
         <translation>Letzte Durchsage wiederholen</translation>
+    </message>
+    <message>
+        <source>Plays the last call of the station voice again</source>
+        <translation>Spielt die letzte Durchsage der Bahnhofsstimme erneut ab</translation>
     </message>
 </context>
 <context>
@@ -439,6 +515,53 @@
     <message>
         <source>Ferrovel itself never connects to the internet.</source>
         <translation>Ferrovel selbst verbindet sich nie mit dem Internet.</translation>
+    </message>
+    <message>
+        <source>Plays a test call at this volume</source>
+        <translation>Spielt eine Testdurchsage in dieser Lautstärke ab</translation>
+    </message>
+    <message>
+        <source>Speak when an agent needs you</source>
+        <translation>Sprechen, wenn ein Agent Sie braucht</translation>
+    </message>
+    <message>
+        <source>Speak when a command fails</source>
+        <translation>Sprechen, wenn ein Befehl fehlschlägt</translation>
+    </message>
+    <message>
+        <source>Speak when a long job is done</source>
+        <translation>Sprechen, wenn ein langer Auftrag fertig ist</translation>
+    </message>
+    <message>
+        <source>A job that runs 1 minute or more is called when it is done</source>
+        <translation>Ein Auftrag, der 1 Minute oder länger läuft, wird angesagt, wenn er fertig ist</translation>
+    </message>
+    <message numerus="yes">
+        <source>A job that runs %n minutes or more is called when it is done</source>
+        <translation>
+            <numerusform>Ein Auftrag, der %n Minute oder länger läuft, wird angesagt, wenn er fertig ist</numerusform>
+            <numerusform>Ein Auftrag, der %n Minuten oder länger läuft, wird angesagt, wenn er fertig ist</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Keeps the voice silent between the two times that follow</source>
+        <translation>Hält die Stimme zwischen den beiden folgenden Uhrzeiten stumm</translation>
+    </message>
+    <message>
+        <source>While an app uses the microphone, shows a silent notification instead of speaking</source>
+        <translation>Zeigt eine Benachrichtigung ohne Ton statt zu sprechen, solange eine Anwendung das Mikrofon verwendet</translation>
+    </message>
+    <message>
+        <source>Starts Ferrovel in the tray each time you log in</source>
+        <translation>Startet Ferrovel bei jeder Anmeldung in der Kontrollleiste</translation>
+    </message>
+    <message>
+        <source>The exact build of this version, to copy into a report</source>
+        <translation>Der genaue Build dieser Version, zum Kopieren in einen Bericht</translation>
+    </message>
+    <message>
+        <source>Opens the Ferrovel website in your browser</source>
+        <translation>Öffnet die Ferrovel-Webseite in Ihrem Browser</translation>
     </message>
 </context>
 <context>
@@ -590,6 +713,28 @@
     </message>
 </context>
 <context>
+    <name>ferrovel::WaitingNotice</name>
+    <message>
+        <source>%1 needs you</source>
+        <translation>%1 braucht Sie</translation>
+    </message>
+    <message>
+        <source>%1, platform %2</source>
+        <translation>%1, Gleis %2</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n agents need you</source>
+        <translation>
+            <numerusform>%n Agent braucht Sie</numerusform>
+            <numerusform>%n Agenten brauchen Sie</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Platform %1. %2</source>
+        <translation>Gleis %1. %2</translation>
+    </message>
+</context>
+<context>
     <name>ferrovel::WelcomeCheck</name>
     <message>
         <source>%1: done</source>
@@ -692,6 +837,26 @@
     <message>
         <source>Step %1</source>
         <translation>Schritt %1</translation>
+    </message>
+    <message>
+        <source>Copies the setup command. Paste it in a terminal and press Enter.</source>
+        <translation>Kopiert den Einrichtungsbefehl. Fügen Sie ihn in ein Terminal ein und drücken Sie die Eingabetaste.</translation>
+    </message>
+    <message>
+        <source>Lets Ferrovel read its events from the .ferrovel folder in your home folder</source>
+        <translation>Lässt Ferrovel seine Ereignisse aus dem Ordner .ferrovel in Ihrem persönlichen Ordner lesen</translation>
+    </message>
+    <message>
+        <source>Starts Ferrovel in the tray each time you log in</source>
+        <translation>Startet Ferrovel bei jeder Anmeldung in der Kontrollleiste</translation>
+    </message>
+    <message>
+        <source>Plays a test call in the station voice</source>
+        <translation>Spielt eine Testdurchsage der Bahnhofsstimme ab</translation>
+    </message>
+    <message>
+        <source>Closes this window</source>
+        <translation>Schließt dieses Fenster</translation>
     </message>
 </context>
 </TS>

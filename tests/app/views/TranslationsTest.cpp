@@ -8,6 +8,7 @@
 #include "card/MenuCard.h"
 #include "card/SwitchLine.h"
 #include "core/AgentNames.h"
+#include "core/BoardRow.h"
 #include "core/MenuIconState.h"
 #include "model/CoreText.h"
 #include "model/Settings.h"
@@ -17,8 +18,10 @@
 #include "setup/WelcomeView.h"
 #include "shell/AboutText.h"
 #include "shell/TrayIcon.h"
+#include "shell/WaitingNotice.h"
 
 #include <QAbstractButton>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
 
@@ -134,6 +137,35 @@ TEST(Translations, GermanCountsItsPluralsAndBringsQtsOwnTexts)
     // The tray's tool tip speaks German.
     EXPECT_EQ(
         TrayIcon::toolTip(MenuIconState::cancelled(4)), QStringLiteral("Ferrovel, Gleis 4 ausgefallen"));
+}
+
+TEST(Translations, WhatAScreenReaderHearsSpeaksGermanToo)
+{
+    const Translations translations(QLocale(QLocale::German, QLocale::Germany));
+    ManualClock clock;
+    SetupHarness setup(clock, {});
+    Settings settings(setup.preferences);
+    SettingsView view(*setup.model, settings, {}, {"1.4.2", std::nullopt, {}, false}, QLocale::c(), clock);
+    // The counted minutes of a description, as the choice sets them.
+    auto* minutes = view.findChild<QComboBox*>();
+    ASSERT_NE(minutes, nullptr);
+    minutes->setCurrentIndex(minutes->findData(QVariant::fromValue<qint64>(1)));
+    EXPECT_EQ(minutes->accessibleDescription(),
+        QStringLiteral("Ein Auftrag, der 1 Minute oder länger läuft, wird angesagt, wenn er fertig ist"));
+    minutes->setCurrentIndex(minutes->findData(QVariant::fromValue<qint64>(5)));
+    EXPECT_EQ(minutes->accessibleDescription(),
+        QStringLiteral("Ein Auftrag, der 5 Minuten oder länger läuft, wird angesagt, wenn er fertig ist"));
+
+    // The notice of agents that start to wait.
+    BoardRow row;
+    row.destination = "harbour";
+    row.platform = "3";
+    row.sub = "claude";
+    EXPECT_EQ(WaitingNotice::wordsFor({row}),
+        (WaitingNotice::Words {QStringLiteral("harbour braucht Sie"), QStringLiteral("Gleis 3. claude")}));
+    EXPECT_EQ(WaitingNotice::wordsFor({row, row}),
+        (WaitingNotice::Words {
+            QStringLiteral("2 Agenten brauchen Sie"), QStringLiteral("harbour, Gleis 3; harbour, Gleis 3")}));
 }
 
 TEST(Translations, ACOrPosixLocaleForMessagesIsEnglishWhateverLanguageSays)
