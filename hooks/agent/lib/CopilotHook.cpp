@@ -43,6 +43,24 @@ bool isQuestionText(const std::optional<std::string>& text)
     return !t.empty() && t.back() == '?';
 }
 
+// The words of an errorOccurred payload's error: a string, or an object whose message may itself be the
+// provider's JSON error body ({"type": ..., "message": ...}).
+std::string errorMessage(const json& payload)
+{
+    const auto found = payload.find("error");
+    if (found == payload.end())
+        return {};
+    std::string message = found->is_string() ? found->get<std::string>() : stringOr(*found, "message");
+    const auto body = json::parse(message, nullptr, false);
+    if (body.is_object()) {
+        if (auto inner = stringAt(body, "message"))
+            message = *inner;
+        else if (auto nested = stringAt(objectAt(body, "error"), "message"))
+            message = *nested;
+    }
+    return firstLine(trimmed(message));
+}
+
 } // namespace
 
 std::string toolSummary(const std::string& tool, const json& args)
@@ -130,15 +148,20 @@ std::optional<Event> eventFor(
         return make(Event::Name::stop);
     }
     if (hook == "errorOccurred") {
-        // A model call that failed is retried (recoverable: true), several times a turn: only an error the
-        // client gives up on ends the turn.
-        const auto recoverable = payload.find("recoverable");
-        const bool retried
-            = recoverable == payload.end() || !recoverable->is_boolean() || recoverable->get<bool>();
-        if (inSubagent || retried)
+        if (inSubagent)
             return std::nullopt;
-        e.exit = 1;
-        return make(Event::Name::stop);
+        const auto recoverable = payload.find("recoverable");
+        if (recoverable != payload.end() && recoverable->is_boolean() && !recoverable->get<bool>()) {
+            e.exit = 1;
+            return make(Event::Name::stop);
+        }
+        // The client calls every failed model call recoverable, the ones it retries and the one it gives
+        // up on alike, and runs no hook when it gives up: the row tells what went wrong and stays on until
+        // the next event, with no call for an error that may yet pass.
+        const std::string message = errorMessage(payload);
+        const bool modelCall = stringOr(payload, "errorContext") == "model_call";
+        e.note = shortened((modelCall ? "API error" : "Error") + (message.empty() ? "" : ": " + message));
+        return make(Event::Name::activity);
     }
     if (hook == "preCompact") {
         if (stringOr(payload, "trigger") != "auto")
