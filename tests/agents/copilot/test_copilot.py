@@ -92,6 +92,11 @@ class CopilotCase(unittest.TestCase):
     def check_lines_follow_payloads(self):
         raw = self.c.raw()
         wanted = [(p["sessionId"], expected_line(p), p.get("cwd")) for p in raw if expected_line(p)]
+        # The raw logger's file and ours run one after the other in no set order: ours may still be writing.
+        try:
+            agentkit.wait_until(lambda: len(self.c.lines()) >= len(wanted), 10, "our lines")
+        except AssertionError:
+            pass  # the comparison says what is missing
         got = [(l["id"], l["event"], l.get("folder")) for l in self.c.lines()]
         self.assertEqual(got, wanted, "our lines do not follow the client's payloads:\n"
                          + "\n".join(json.dumps(p)[:300] for p in raw))
@@ -297,7 +302,10 @@ class EscDuringLongTool(CopilotCase):
         self.wait_raw("notification", notification_type="permission_prompt")
         self.t.answer("Enter", lambda s: PERMISSION in s, what="the permission prompt")
         self.t.settled(lambda s: "esc esc" in s.lower(), 60, "the running command")
-        self.t.keys("Escape", "Escape")
+        # Two presses, apart: sent at once they read as one Alt+Esc.
+        self.t.keys("Escape")
+        time.sleep(0.3)
+        self.t.keys("Escape")
         self.t.wait_for(lambda s: "aborted by user" in s.lower() or "cancelled by user" in s.lower(), 30,
                         "the interruption")
         self.quiet()

@@ -80,6 +80,12 @@ class QwenCase(unittest.TestCase):
     def check_lines_follow_payloads(self):
         raw = self.q.raw()
         wanted = [(p["session_id"], e, p.get("cwd")) for p in raw for e in expected_lines(p)]
+        # The client runs the hooks of an event side by side: the raw logger's line can be in while ours
+        # is still being written.
+        try:
+            qwenkit.agentkit.wait_until(lambda: len(self.q.lines()) >= len(wanted), 10, "our lines")
+        except AssertionError:
+            pass  # the comparison says what is missing
         got = [(l["id"], l["event"], l.get("folder")) for l in self.q.lines()]
         self.assertEqual(got, wanted, "our lines do not follow the client's payloads:\n"
                          + "\n".join(json.dumps(p)[:300] for p in raw))
@@ -177,12 +183,13 @@ class PermissionApproved(QwenCase):
 
     def test(self):
         self.prompt("Make the marker. [[scenario:bash]]")
-        self.t.wait_for(lambda s: "Allow execution" in s or "Yes, allow once" in s, 120, "the permission box")
+        self.t.settled(lambda s: "Allow execution" in s or "Yes, allow once" in s, 120, "the permission box")
         tl = self.timeline()
         self.assertEqual(tl[-1]["status"], "FERROVEL", tl)
         self.assertIn("needs your permission to use run_shell_command", tl[-1]["sub"])
         self.assertEqual(self.calls(tl), ["wait"])
-        self.t.keys("Enter")
+        self.t.answer("Enter", lambda s: "Yes, allow once" in s, done=lambda: self.raw_of("PostToolUse"),
+                      what="the permission box")
         self.wait_raw("Notification", notification_type="idle_prompt")
         self.assertTrue(os.path.exists(os.path.join(self.q.user.project, "ferrovel-marker.txt")))
         self.check_lines_follow_payloads()
@@ -197,8 +204,7 @@ class PermissionDenied(QwenCase):
 
     def test(self):
         self.prompt("Make the marker. [[scenario:bash]]")
-        self.t.wait_for(lambda s: "Yes, allow once" in s, 120, "the permission box")
-        self.t.keys("Escape")
+        self.t.answer("Escape", lambda s: "Yes, allow once" in s, what="the permission box")
         self.wait_raw("Notification", notification_type="idle_prompt")
         self.assertFalse(os.path.exists(os.path.join(self.q.user.project, "ferrovel-marker.txt")))
         self.check_lines_follow_payloads()
@@ -212,8 +218,7 @@ class EscDuringLongTool(QwenCase):
 
     def test(self):
         self.prompt("Wait for the job. [[scenario:long]]")
-        self.t.wait_for(lambda s: "Yes, allow once" in s, 120, "the permission box")
-        self.t.keys("Enter")
+        self.t.answer("Enter", lambda s: "Yes, allow once" in s, what="the permission box")
         self.wait_raw("PreToolUse")
         tl = self.timeline()
         self.assertEqual(tl[-1]["status"], "ON TIME", tl)
@@ -232,7 +237,10 @@ class ApiError(QwenCase):
 
     def test(self):
         self.prompt("Try. [[scenario:apierror]]")
+        # The terminal runs the StopFailure hooks without waiting for them, so the idle notice can come
+        # first, and our entry can be done before the raw logger's: the comparison waits for both events.
         self.wait_raw("Notification", notification_type="idle_prompt")
+        self.wait_raw("StopFailure")
         self.check_lines_follow_payloads()
         tl = self.timeline()
         self.assertIn(self.final(tl)[0], ("CANCELLED", "DEPARTED"), tl)
