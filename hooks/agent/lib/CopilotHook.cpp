@@ -6,6 +6,8 @@
 #include "Transcript.h"
 
 #include <array>
+#include <chrono>
+#include <thread>
 #include <utility>
 
 namespace ferrovel::CopilotHook {
@@ -75,6 +77,8 @@ std::string toolSummary(const std::string& tool, const json& args)
     }
     return ClaudeHook::toolSummary(tool, args);
 }
+
+namespace {
 
 std::optional<Event> eventFor(
     const std::string& hook, const json& payload, Ms now, const LastMessageLookup& lastMessageOf)
@@ -174,6 +178,23 @@ std::optional<Event> eventFor(
     return std::nullopt;
 }
 
+} // namespace
+
+std::vector<Event> eventsFor(
+    const std::string& hook, const json& payload, Ms now, const LastMessageLookup& lastMessageOf)
+{
+    auto event = eventFor(hook, payload, now, lastMessageOf);
+    if (!event)
+        return {};
+    std::vector<Event> out {*event};
+    if (event->event == Event::Name::start && !trimmed(stringOr(payload, "initialPrompt")).empty()) {
+        Event turn = std::move(*event);
+        turn.event = Event::Name::resume;
+        out.push_back(std::move(turn));
+    }
+    return out;
+}
+
 std::optional<std::string> lastAssistantMessage(std::string_view log)
 {
     std::size_t end = log.size();
@@ -198,9 +219,37 @@ std::optional<std::string> lastAssistantMessage(std::string_view log)
     return std::nullopt;
 }
 
+bool stopLogged(std::string_view log)
+{
+    std::size_t end = log.size();
+    while (end > 0) {
+        const auto newline = end >= 2 ? log.rfind('\n', end - 2) : std::string_view::npos;
+        const std::size_t begin = newline == std::string_view::npos ? 0 : newline + 1;
+        const auto line = log.substr(begin, end - begin);
+        end = begin;
+        const auto record = json::parse(line.begin(), line.end(), nullptr, false);
+        const std::string type = stringOr(record, "type");
+        if (type == "user.message")
+            return false;
+        if (type == "hook.start" && stringOr(objectAt(record, "data"), "hookType") == "agentStop")
+            return true;
+    }
+    return false;
+}
+
 std::optional<std::string> lastAssistantMessageInFile(const std::string& path)
 {
-    return lastAssistantMessage(Transcript::tailOfFile(path, 1u << 20));
+    // The client writes its log behind the turn: under load the turn's last message is not always in
+    // the file when this hook starts. The record of this very hook comes after it, so it is waited for,
+    // a little, well inside the hook's timeout.
+    constexpr int tries = 20;
+    constexpr auto pause = std::chrono::milliseconds(50);
+    std::string tail = Transcript::tailOfFile(path, 1u << 20);
+    for (int i = 1; i < tries && !tail.empty() && !stopLogged(tail); ++i) {
+        std::this_thread::sleep_for(pause);
+        tail = Transcript::tailOfFile(path, 1u << 20);
+    }
+    return lastAssistantMessage(tail);
 }
 
 } // namespace ferrovel::CopilotHook

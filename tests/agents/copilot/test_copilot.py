@@ -21,8 +21,15 @@ OURS = ["sessionStart", "userPromptSubmitted", "preToolUse", "postToolUse", "pos
         "subagentStart", "agentStop", "errorOccurred", "preCompact", "sessionEnd"]
 
 
+def expected_lines(p):
+    """The event lines a payload stands for in our design: the oracle the lines are held to."""
+    line = expected_line(p)
+    if line == "start" and p.get("initialPrompt", "").strip():
+        return ["start", "resume"]
+    return [line] if line else []
+
+
 def expected_line(p):
-    """The event line a payload stands for in our design, or None: the oracle the lines are held to."""
     hook = p["_hook"]
     sub = p.get("agentId") == p.get("sessionId") and p.get("parentAgentId") not in (None, "", p.get("sessionId"))
     if hook in ("sessionStart", "sessionEnd"):
@@ -48,6 +55,18 @@ def expected_line(p):
     if hook == "preCompact":
         return "activity" if p.get("trigger") == "auto" else None
     return None
+
+
+def in_client_order(items, event_of, session_of):
+    """A session starts with its first prompt, and the client runs that prompt's hooks without waiting for
+    the start's: the start's payload and lines (start, and resume for the prompt it carries) may come after
+    the prompt's own. Puts a start that came after a resume of its session first, for comparing."""
+    items = list(items)
+    for i in range(len(items) - 1):
+        a, b = items[i], items[i + 1]
+        if (event_of(a), event_of(b)) == ("resume", "start") and session_of(a) == session_of(b):
+            items[i], items[i + 1] = b, a
+    return items
 
 
 def input_line(screen):
@@ -91,13 +110,15 @@ class CopilotCase(unittest.TestCase):
 
     def check_lines_follow_payloads(self):
         raw = self.c.raw()
-        wanted = [(p["sessionId"], expected_line(p), p.get("cwd")) for p in raw if expected_line(p)]
+        wanted = in_client_order([(p["sessionId"], e, p.get("cwd")) for p in raw for e in expected_lines(p)],
+                                 lambda l: l[1], lambda l: l[0])
         # The raw logger's file and ours run one after the other in no set order: ours may still be writing.
         try:
             agentkit.wait_until(lambda: len(self.c.lines()) >= len(wanted), 10, "our lines")
         except AssertionError:
             pass  # the comparison says what is missing
         got = [(l["id"], l["event"], l.get("folder")) for l in self.c.lines()]
+        got = in_client_order(got, lambda l: l[1], lambda l: l[0])
         self.assertEqual(got, wanted, "our lines do not follow the client's payloads:\n"
                          + "\n".join(json.dumps(p)[:300] for p in raw))
         for line in self.c.lines():
@@ -116,7 +137,13 @@ class CopilotCase(unittest.TestCase):
         return out
 
     def events(self, tl):
-        return [s["event"] for s in tl]
+        return [s["event"] for s in in_client_order(tl, lambda s: s["event"], lambda s: 0)]
+
+    def check_turn_starts(self, tl):
+        """Whichever of the start's lines and the first prompt's came last, the row runs after them."""
+        self.assertEqual(sorted(self.events(tl[:3])), ["resume", "resume", "start"], tl)
+        self.assertEqual(tl[2]["status"], "ON TIME", tl)
+        return tl[3:]
 
     def calls(self, tl):
         return [c for s in tl for c in s["calls"]]
@@ -180,10 +207,9 @@ class HeadlessAnswer(CopilotCase):
         self.assertNotIn("ferrovel", (r.stdout + r.stderr).lower())
         self.check_lines_follow_payloads()
         tl = self.timeline()
-        self.assertEqual(self.events(tl), ["start", "resume", "stop", "end"])
-        # A session's start alone shows no row; its first prompt does.
-        self.assertEqual([s["status"] for s in tl], [None, "ON TIME", "DEPARTED", None])
-        self.assertTrue(tl[1]["sub"].startswith("copilot"), tl)
+        self.assertTrue(tl[2]["sub"].startswith("copilot"), tl)
+        rest = self.check_turn_starts(tl)
+        self.assertEqual([(s["event"], s["status"]) for s in rest], [("stop", "DEPARTED"), ("end", None)])
         self.assertEqual(self.calls(tl), [])
 
 
@@ -199,9 +225,10 @@ class HeadlessCommands(CopilotCase):
         self.check_lines_follow_payloads()
         for start, note in zip(self.raw_of("sessionStart"), ("Create a marker file", "Run the failing check")):
             tl = self.timeline(start["sessionId"])
-            self.assertEqual(self.events(tl), ["start", "resume", "activity", "resume", "stop", "end"])
-            self.assertEqual([s["status"] for s in tl[1:5]], ["ON TIME", "ON TIME", "ON TIME", "DEPARTED"])
-            self.assertIn(note, tl[2]["sub"])
+            rest = self.check_turn_starts(tl)
+            self.assertEqual([(s["event"], s["status"]) for s in rest],
+                             [("activity", "ON TIME"), ("resume", "ON TIME"), ("stop", "DEPARTED"), ("end", None)])
+            self.assertIn(note, rest[0]["sub"])
             self.assertEqual(self.calls(tl), [])
 
 
@@ -237,8 +264,9 @@ class AskUser(CopilotCase):
         self.wait_raw("agentStop")
         self.check_lines_follow_payloads()
         tl = self.timeline()
-        self.assertEqual(self.events(tl), ["start", "resume", "wait", "resume", "stop"])
-        self.assertEqual([s["status"] for s in tl[3:]], ["ON TIME", "DEPARTED"])
+        rest = self.check_turn_starts(tl)
+        self.assertEqual([(s["event"], s["status"]) for s in rest],
+                         [("wait", "FERROVEL"), ("resume", "ON TIME"), ("stop", "DEPARTED")])
         self.assertEqual(self.calls(tl), ["wait"])
 
 
@@ -261,8 +289,9 @@ class PermissionApproved(CopilotCase):
         self.assertTrue(os.path.exists(os.path.join(self.c.user.project, "ferrovel-marker.txt")))
         self.check_lines_follow_payloads()
         tl = self.timeline()
-        self.assertEqual(self.events(tl), ["start", "resume", "activity", "wait", "resume", "stop"])
-        self.assertEqual([s["status"] for s in tl[4:]], ["ON TIME", "DEPARTED"])
+        rest = self.check_turn_starts(tl)
+        self.assertEqual([(s["event"], s["status"]) for s in rest],
+                         [("activity", "ON TIME"), ("wait", "FERROVEL"), ("resume", "ON TIME"), ("stop", "DEPARTED")])
         self.assertEqual(self.calls(tl), ["wait"])
 
 
@@ -340,6 +369,22 @@ class ApiError(CopilotCase):
         self.assertEqual(self.calls(tl), [])
 
 
+class HeadlessApiError(CopilotCase):
+    """Headless, the client reports the failed call and ends the session: the row goes with it."""
+
+    def test(self):
+        r = self.c.headless("Try. [[scenario:apierror]]")
+        self.assertNotEqual(r.returncode, 0)
+        self.check_lines_follow_payloads()
+        tl = self.timeline()
+        rest = self.check_turn_starts(tl)
+        self.assertEqual([(s["event"], s["status"]) for s in rest], [("activity", "ON TIME"), ("end", None)])
+        self.assertIn("API error: The stand-in", rest[0]["sub"])
+        self.assertEqual(self.raw_of("sessionEnd")[0]["reason"], "error")
+        self.assertIsNone(tl[-1]["status"], "the row is gone")
+        self.assertEqual(self.calls(tl), [])
+
+
 class SessionEnd(CopilotCase):
     interactive = True
 
@@ -348,7 +393,7 @@ class SessionEnd(CopilotCase):
         self.wait_raw("agentStop")
         self.prompt("/exit", done=lambda: self.raw_of("sessionEnd"))
         self.check_lines_follow_payloads()
-        self.assertEqual([l["event"] for l in self.c.lines()], ["start", "resume", "stop", "end"])
+        self.assertEqual(self.events(self.c.lines()), ["start", "resume", "resume", "stop", "end"])
         self.assertEqual(self.raw_of("sessionEnd")[0]["reason"], "user_exit")
         tl = self.timeline()
         self.assertIsNone(tl[-1]["status"], "the row is gone")

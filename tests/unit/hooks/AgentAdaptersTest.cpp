@@ -170,7 +170,9 @@ TEST(CopilotHook, PayloadsMapToTheirLines)
         std::vector<Line> lines;
         std::optional<std::string> lastMessage = {};
     } cases[] = {
-        {"start", "sessionStart", p({{"source", "new"}, {"initialPrompt", "go"}}), {{N::start}}},
+        // The session starts with its first prompt, whose own hook may run first: the start carries it.
+        {"start", "sessionStart", p({{"source", "new"}, {"initialPrompt", "go"}}), {{N::start}, {N::resume}}},
+        {"start without a prompt", "sessionStart", p({{"source", "resume"}}), {{N::start}}},
         {"prompt", "userPromptSubmitted", p({{"prompt", "make the marker"}}), {{N::resume}}},
         {"background work done", "userPromptSubmitted",
             p({{"prompt", "<system_notification>Shell command \"x\" has completed</system_notification>"}}),
@@ -229,11 +231,8 @@ TEST(CopilotHook, PayloadsMapToTheirLines)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto lines = adapterFor("copilot")->eventsFor(c.payload, {c.hook}, now);
-        const auto line = CopilotHook::eventFor(
+        const auto got = CopilotHook::eventsFor(
             c.hook, c.payload, now, [&](const std::string&) { return c.lastMessage; });
-        std::vector<Event> got;
-        if (line)
-            got.push_back(*line);
         EXPECT_EQ(described(got), described(c.lines));
         if (c.lastMessage == std::nullopt) {
             EXPECT_EQ(described(lines), described(c.lines));
@@ -270,6 +269,15 @@ TEST(AgentTranscripts, TheLastAssistantMessageAndNothingAfterTheUsersTurn)
                                "\n";
     EXPECT_EQ(CopilotHook::lastAssistantMessage(events), "Which platform?");
     EXPECT_EQ(CopilotHook::lastAssistantMessage(events + R"({"type":"tool.execution_start"})"), std::nullopt);
+    // The record of the agentStop hook that reads the log comes after the turn's message.
+    const std::string stop = R"({"type":"hook.start","data":{"hookType":"agentStop"}})"
+                             "\n";
+    EXPECT_FALSE(CopilotHook::stopLogged(events));
+    EXPECT_TRUE(CopilotHook::stopLogged(events + stop));
+    EXPECT_FALSE(CopilotHook::stopLogged(events + stop
+        + R"({"type":"user.message","data":{}})"
+          "\n"))
+        << "a stop of an earlier turn";
 }
 
 TEST(CopilotAdapter, ItsHookFileIsItsOwnAndOnlyOursIsReplacedOrRemoved)
