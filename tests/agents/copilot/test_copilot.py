@@ -108,15 +108,20 @@ class CopilotCase(unittest.TestCase):
         self.assertTrue(starts, "the client sent no sessionStart")
         return starts[0]["sessionId"]
 
-    def check_lines_follow_payloads(self):
+    def wanted_lines(self):
+        """The lines the payloads logged so far stand for; once as many of ours are in (the client may run
+        the raw logger's file before ours, or beside it, so ours may still be writing)."""
         raw = self.c.raw()
         wanted = in_client_order([(p["sessionId"], e, p.get("cwd")) for p in raw for e in expected_lines(p)],
                                  lambda l: l[1], lambda l: l[0])
-        # The raw logger's file and ours run one after the other in no set order: ours may still be writing.
         try:
             agentkit.wait_until(lambda: len(self.c.lines()) >= len(wanted), 10, "our lines")
         except AssertionError:
             pass  # the comparison says what is missing
+        return raw, wanted
+
+    def check_lines_follow_payloads(self):
+        raw, wanted = self.wanted_lines()
         got = [(l["id"], l["event"], l.get("folder")) for l in self.c.lines()]
         got = in_client_order(got, lambda l: l[1], lambda l: l[0])
         self.assertEqual(got, wanted, "our lines do not follow the client's payloads:\n"
@@ -127,6 +132,7 @@ class CopilotCase(unittest.TestCase):
     def timeline(self, session=None):
         """For each of the session's lines: the event, the row's status and second line, the calls."""
         session = session or self.session()
+        self.wanted_lines()
         out = []
         for step in self.c.rows():
             if step["id"] != session:

@@ -77,15 +77,19 @@ class QwenCase(unittest.TestCase):
         self.assertTrue(prompts, "the client sent no UserPromptSubmit")
         return prompts[0]["session_id"]
 
-    def check_lines_follow_payloads(self):
+    def wanted_lines(self):
+        """The lines the payloads logged so far stand for; once as many of ours are in (the client runs
+        the hooks of an event side by side, so ours may still be writing when the raw logger's is in)."""
         raw = self.q.raw()
         wanted = [(p["session_id"], e, p.get("cwd")) for p in raw for e in expected_lines(p)]
-        # The client runs the hooks of an event side by side: the raw logger's line can be in while ours
-        # is still being written.
         try:
             qwenkit.agentkit.wait_until(lambda: len(self.q.lines()) >= len(wanted), 10, "our lines")
         except AssertionError:
             pass  # the comparison says what is missing
+        return raw, wanted
+
+    def check_lines_follow_payloads(self):
+        raw, wanted = self.wanted_lines()
         got = [(l["id"], l["event"], l.get("folder")) for l in self.q.lines()]
         self.assertEqual(got, wanted, "our lines do not follow the client's payloads:\n"
                          + "\n".join(json.dumps(p)[:300] for p in raw))
@@ -95,6 +99,7 @@ class QwenCase(unittest.TestCase):
     def timeline(self):
         """For each of the session's lines: the event, the row's status and second line, the calls."""
         session = self.session()
+        self.wanted_lines()
         out = []
         for step in self.q.rows():
             if step["id"] != session:
