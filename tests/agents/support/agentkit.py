@@ -149,6 +149,7 @@ class Tmux:
     def __init__(self, workdir, width=160, height=50):
         self.socket = os.path.join(workdir, "tmux.sock")
         self.width, self.height = width, height
+        self.pid = None
 
     def _tmux(self, *args, check=True):
         return subprocess.run(["tmux", "-S", self.socket, *args], check=check, capture_output=True, text=True,
@@ -159,6 +160,8 @@ class Tmux:
         self._tmux("-f", "/dev/null", "new-session", "-d", "-x", str(self.width), "-y", str(self.height),
                    "-c", cwd, command)
         self._tmux("set-option", "-g", "remain-on-exit", "on", check=False)
+        pid = self._tmux("display-message", "-p", "#{pane_pid}", check=False).stdout.strip()
+        self.pid = int(pid) if pid.isdigit() else None
 
     def keys(self, *keys):
         self._tmux("send-keys", *keys)
@@ -214,7 +217,41 @@ class Tmux:
         raise AssertionError(f"{key} on {what} had no effect; the screen:\n{self.screen()}")
 
     def kill(self):
+        """Ends the session and waits for its program to be gone: a client still shutting down writes into
+        its home, behind the test that removes it."""
+        programs = _tree(self.pid) if self.pid else []
         self._tmux("kill-server", check=False)
+        try:
+            wait_until(lambda: not any(_running(p) for p in programs), 15, "the terminal's programs to end")
+        except AssertionError:
+            pass  # left to the home's removal; nothing more to do about it here
+
+
+def _tree(root):
+    """root and every process below it."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    ppid = int(f.read().rsplit(")", 1)[1].split()[1])
+            except (OSError, IndexError, ValueError):
+                continue
+            children.setdefault(ppid, []).append(int(entry))
+    out, todo = [], [root]
+    while todo:
+        pid = todo.pop()
+        out.append(pid)
+        todo.extend(children.get(pid, []))
+    return out
+
+
+def _running(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except (OSError, IndexError):
+        return False
 
 
 def wait_until(predicate, timeout=90, what="a condition", interval=0.2):
