@@ -12,9 +12,9 @@ namespace ferrovel {
 
 FolderBanner::FolderBanner(std::function<void()> connect, QWidget* parent)
     : QWidget(parent)
-    , message_(makeLabel(QStringLiteral("Ferrovel cannot read its events. Connect the folder."),
-          Fonts::system(13), Theme::amber(), this))
-    , button_(new QPushButton(QStringLiteral("Connect"), this))
+    , message_(makeLabel(tr("Ferrovel cannot read its events. Connect the folder."), Fonts::system(13),
+          Theme::amber(), this))
+    , button_(new QPushButton(tr("Connect"), this))
 {
     button_->setFont(Fonts::system(11));
     button_->setCursor(Qt::PointingHandCursor);

@@ -21,9 +21,8 @@ Header::Header(TileScheduler& scheduler, QWidget* parent)
     , date_(makeLabel(QString(), Fonts::system(13, QFont::Normal, 1.1), Theme::muted(), this))
     , runningNumber_(makeLabel(QStringLiteral("0"), Fonts::mono(24), Theme::text()))
     , needsYouNumber_(makeLabel(QStringLiteral("0"), Fonts::mono(24), Theme::emberHi()))
-    , running_(new Card(
-          QStringLiteral("RUNNING"), Theme::muted(), Theme::chip(), Theme::line(), runningNumber_, this))
-    , needsYou_(new Card(QStringLiteral("NEEDS YOU"), Palette::emberSoft.colour(), Theme::emberBg(),
+    , running_(new Card(tr("RUNNING"), Theme::muted(), Theme::chip(), Theme::line(), runningNumber_, this))
+    , needsYou_(new Card(tr("NEEDS YOU"), Palette::emberSoft.colour(), Theme::emberBg(),
           Palette::emberEdge.colour(), needsYouNumber_, this))
 {
     clock_->setSize(TileSize::clock);
@@ -35,8 +34,8 @@ Header::Header(TileScheduler& scheduler, QWidget* parent)
     markAccessibleLeaf(clock_);
     markAccessibleLeaf(running_);
     markAccessibleLeaf(needsYou_);
-    running_->setAccessibleName(QStringLiteral("Running: 0"));
-    needsYou_->setAccessibleName(QStringLiteral("Needs you: 0"));
+    running_->setAccessibleName(tr("Running: %1").arg(0));
+    needsYou_->setAccessibleName(tr("Needs you: %1").arg(0));
 
     auto* left = new QVBoxLayout;
     left->setContentsMargins(0, 0, 0, 0);
@@ -63,7 +62,7 @@ Header::Header(TileScheduler& scheduler, QWidget* parent)
 void Header::setClock(const QString& clock)
 {
     clock_->setText(clock);
-    clock_->setAccessibleName(QStringLiteral("Time ") + clock);
+    clock_->setAccessibleName(tr("Time %1").arg(clock));
 }
 
 void Header::setDate(const QString& date)
@@ -77,8 +76,8 @@ void Header::setCounts(int running, int needsYou)
     runningNumber_->setText(QString::number(running));
     needsYouNumber_->setText(QString::number(needsYou));
     // Each card is read as its number and title together; the change of name is what a screen reader hears.
-    running_->setAccessibleName(QStringLiteral("Running: %1").arg(running));
-    needsYou_->setAccessibleName(QStringLiteral("Needs you: %1").arg(needsYou));
+    running_->setAccessibleName(tr("Running: %1").arg(running));
+    needsYou_->setAccessibleName(tr("Needs you: %1").arg(needsYou));
 }
 
 } // namespace ferrovel

@@ -128,8 +128,8 @@ QString RowView::accessibleLabel(const BoardRow& row)
     QString label = qs(row.destination);
     if (row.title && !row.title->empty())
         label += QStringLiteral(", ") + qs(*row.title);
-    label += QStringLiteral(", platform ") + qs(row.platform) + QStringLiteral(", ")
-        + statusLook(row.status).text + QStringLiteral(". ") + qs(row.sub);
+    // The status word is the board's own and is read as it is shown.
+    label += tr(", platform %1, %2. %3").arg(qs(row.platform), statusLook(row.status).text, qs(row.sub));
     return label;
 }
 

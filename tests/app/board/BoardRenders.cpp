@@ -19,6 +19,7 @@
 #include "board/Table.h"
 #include "board/TickerStrip.h"
 #include "model/UIModel.h"
+#include "shell/Translations.h"
 #include "terminal/TerminalAccess.h"
 #include "tiles/LayerBlink.h"
 
@@ -164,6 +165,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // In the language the environment asks for, as the application shows it (LC_ALL=de_DE.UTF-8: German).
+    const Translations translations(Translations::messagesLocale());
     // Pictures at a larger desktop font: FERROVEL_RENDER_POINTS sets the application font's point size.
     if (const qreal points = qEnvironmentVariable("FERROVEL_RENDER_POINTS").toDouble(); points > 0) {
         QFont font = QApplication::font();

@@ -12,6 +12,7 @@
 #include "model/Settings.h"
 #include "model/UIModel.h"
 #include "settings/SettingsView.h"
+#include "shell/Translations.h"
 
 #include <QApplication>
 #include <QDir>
@@ -125,6 +126,8 @@ int main(int argc, char** argv)
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
     QApplication app(argc, argv);
+    // In the language the environment asks for, as the application shows it (LC_ALL=de_DE.UTF-8: German).
+    const Translations translations(Translations::messagesLocale());
     // Pictures at a larger desktop font: FERROVEL_RENDER_POINTS sets the application font's point size.
     if (const qreal points = qEnvironmentVariable("FERROVEL_RENDER_POINTS").toDouble(); points > 0) {
         QFont font = QApplication::font();
