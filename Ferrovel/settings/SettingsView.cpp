@@ -1,5 +1,6 @@
 #include "settings/SettingsView.h"
 
+#include "board/StatusLook.h"
 #include "core/BuildInfo.h"
 #include "core/UpdateLink.h"
 #include "core/VoiceSettings.h"
@@ -167,13 +168,13 @@ SettingsView::SettingsView(SetupModel& setup, Settings& values, Services service
             connect(&settings_, changed, &row->toggle(), &QAbstractButton::setChecked);
             section->addWidget(row);
         };
-        bind(speakWait_, tr("An agent needs you"), QStringLiteral("FERROVEL"),
+        bind(speakWait_, tr("An agent needs you"), statusLook(TrainStatus::ferrovel).text,
             tr("Speak when an agent needs you"), &Settings::setSpeakWait, &Settings::speakWaitChanged,
             settings.speakWait);
-        bind(speakCancelled_, tr("A command failed"), QStringLiteral("CANCELLED"),
+        bind(speakCancelled_, tr("A command failed"), statusLook(TrainStatus::cancelled).text,
             tr("Speak when a command fails"), &Settings::setSpeakCancelled, &Settings::speakCancelledChanged,
             settings.speakCancelled);
-        bind(speakDeparted_, tr("A long job is done"), QStringLiteral("DEPARTED"),
+        bind(speakDeparted_, tr("A long job is done"), statusLook(TrainStatus::departed).text,
             tr("Speak when a long job is done"), &Settings::setSpeakDeparted, &Settings::speakDepartedChanged,
             settings.speakDeparted);
 
