@@ -123,6 +123,7 @@ private:
     void countIfFinished(const std::string& id);
     void setToday(const DayStats& today);
     void releaseMemoryIfShrunk();
+    void forgetGoneRuns();
     bool micInUse() const;
     void pushState();
     // Without notify, the caller emits stateChanged itself.
@@ -160,7 +161,8 @@ private:
     bool inBatch_ = false;
     bool voiceChanged_ = false;
     bool started_ = false;
-    std::set<std::string> countedRuns_;
+    // The runs already counted into today's figures: train id and the run's start.
+    std::set<std::pair<std::string, Ms>> countedRuns_;
     std::set<std::string> seenCancelled_;
     bool boardIsKey_ = false;
     bool historyAsked_ = false;
