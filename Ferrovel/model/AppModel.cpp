@@ -182,6 +182,7 @@ void AppModel::rebuild(const std::vector<Event>& events)
 {
     const Ms now = c_.clock.nowMs();
     engine_.departedSpeakMs = VoiceSettings::load(c_.preferences).departedSpeakMs();
+    const StationLog::Hold logHold(c_.log);
     for (const Event& event : events) {
         if (const auto setupAt = SetupReplay::at(event.id))
             c_.preferences.writeInteger(std::string(SetupReplay::lastKey), *setupAt);
@@ -213,6 +214,8 @@ void AppModel::handleBatch(const std::vector<Event>& events)
         return;
     // Nothing else runs on the main thread during a batch, so the settings cannot change within it.
     const VoiceSettings settings = VoiceSettings::load(c_.preferences);
+    // A flood logs a line for most of its calls; the batch's lines go to the file in one write.
+    const StationLog::Hold logHold(c_.log);
     inBatch_ = true;
     for (const Event& event : events)
         apply(event, settings);

@@ -74,17 +74,47 @@ void StationLog::write(std::string_view message)
     line += message;
     line += '\n';
 
+    if (holds_ > 0) {
+        held_ += line;
+        heldSecond_ = second;
+        if (held_.size() >= holdBytes) {
+            put(held_, second);
+            held_.clear();
+        }
+        return;
+    }
+    put(line, second);
+}
+
+void StationLog::put(const std::string& lines, std::int64_t second)
+{
     if (fd_ >= 0 && !stillInPlace(second))
         close();
     if (fd_ < 0) {
         if (const char* why = open()) {
             if (*why)
-                toStandardError(line, why);
+                toStandardError(lines, why);
             return;
         }
         checkedSecond_ = second;
     }
-    files::writeAll(fd_, line);
+    files::writeAll(fd_, lines);
+}
+
+StationLog::Hold::Hold(StationLog& log)
+    : log_(log)
+{
+    std::lock_guard guard(log_.lock_);
+    ++log_.holds_;
+}
+
+StationLog::Hold::~Hold()
+{
+    std::lock_guard guard(log_.lock_);
+    if (--log_.holds_ > 0 || log_.held_.empty())
+        return;
+    log_.put(log_.held_, log_.heldSecond_);
+    log_.held_.clear();
 }
 
 bool StationLog::stillInPlace(std::int64_t second)

@@ -27,6 +27,22 @@ public:
     StationLog(const StationLog&) = delete;
     StationLog& operator=(const StationLog&) = delete;
 
+    // While a hold lasts, lines wait in memory (in order, from any thread) and reach the file together
+    // when the last hold ends, or sooner once they fill holdBytes: a batch of events then costs one write
+    // instead of one per line. A hold is for work that ends within moments, never for a session.
+    class Hold
+    {
+    public:
+        explicit Hold(StationLog& log);
+        ~Hold();
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+
+    private:
+        StationLog& log_;
+    };
+    static constexpr std::size_t holdBytes = 64 * 1024;
+
     // The process-wide log at StationPaths::logFile(), created on first use.
     static StationLog& shared();
 
@@ -42,7 +58,8 @@ public:
     static std::string timestamp(Ms wallMs);
 
 private:
-    // A line the file could not take, to standard error with the reason the first time.
+    // Lines to the file, or, when it cannot take them, to standard error with the reason the first time.
+    void put(const std::string& lines, std::int64_t second);
     void toStandardError(const std::string& line, const char* why);
     // Whether the open file is still the one at url_: not removed, and (looked up by name at most once per
     // second of the clock) not replaced.
@@ -52,6 +69,9 @@ private:
     void close();
 
     bool toldWhy_ = false;
+    int holds_ = 0;
+    std::string held_;
+    std::int64_t heldSecond_ = 0;
     int fd_ = -1;
     std::int64_t checkedSecond_ = 0;
     // The stamp of the last line, reused for every line of the same second.

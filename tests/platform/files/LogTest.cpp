@@ -99,6 +99,33 @@ TEST(StationLog, ALineAfterTheFileWasRemovedRenamedEmptiedOrReplacedGoesToThePat
     }
 }
 
+TEST(StationLog, LinesWrittenDuringAHoldReachTheFileTogetherWhenTheLastHoldEnds)
+{
+    TempDir dir;
+    const fs::path file = dir / "ferrovel.log";
+    StationLog log(file, [] { return jan31; });
+    log.write("before");
+    {
+        const StationLog::Hold outer(log);
+        log.write("one");
+        {
+            const StationLog::Hold inner(log);
+            log.write("two");
+        }
+        std::thread([&log] { log.write("three"); }).join();
+        EXPECT_EQ(lines(readFile(file)).size(), 1u) << "held until the last hold ends";
+    }
+    EXPECT_EQ(lines(readFile(file)),
+        (std::vector<std::string> {"2025-01-31T14:05:09Z before", "2025-01-31T14:05:09Z one",
+            "2025-01-31T14:05:09Z two", "2025-01-31T14:05:09Z three"}));
+
+    // A hold that outgrows its buffer lets the lines go on their way.
+    const StationLog::Hold hold(log);
+    const std::string message(StationLog::holdBytes, 'x');
+    log.write(message);
+    EXPECT_EQ(lines(readFile(file)).size(), 5u);
+}
+
 TEST(StationLog, ConcurrentWritersNeverInterleave)
 {
     TempDir dir;
