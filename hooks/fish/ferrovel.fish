@@ -170,6 +170,28 @@ function _ferrovel_json
     set -g _ferrovel_reply "$cut"
 end
 
+# _ferrovel_reply = the name of the program that command line $argv[1] runs first: its first word that is
+# not an assignment, a prefix word, an option of one or a number (an option's value, as in `nice -n 5`),
+# without quotes and without its folder; for a line of assignments only, the first variable's name and
+# `=`; at most 255 characters. All that is shown of a line kept out of history: the arguments are where
+# secrets go (` set -x TOKEN ...`, ` curl -H 'Authorization: ...'`). The same rule as the bash and zsh hooks.
+function _ferrovel_program
+    set -l IFS \n
+    set -l first
+    set -g _ferrovel_reply
+    for w in (builtin string replace -ra -- $_ferrovel_operators ' ' $argv[1] | builtin string match -ra -- '\S+')
+        if builtin string match -qr -- '^[A-Za-z_][A-Za-z0-9_]*=' $w
+            builtin test -n "$first"; or set first (builtin string replace -r -- '=.*' '=' $w)
+        else if not builtin contains -- $w $_ferrovel_prefixes; and not builtin string match -q -- '-*' $w
+            and builtin string match -qr -- '\D' $w
+            set -g _ferrovel_reply (builtin string replace -r -- '.*/' '' (builtin string replace -ra -- '[\'"\\\\]' '' $w))
+            break
+        end
+    end
+    builtin test -n "$_ferrovel_reply"; or set -g _ferrovel_reply $first
+    set -g _ferrovel_reply (builtin string sub -l 255 -- "$_ferrovel_reply")
+end
+
 # True when words $argv are redirections only (the program before them then runs bare).
 function _ferrovel_bare
     set -l target 0
@@ -263,13 +285,14 @@ function _ferrovel_preexec --on-event fish_preexec
         builtin string match -qr -- '^\s*(?:#|$|exit(?:[\s;|&]|$))' $argv[1]; and return 0
         _ferrovel_skipped $argv[1]; and return 0
         builtin string match -qr -- '^(?<lead> ?)' $argv[1]
-        set -l IFS \n
-        set -f name (builtin string replace -ra -- $_ferrovel_quoted Q $argv[1] | builtin string replace -r -- '^\s*(?:[A-Za-z_][A-Za-z0-9_]*=\S*\s+)*(?:[^\s;|&()<>]*/)?([^\s;|&()<>/]*).*' '$1')[1]
     end
     set -l cmd $argv[1]
     # A line kept out of history (a leading space, or the whole session in private mode) is shown by its
     # program's name alone: what follows may be a secret.
-    builtin test -z "$lead$fish_private_mode"; or set cmd $name
+    if builtin test -n "$lead$fish_private_mode"
+        _ferrovel_program $argv[1]
+        set cmd $_ferrovel_reply
+    end
     set -l folder $PWD
     # Plain printable ASCII without quotes or backslashes is its own JSON text; the rest is escaped. The
     # folder takes at most 1 KiB and the command 2800 bytes, which keeps the line under 4 KiB.

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <optional>
 #include <string>
 #include <unistd.h>
@@ -106,7 +107,13 @@ public:
         process_.terminate();
         if (!process_.waitForFinished(limitMs))
             return -1;
-        return process_.exitStatus() == QProcess::NormalExit ? process_.exitCode() : -1;
+        if (process_.exitStatus() != QProcess::NormalExit) {
+            // A crash (or a sanitizer's report) says why on stderr.
+            std::cerr << "ferrovel ended abnormally; its stderr:\n"
+                      << process_.readAllStandardError().right(8000).toStdString() << "\n";
+            return -1;
+        }
+        return process_.exitCode();
     }
 
     void stop()

@@ -1,9 +1,7 @@
 // The bash hook in a real interactive bash on a pseudo-terminal, in a temporary home whose .bashrc
 // sources it, beside the prompt tools people run; and its JSON escaping, byte for byte.
 
-#include "HookTestSupport.h"
-#include "ZshSession.h"
-#include "core/Event.h"
+#include "ShellTestSupport.h"
 
 #include <chrono>
 #include <gtest/gtest.h>
@@ -21,101 +19,15 @@ namespace {
 
 const std::vector<std::string> bash = {"/bin/bash", "-i"};
 
-struct Home
+struct Home : ShellHome
 {
-    TempDir dir;
-    std::string path(const std::string& name) const { return dir.path().string() + "/" + name; }
-    std::string rc() const { return path(".bashrc"); }
-    std::string events() const { return path(".ferrovel/events.ndjson"); }
-    std::vector<std::string> env(const std::vector<std::string>& extra = {}) const
-    {
-        return userEnvironment(dir.path().string(), extra);
-    }
-
     // `before` goes above the block the setup script adds, `after` below it.
     explicit Home(const std::string& before, const std::string& after = {})
+        : ShellHome(".bashrc")
     {
-        writeText(rc(), std::string("PS1='") + ZshSession::prompt + "'\nPS2='<fv-more>'\n" + before);
-        const auto setup = run({shareDir() + "/setup/install.sh"}, env());
-        EXPECT_EQ(setup.status, 0) << setup.err;
-        writeText(rc(), readText(rc()) + after);
-    }
-
-    std::vector<Event> shellEvents() const
-    {
-        std::vector<Event> out;
-        for (const auto& line : linesOf(readText(events()))) {
-            EXPECT_LT(line.size(), 4096u);
-            const auto e = Event::parse(line);
-            EXPECT_TRUE(e) << "unparsable line: " << line;
-            if (e && e->src == "shell")
-                out.push_back(*e);
-        }
-        return out;
+        install(std::string("PS1='") + ZshSession::prompt + "'\nPS2='<fv-more>'\n" + before, after);
     }
 };
-
-struct CommandRun
-{
-    CommandRun() = default;
-    CommandRun(std::string cmd, std::int64_t exit, std::string folder = {})
-        : cmd(std::move(cmd))
-        , exit(exit)
-        , folder(std::move(folder))
-    {
-    }
-    std::string cmd;
-    std::int64_t exit = 0;
-    std::string folder; // checked when not empty
-};
-
-bool operator==(const CommandRun& a, const CommandRun& b)
-{
-    return a.cmd == b.cmd && a.exit == b.exit
-        && (a.folder.empty() || b.folder.empty() || a.folder == b.folder);
-}
-std::ostream& operator<<(std::ostream& os, const CommandRun& r)
-{
-    return os << "{" << r.cmd << " → " << r.exit << (r.folder.empty() ? "" : " in " + r.folder) << "}";
-}
-
-// Pairs each start with its stop, checking each command gives exactly one of each, in order.
-std::vector<CommandRun> runsOf(const std::vector<Event>& events)
-{
-    std::vector<CommandRun> runs;
-    std::map<std::string, std::size_t> open;
-    std::set<std::string> ids;
-    for (const auto& e : events) {
-        if (e.event == Event::Name::start) {
-            EXPECT_TRUE(ids.insert(e.id).second) << "id used twice: " << e.id;
-            EXPECT_TRUE(e.cmd && e.folder);
-            open[e.id] = runs.size();
-            runs.push_back({e.cmd.value_or(""), -1, e.folder.value_or("")});
-        } else {
-            EXPECT_EQ(e.event, Event::Name::stop);
-            const auto it = open.find(e.id);
-            EXPECT_NE(it, open.end()) << "stop without a start: " << e.id;
-            if (it == open.end())
-                continue;
-            runs[it->second].exit = e.exit.value_or(-1);
-            open.erase(it);
-        }
-    }
-    EXPECT_TRUE(open.empty()) << "a start without its stop";
-    return runs;
-}
-
-std::vector<CommandRun> typeAll(
-    ZshSession& shell, const std::vector<std::pair<std::string, CommandRun>>& typed)
-{
-    std::vector<CommandRun> expected;
-    for (const auto& [keys, run] : typed) {
-        EXPECT_TRUE(shell.type(keys)) << keys << "\n" << shell.screen();
-        if (!run.cmd.empty())
-            expected.push_back(run);
-    }
-    return expected;
-}
 
 // A stand-in for a bash-preexec based prompt (Debian does not package bash-preexec), with its
 // mechanisms: at the first prompt it reads the DEBUG trap from PROMPT_COMMAND (where bash shows it),
@@ -151,37 +63,6 @@ _sp_install() {
 }
 PROMPT_COMMAND+=$'\n_sp_prior=$(trap -p DEBUG)\n_sp_install'
 )SH";
-
-// What a shell reports about the terminal it runs in, from its environment: plain values go in as they
-// are, anything odd is left out, and the shell's pid is always there.
-struct TermCase
-{
-    const char* what;
-    std::vector<std::string> env;
-    ferrovel::TerminalInfo want; // pid is filled in from the shell
-};
-
-std::vector<TermCase> termCases()
-{
-    ferrovel::TerminalInfo full;
-    full.window = 41943047;
-    full.tmux = "/tmp/tmux-1000/default,4242,0";
-    full.pane = "%7";
-    full.program = "WezTerm";
-    ferrovel::TerminalInfo cut;
-    cut.program = "a-terminal-whose";
-    return {
-        {"nothing set", {}, {}},
-        {"everything",
-            {"WINDOWID=41943047", "TMUX=/tmp/tmux-1000/default,4242,0", "TMUX_PANE=%7",
-                "TERM_PROGRAM=WezTerm"},
-            full},
-        {"hostile values",
-            {"WINDOWID=12;rm -rf ~", "TMUX=/tmp/x\",\"pid\":1,\"y", "TMUX_PANE=%7", "TERM_PROGRAM=a\\b"}, {}},
-        {"out of range", {"WINDOWID=4294967296", "TMUX=/tmp/tmux-1000/default,1,0", "TMUX_PANE=%123456"}, {}},
-        {"a long program name", {"TERM_PROGRAM=a-terminal-whose-name-goes-on"}, cut},
-    };
-}
 
 } // namespace
 
@@ -244,7 +125,6 @@ TEST(BashHook, EachCommandGivesOneStartAndOneStop)
     ASSERT_FALSE(events.empty());
     std::vector<Event> mine, theirs;
     std::set<std::string> sessions;
-    const auto sessionOf = [](const Event& e) { return e.id.substr(0, e.id.rfind('-')); };
     for (const auto& e : events) {
         sessions.insert(sessionOf(e));
         (sessionOf(e) == sessionOf(events.front()) ? mine : theirs).push_back(e);
@@ -422,28 +302,17 @@ TEST(BashHook, ClosingTheTerminalStopsTheRunningCommandAsSignalled)
 {
     Home home("");
     ZshSession shell(home.env(), {}, bash);
-    ASSERT_TRUE(shell.send("sleep 30\r"));
-    const std::string children = "/proc/" + std::to_string(shell.shellPid()) + "/task/"
-        + std::to_string(shell.shellPid()) + "/children";
-    const auto sleeping = [&] {
-        const std::string child = readText(children);
-        return !child.empty() && readText("/proc/" + child.substr(0, child.find(' ')) + "/comm") == "sleep\n";
-    };
-    for (int i = 0; i < 4000 && !sleeping(); ++i)
-        ::usleep(5000);
-    shell.hangUp();
+    hangUpWhileSleeping(shell);
     EXPECT_EQ(runsOf(home.shellEvents()), (std::vector<CommandRun> {{"sleep 30", 129}}));
 
     // A line that leaves the shell itself ends with its own status.
     Home leaving("");
     ZshSession second(leaving.env(), {}, bash);
     ASSERT_TRUE(second.send("(exit 5); exit\r"));
-    const auto stopped = [&] {
+    EXPECT_TRUE(waitUntil([&] {
         const auto text = readText(leaving.events());
         return text.find("\"src\":\"shell\"") != text.rfind("\"src\":\"shell\"");
-    };
-    for (int i = 0; i < 4000 && !stopped(); ++i)
-        ::usleep(5000);
+    }));
     second.hangUp();
     EXPECT_EQ(runsOf(leaving.shellEvents()), (std::vector<CommandRun> {{"(exit 5); exit", 5}}));
 }

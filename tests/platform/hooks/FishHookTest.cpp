@@ -1,9 +1,7 @@
 // The fish hook in a real interactive fish on a pseudo-terminal, in a temporary home whose config.fish
 // loads it from the block the setup script adds; its JSON escaping, byte for byte; and the block itself.
 
-#include "HookTestSupport.h"
-#include "ZshSession.h"
-#include "core/Event.h"
+#include "ShellTestSupport.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -23,198 +21,23 @@ namespace {
 
 const std::vector<std::string> fish = {"/usr/bin/fish", "-i"};
 
-struct Home
+struct Home : ShellHome
 {
-    TempDir dir;
-    std::string path(const std::string& name) const { return dir.path().string() + "/" + name; }
-    std::string config() const { return path(".config/fish/config.fish"); }
-    std::string events() const { return path(".ferrovel/events.ndjson"); }
-    std::vector<std::string> env(const std::vector<std::string>& extra = {}) const
-    {
-        return userEnvironment(dir.path().string(), extra);
-    }
-
     // `before` goes above the block the setup script adds, `after` below it. The prompt shows the
     // pipestatus fish hands it, so that a test can see the hook left it alone.
     explicit Home(const std::string& before, const std::string& after = {})
+        : ShellHome(".config/fish/config.fish")
     {
         // A fish that has run before: a first start would set python to work on completions from the
         // manual pages, in the background, for minutes.
         std::filesystem::create_directories(path(".local/share/fish/generated_completions"));
-        writeText(config(),
-            "set -g fish_greeting\n"
-            "function fish_prompt\n    printf '(%s)"
-                + std::string(ZshSession::prompt) + "' \"$pipestatus\"\nend\n" + before);
-        const auto setup = run({shareDir() + "/setup/install.sh"}, env());
-        EXPECT_EQ(setup.status, 0) << setup.err;
-        writeText(config(), readText(config()) + after);
+        install("set -g fish_greeting\n"
+                "function fish_prompt\n    printf '(%s)"
+                + std::string(ZshSession::prompt) + "' \"$pipestatus\"\nend\n" + before,
+            after);
     }
-
-    std::vector<Event> shellEvents() const
-    {
-        std::vector<Event> out;
-        for (const auto& line : linesOf(readText(events()))) {
-            EXPECT_LT(line.size(), 4096u);
-            const auto e = Event::parse(line);
-            EXPECT_TRUE(e) << "unparsable line: " << line;
-            if (e && e->src == "shell")
-                out.push_back(*e);
-        }
-        return out;
-    }
+    std::string config() const { return rc(); }
 };
-
-struct CommandRun
-{
-    CommandRun() = default;
-    CommandRun(std::string cmd, std::int64_t exit, std::string folder = {})
-        : cmd(std::move(cmd))
-        , exit(exit)
-        , folder(std::move(folder))
-    {
-    }
-    std::string cmd;
-    std::int64_t exit = 0;
-    std::string folder; // checked when not empty
-};
-
-bool operator==(const CommandRun& a, const CommandRun& b)
-{
-    return a.cmd == b.cmd && a.exit == b.exit
-        && (a.folder.empty() || b.folder.empty() || a.folder == b.folder);
-}
-std::ostream& operator<<(std::ostream& os, const CommandRun& r)
-{
-    return os << "{" << r.cmd << " → " << r.exit << (r.folder.empty() ? "" : " in " + r.folder) << "}";
-}
-
-// Pairs each start with its stop, checking each command gives exactly one of each, in order, and that a
-// stop never comes before its start.
-std::vector<CommandRun> runsOf(const std::vector<Event>& events)
-{
-    std::vector<CommandRun> runs;
-    std::map<std::string, std::pair<std::size_t, Ms>> open;
-    std::set<std::string> ids;
-    for (const auto& e : events) {
-        if (e.event == Event::Name::start) {
-            EXPECT_TRUE(ids.insert(e.id).second) << "id used twice: " << e.id;
-            EXPECT_TRUE(e.cmd && e.folder);
-            open[e.id] = {runs.size(), e.ts};
-            runs.push_back({e.cmd.value_or(""), -1, e.folder.value_or("")});
-        } else {
-            EXPECT_EQ(e.event, Event::Name::stop);
-            const auto it = open.find(e.id);
-            EXPECT_NE(it, open.end()) << "stop without a start: " << e.id;
-            if (it == open.end())
-                continue;
-            EXPECT_GE(e.ts, it->second.second) << e.id;
-            runs[it->second.first].exit = e.exit.value_or(-1);
-            open.erase(it);
-        }
-    }
-    EXPECT_TRUE(open.empty()) << "a start without its stop";
-    return runs;
-}
-
-std::vector<CommandRun> typeAll(
-    ZshSession& shell, const std::vector<std::pair<std::string, CommandRun>>& typed)
-{
-    std::vector<CommandRun> expected;
-    for (const auto& [keys, run] : typed) {
-        EXPECT_TRUE(shell.type(keys)) << keys << "\n" << shell.screen();
-        if (!run.cmd.empty())
-            expected.push_back(run);
-    }
-    return expected;
-}
-
-std::string sessionOf(const Event& e)
-{
-    return e.id.substr(0, e.id.rfind('-'));
-}
-
-// What a shell reports about the terminal it runs in, from its environment: plain values go in as they
-// are, anything odd is left out, and the shell's pid is always there.
-struct TermCase
-{
-    const char* what;
-    std::vector<std::string> env;
-    ferrovel::TerminalInfo want; // pid is filled in from the shell
-};
-
-std::vector<TermCase> termCases()
-{
-    ferrovel::TerminalInfo full;
-    full.window = 41943047;
-    full.tmux = "/tmp/tmux-1000/default,4242,0";
-    full.pane = "%7";
-    full.program = "WezTerm";
-    ferrovel::TerminalInfo cut;
-    cut.program = "a-terminal-whose";
-    return {
-        {"nothing set", {}, {}},
-        {"everything",
-            {"WINDOWID=41943047", "TMUX=/tmp/tmux-1000/default,4242,0", "TMUX_PANE=%7",
-                "TERM_PROGRAM=WezTerm"},
-            full},
-        {"hostile values",
-            {"WINDOWID=12;rm -rf ~", "TMUX=/tmp/x\",\"pid\":1,\"y", "TMUX_PANE=%7", "TERM_PROGRAM=a\\b"}, {}},
-        {"out of range", {"WINDOWID=4294967296", "TMUX=/tmp/tmux-1000/default,1,0", "TMUX_PANE=%123456"}, {}},
-        {"a long program name", {"TERM_PROGRAM=a-terminal-whose-name-goes-on"}, cut},
-    };
-}
-
-// One character of a text as the hook reads it: a whole UTF-8 sequence, or one byte that is not part of
-// one (which the hook writes as U+FFFD).
-std::vector<std::string> charactersOf(const std::string& text)
-{
-    std::vector<std::string> out;
-    std::size_t i = 0;
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    while (i < text.size()) {
-        const unsigned char b = byte(i);
-        std::size_t n = b < 0x80     ? 1
-            : b >= 0xC2 && b <= 0xDF ? 2
-            : b >= 0xE0 && b <= 0xEF ? 3
-            : b >= 0xF0 && b <= 0xF4 ? 4
-                                     : 0;
-        bool ok = n > 0 && i + n <= text.size();
-        for (std::size_t k = 1; ok && k < n; ++k)
-            ok = (byte(i + k) & 0xC0) == 0x80;
-        if (ok && n > 2) {
-            const unsigned second = byte(i + 1);
-            ok = !(b == 0xE0 && second < 0xA0) && !(b == 0xED && second >= 0xA0)
-                && !(b == 0xF0 && second < 0x90) && !(b == 0xF4 && second >= 0x90);
-        }
-        if (ok) {
-            out.push_back(text.substr(i, n));
-            i += n;
-        } else {
-            out.emplace_back("\xEF\xBF\xBD");
-            ++i;
-        }
-    }
-    return out;
-}
-
-// The JSON string form of one character as the hook writes it.
-std::string escaped(const std::string& c)
-{
-    if (c == "\"" || c == "\\")
-        return "\\" + c;
-    if (c == "\n")
-        return "\\n";
-    if (c == "\t")
-        return "\\t";
-    if (c == "\r")
-        return "\\r";
-    if (c.size() == 1 && static_cast<unsigned char>(c[0]) < 0x20) {
-        char out[8];
-        std::snprintf(out, sizeof out, "\\u%04x", static_cast<unsigned char>(c[0]));
-        return out;
-    }
-    return c;
-}
 
 // What the hook must write for `text` within `budget` bytes: the JSON form of the longest prefix of
 // characters that fits.
@@ -228,20 +51,6 @@ std::string reference(const std::string& text, std::size_t budget)
         out += unit;
     }
     return out;
-}
-
-// The raw text of the longest prefix of `text` that fits `budget` once escaped.
-std::string longestPrefix(const std::string& text, std::size_t budget)
-{
-    std::string kept;
-    std::size_t used = 0;
-    for (const auto& c : charactersOf(text)) {
-        used += escaped(c).size();
-        if (used > budget)
-            break;
-        kept += c;
-    }
-    return kept;
 }
 
 } // namespace
@@ -296,7 +105,12 @@ TEST(FishHook, EachCommandLineGivesOneStartAndOneStop)
         // Kept out of history: the program's name only.
         {" echo hidden-token", {"echo", 0}},
         {" TOKEN=abc true --token abc", {"true", 0}},
-        {" env TOKEN=abc true | cat; and true 'x y'", {"env", 0}},
+        {" env TOKEN=abc true | cat; and true 'x y'", {"true", 0}},
+        {"  env A=1 nice -n 1 /bin/echo --password=s3cret-2", {"echo", 0}},
+        {"  begin; false s3cret-5; end; or /bin/false s3cret-6", {"false", 1}},
+        {" 'true' -H 'Authorization: Bearer s3cret-4' | cat", {"true", 0}},
+        // (set passes the status before it along.)
+        {" set -x TOKEN s3cret-7", {"set", 0}},
         // The switch.
         {"set -g FERROVEL_HOOK_OFF 1", {"set -g FERROVEL_HOOK_OFF 1", 0}},
         {"true off", {}},
@@ -328,6 +142,7 @@ TEST(FishHook, EachCommandLineGivesOneStartAndOneStop)
     EXPECT_EQ(runsOf(theirs), (std::vector<CommandRun> {{"true", 0}, {"false", 1}}));
     runsOf(events); // ids unique across both shells
     EXPECT_EQ(modeOf(home.events()), 0600u);
+    EXPECT_EQ(readText(home.events()).find("s3cret"), std::string::npos) << "a kept-out line's arguments";
     EXPECT_EQ(readText(home.path(".ferrovel/ferrovel.fish")), readText(shareDir() + "/setup/ferrovel.fish"));
 
     // The user's handlers saw every line, skipped ones too, with the command's own status.
@@ -364,28 +179,17 @@ TEST(FishHook, ClosingTheTerminalStopsTheRunningCommandAsSignalled)
 {
     Home home("");
     ZshSession shell(home.env(), {}, fish);
-    ASSERT_TRUE(shell.send("sleep 30\r"));
-    const std::string children = "/proc/" + std::to_string(shell.shellPid()) + "/task/"
-        + std::to_string(shell.shellPid()) + "/children";
-    const auto sleeping = [&] {
-        const std::string child = readText(children);
-        return !child.empty() && readText("/proc/" + child.substr(0, child.find(' ')) + "/comm") == "sleep\n";
-    };
-    for (int i = 0; i < 4000 && !sleeping(); ++i)
-        ::usleep(5000);
-    shell.hangUp();
+    hangUpWhileSleeping(shell);
     EXPECT_EQ(runsOf(home.shellEvents()), (std::vector<CommandRun> {{"sleep 30", 129}}));
 
     // A line that leaves the shell itself ends with its own status.
     Home leaving("");
     ZshSession second(leaving.env(), {}, fish);
     ASSERT_TRUE(second.send("fish -N -c 'exit 5'; exit\r"));
-    const auto stopped = [&] {
+    EXPECT_TRUE(waitUntil([&] {
         const auto text = readText(leaving.events());
         return text.find("\"src\":\"shell\"") != text.rfind("\"src\":\"shell\"");
-    };
-    for (int i = 0; i < 4000 && !stopped(); ++i)
-        ::usleep(5000);
+    }));
     second.hangUp();
     EXPECT_EQ(runsOf(leaving.shellEvents()), (std::vector<CommandRun> {{"fish -N -c 'exit 5'; exit", 5}}));
 }
@@ -435,7 +239,7 @@ TEST(FishHook, LongCommandsKeepTheLongestPrefixThatFits)
             line += "'";
             writeText(home.path("line.txt"), line);
             ASSERT_TRUE(shell.send("\x18") && shell.waitForPrompt()) << "the shell died or hung";
-            expected.push_back({longestPrefix(line, 2800), 0});
+            expected.push_back({longestPrefix(line, 2800).first, 0});
         }
     }
     ASSERT_TRUE(shell.type("echo alive"));

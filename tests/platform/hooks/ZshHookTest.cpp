@@ -1,9 +1,7 @@
 // The zsh hook in a real interactive zsh on a pseudo-terminal, installed by the setup script into a
 // temporary home.
 
-#include "HookTestSupport.h"
-#include "ZshSession.h"
-#include "core/Event.h"
+#include "ShellTestSupport.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -19,165 +17,15 @@ using namespace ferrovel::test;
 
 namespace {
 
-struct Home
+struct Home : ShellHome
 {
-    TempDir dir;
-    std::string rc() const { return dir.path().string() + "/.zshrc"; }
-    std::string events() const { return dir.path().string() + "/.ferrovel/events.ndjson"; }
-    std::vector<std::string> env() const { return userEnvironment(dir.path().string()); }
-
     // `before` goes above the block the setup script adds, `after` below it.
     explicit Home(const std::string& before, const std::string& after = {})
+        : ShellHome(".zshrc")
     {
-        writeText(rc(), std::string("PS1='") + ZshSession::prompt + "'\nPS2='<fv-more>'\n" + before);
-        const auto setup = run({shareDir() + "/setup/install.sh"}, env());
-        EXPECT_EQ(setup.status, 0) << setup.err;
-        writeText(rc(), readText(rc()) + after);
-    }
-
-    // The shell's lines, every one of which the app's parser must accept.
-    std::vector<Event> shellEvents() const
-    {
-        std::vector<Event> out;
-        for (const auto& line : linesOf(readText(events()))) {
-            const auto e = Event::parse(line);
-            EXPECT_TRUE(e) << "unparsable line: " << line;
-            if (e && e->src == "shell")
-                out.push_back(*e);
-        }
-        return out;
+        install(std::string("PS1='") + ZshSession::prompt + "'\nPS2='<fv-more>'\n" + before, after);
     }
 };
-
-struct CommandRun
-{
-    std::string cmd;
-    std::int64_t exit = 0;
-};
-
-// Pairs each start with its stop, checking each command gives exactly one of each, in order.
-std::vector<CommandRun> runsOf(const std::vector<Event>& events)
-{
-    std::vector<CommandRun> runs;
-    std::map<std::string, std::size_t> open;
-    std::set<std::string> ids;
-    for (const auto& e : events) {
-        if (e.event == Event::Name::start) {
-            EXPECT_TRUE(ids.insert(e.id).second) << "id used twice: " << e.id;
-            EXPECT_TRUE(e.cmd && e.folder);
-            open[e.id] = runs.size();
-            runs.push_back({e.cmd.value_or(""), -1});
-        } else {
-            EXPECT_EQ(e.event, Event::Name::stop);
-            const auto it = open.find(e.id);
-            EXPECT_NE(it, open.end()) << "stop without a start: " << e.id;
-            if (it == open.end())
-                continue;
-            EXPECT_TRUE(e.exit);
-            runs[it->second].exit = e.exit.value_or(-1);
-            open.erase(it);
-        }
-    }
-    EXPECT_TRUE(open.empty()) << "a start without its stop";
-    return runs;
-}
-
-bool operator==(const CommandRun& a, const CommandRun& b)
-{
-    return a.cmd == b.cmd && a.exit == b.exit;
-}
-std::ostream& operator<<(std::ostream& os, const CommandRun& r)
-{
-    return os << "{" << r.cmd << " → " << r.exit << "}";
-}
-
-// One character of a text as the hook reads it: a whole UTF-8 sequence, or one byte that is not part of
-// one (which the hook writes as U+FFFD).
-std::vector<std::string> charactersOf(const std::string& text)
-{
-    std::vector<std::string> out;
-    std::size_t i = 0;
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    while (i < text.size()) {
-        const unsigned char b = byte(i);
-        std::size_t n = b < 0x80     ? 1
-            : b >= 0xC2 && b <= 0xDF ? 2
-            : b >= 0xE0 && b <= 0xEF ? 3
-            : b >= 0xF0 && b <= 0xF4 ? 4
-                                     : 0;
-        bool ok = n > 0 && i + n <= text.size();
-        for (std::size_t k = 1; ok && k < n; ++k)
-            ok = (byte(i + k) & 0xC0) == 0x80;
-        if (ok && n == 3) {
-            const unsigned second = byte(i + 1);
-            ok = !(b == 0xE0 && second < 0xA0) && !(b == 0xED && second >= 0xA0);
-        }
-        if (ok && n == 4) {
-            const unsigned second = byte(i + 1);
-            ok = !(b == 0xF0 && second < 0x90) && !(b == 0xF4 && second >= 0x90);
-        }
-        if (ok) {
-            out.push_back(text.substr(i, n));
-            i += n;
-        } else {
-            out.emplace_back("\xEF\xBF\xBD");
-            ++i;
-        }
-    }
-    return out;
-}
-
-// The bytes a character takes inside a JSON string as the hook writes it.
-std::size_t escapedSize(const std::string& c)
-{
-    if (c == "\"" || c == "\\" || c == "\n" || c == "\t" || c == "\r")
-        return 2;
-    return c.size() == 1 && static_cast<unsigned char>(c[0]) < 0x20 ? 6 : c.size();
-}
-
-// What the hook must keep of `text` within `budget` bytes: the longest prefix that fits, and its size.
-std::pair<std::string, std::size_t> longestPrefix(const std::string& text, std::size_t budget)
-{
-    std::string kept;
-    std::size_t used = 0;
-    for (const auto& c : charactersOf(text)) {
-        if (used + escapedSize(c) > budget)
-            break;
-        used += escapedSize(c);
-        kept += c;
-    }
-    return {kept, used};
-}
-// What a shell reports about the terminal it runs in, from its environment: plain values go in as they
-// are, anything odd is left out, and the shell's pid is always there.
-struct TermCase
-{
-    const char* what;
-    std::vector<std::string> env;
-    ferrovel::TerminalInfo want; // pid is filled in from the shell
-};
-
-std::vector<TermCase> termCases()
-{
-    ferrovel::TerminalInfo full;
-    full.window = 41943047;
-    full.tmux = "/tmp/tmux-1000/default,4242,0";
-    full.pane = "%7";
-    full.program = "WezTerm";
-    ferrovel::TerminalInfo cut;
-    cut.program = "a-terminal-whose";
-    return {
-        {"nothing set", {}, {}},
-        {"everything",
-            {"WINDOWID=41943047", "TMUX=/tmp/tmux-1000/default,4242,0", "TMUX_PANE=%7",
-                "TERM_PROGRAM=WezTerm"},
-            full},
-        {"hostile values",
-            {"WINDOWID=12;rm -rf ~", "TMUX=/tmp/x\",\"pid\":1,\"y", "TMUX_PANE=%7", "TERM_PROGRAM=a\\b"}, {}},
-        {"out of range", {"WINDOWID=4294967296", "TMUX=/tmp/tmux-1000/default,1,0", "TMUX_PANE=%123456"}, {}},
-        {"a long program name", {"TERM_PROGRAM=a-terminal-whose-name-goes-on"}, cut},
-    };
-}
 
 } // namespace
 
@@ -300,17 +148,7 @@ TEST(ZshHook, ClosingTheTerminalStopsTheRunningCommandAsSignalled)
 {
     Home home("");
     ZshSession shell(home.env());
-    ASSERT_TRUE(shell.send("sleep 30\r"));
-    // Hang up once the command runs: the shell's child has become `sleep` then.
-    const std::string children = "/proc/" + std::to_string(shell.shellPid()) + "/task/"
-        + std::to_string(shell.shellPid()) + "/children";
-    const auto sleeping = [&] {
-        const std::string child = readText(children);
-        return !child.empty() && readText("/proc/" + child.substr(0, child.find(' ')) + "/comm") == "sleep\n";
-    };
-    for (int i = 0; i < 4000 && !sleeping(); ++i)
-        ::usleep(5000);
-    shell.hangUp();
+    hangUpWhileSleeping(shell);
     EXPECT_EQ(runsOf(home.shellEvents()), (std::vector<CommandRun> {{"sleep 30", 129}}));
 }
 
