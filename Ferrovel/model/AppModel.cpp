@@ -399,10 +399,15 @@ void AppModel::pushState()
     const Ms now = c_.clock.nowMs();
     ui_.setRows(engine_.rows(now));
     ui_.keepPulsesOf(ui_.rows());
-    ui_.setClock(TrainEngine::hhmm(now, offsetAt(now)));
-    ui_.setDateText(c_.dateText ? c_.dateText(now, offsetAt(now)) : std::string());
-
+    const std::int64_t offset = offsetAt(now);
+    ui_.setClock(TrainEngine::hhmm(now, offset));
     const std::string day = todayKey(now);
+    // The date line changes with the local day alone, and formatting it is the dearest part of a push.
+    if (const std::pair<std::string, std::int64_t> dated {day, offset}; dated != datedAs_) {
+        datedAs_ = dated;
+        ui_.setDateText(c_.dateText ? c_.dateText(now, offset) : std::string());
+    }
+
     if (day != ui_.today().day) {
         flush();
         ui_.setToday(DayStats::load(day, c_.preferences));

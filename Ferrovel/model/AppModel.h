@@ -17,6 +17,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ferrovel {
@@ -151,6 +152,8 @@ private:
     // Zone offsets of whole minutes, asked afresh after each turn of the clock's minute (so a change of
     // zone shows within a minute) instead of a zone lookup for every row of every push.
     mutable std::map<Ms, std::int64_t> offsets_;
+    // The local day and zone offset the date line was last made for.
+    std::optional<std::pair<std::string, std::int64_t>> datedAs_;
     // Batches from the current watcher; one from a watcher replaced meanwhile is not its to count.
     std::uint64_t watcherGeneration_ = 0;
     // The most trains the engine has held since its board was last empty, and the number it must fall to
