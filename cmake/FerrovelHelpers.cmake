@@ -22,6 +22,8 @@ endfunction()
 # One lock at most: gtest_discover_tests flattens a list of them, and all but the first would be lost.
 # Tests of the shared test desktop (its one sound server, notification daemon, active window and the real
 # binary) all take the lock "desktop".
+set(FERROVEL_TEST_TIMEOUT_SCALE 1 CACHE STRING "Factor on every test's time limit (3 for sanitized builds)")
+
 # One GoogleTest executable per area, each of its cases registered with ctest under the given labels.
 function(ferrovel_test)
   cmake_parse_arguments(T "QT_OFFSCREEN" "NAME;TIMEOUT;RESOURCE_LOCK" "LABELS;SOURCES;LIBS;ENVIRONMENT" ${ARGN})
@@ -35,6 +37,8 @@ function(ferrovel_test)
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 120)
   endif()
+  # A sanitized build runs every process several times slower, the shells and agents it starts included.
+  math(EXPR T_TIMEOUT "${T_TIMEOUT} * ${FERROVEL_TEST_TIMEOUT_SCALE}")
   # gtest_discover_tests flattens PROPERTIES into single words, so a list value (several variables) would
   # shift every pair after it. The environment therefore goes in front of the command through env(1).
   set_target_properties(${T_NAME} PROPERTIES CROSSCOMPILING_EMULATOR "/usr/bin/env;${env}")

@@ -31,6 +31,9 @@ namespace {
 
 const QString copyText = QStringLiteral("Copy");
 const QString copiedText = QStringLiteral("Copied");
+const QString loginDescription = QStringLiteral("Starts Ferrovel in the tray each time you log in");
+const QString copySetupDescription
+    = QStringLiteral("Copies the setup command. Paste it in a terminal and press Enter.");
 
 QLabel* makeLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent)
 {
@@ -118,9 +121,11 @@ MenuCard::MenuCard(UIModel& ui, SetupModel& setup, Actions actions, std::filesys
             },
             this);
         item->setEnabled(action->isEnabled());
+        item->setAccessibleDescription(action->statusTip());
         connect(action, &QAction::changed, item, [item, action] {
             item->setText(action->text());
             item->setEnabled(action->isEnabled());
+            item->setAccessibleDescription(action->statusTip());
         });
         return item;
     };
@@ -131,6 +136,10 @@ MenuCard::MenuCard(UIModel& ui, SetupModel& setup, Actions actions, std::filesys
     settingsItem_ = itemFor(actions_.settings, false);
     uninstallItem_ = new Item(
         QStringLiteral("Uninstall\u2026"), true, [this] { setShowUninstall(!showUninstall_); }, this);
+    floatLine_->toggle().setAccessibleDescription(actions_.floatOnTop->statusTip());
+    loginLine_->toggle().setAccessibleDescription(loginDescription);
+    uninstallItem_->setAccessibleDescription(
+        QStringLiteral("Shows the command that removes Ferrovel's hooks"));
     for (QWidget* w : {static_cast<QWidget*>(openItem_), static_cast<QWidget*>(voiceItem_),
              static_cast<QWidget*>(floatLine_), static_cast<QWidget*>(loginLine_),
              static_cast<QWidget*>(settingsItem_), static_cast<QWidget*>(uninstallItem_)})
@@ -145,9 +154,13 @@ MenuCard::MenuCard(UIModel& ui, SetupModel& setup, Actions actions, std::filesys
     hint->setWordWrap(true);
     panel->addWidget(hint);
     uninstallCommand_ = new CommandText(uninstallCommandText(), uninstallPanel_);
+    uninstallCommand_->setAccessibleDescription(
+        QStringLiteral("The command that removes Ferrovel's hooks, to paste in a terminal"));
     panel->addWidget(uninstallCommand_);
     uninstallCopy_ = new SmallButton(copyText, uninstallPanel_);
     uninstallCopy_->reserveText(copiedText);
+    uninstallCopy_->setAccessibleDescription(
+        QStringLiteral("Copies the command that removes Ferrovel's hooks"));
     connect(uninstallCopy_, &QAbstractButton::clicked, this, [this] { setup_.copy(uninstallCommandText()); });
     panel->addWidget(uninstallCopy_, 0, Qt::AlignLeading);
     uninstallPanel_->setVisible(false);
@@ -295,6 +308,10 @@ void MenuCard::updateWarning()
     case Warning::none:
         break;
     }
+    // The button's description says what it does, which its one word ("Copy", "Connect") does not.
+    warningBanner_->button().setAccessibleDescription(warning_ == Warning::connect
+            ? QStringLiteral("Lets Ferrovel read its events from the .ferrovel folder in your home folder")
+            : copySetupDescription);
     warningHolder_->setVisible(warning_ != Warning::none);
 }
 

@@ -134,6 +134,7 @@ SettingsView::SettingsView(SetupModel& setup, Settings& values, Services service
         row->addWidget(new SymbolIcon(QStringLiteral("audio-volume-high-symbolic"),
             SymbolIcon::Fallback::volumeHigh, Theme::muted(), this));
         test_ = new SmallButton(QStringLiteral("Test"), this);
+        test_->setAccessibleDescription(QStringLiteral("Plays a test call at this volume"));
         row->addWidget(test_);
         section->addLayout(row);
         testResult_ = addNote(section, QString());
@@ -169,28 +170,35 @@ SettingsView::SettingsView(SetupModel& setup, Settings& values, Services service
     {
         QVBoxLayout* section = addSection(page_, QStringLiteral("Speak when"));
         // A switch sets its setting and follows it, whoever changes it.
-        const auto bind = [&](SwitchRow*& row, const QString& title, const QString& word,
+        const auto bind = [&](SwitchRow*& row, const QString& title, const QString& word, const QString& does,
                               void (Settings::*set)(bool), void (Settings::*changed)(bool), bool on) {
             row = new SwitchRow(title, word, 12, clock, this);
+            row->toggle().setAccessibleDescription(does);
             row->toggle().setChecked(on);
             connect(&row->toggle(), &QAbstractButton::clicked, &settings_, set);
             connect(&settings_, changed, &row->toggle(), &QAbstractButton::setChecked);
             section->addWidget(row);
         };
         bind(speakWait_, QStringLiteral("An agent needs you"), QStringLiteral("FERROVEL"),
-            &Settings::setSpeakWait, &Settings::speakWaitChanged, settings.speakWait);
+            QStringLiteral("Speak when an agent needs you"), &Settings::setSpeakWait,
+            &Settings::speakWaitChanged, settings.speakWait);
         bind(speakCancelled_, QStringLiteral("A command failed"), QStringLiteral("CANCELLED"),
-            &Settings::setSpeakCancelled, &Settings::speakCancelledChanged, settings.speakCancelled);
+            QStringLiteral("Speak when a command fails"), &Settings::setSpeakCancelled,
+            &Settings::speakCancelledChanged, settings.speakCancelled);
         bind(speakDeparted_, QStringLiteral("A long job is done"), QStringLiteral("DEPARTED"),
-            &Settings::setSpeakDeparted, &Settings::speakDepartedChanged, settings.speakDeparted);
+            QStringLiteral("Speak when a long job is done"), &Settings::setSpeakDeparted,
+            &Settings::speakDepartedChanged, settings.speakDeparted);
 
         departedRow_ = new QWidget(this);
         auto* row = new QHBoxLayout(departedRow_);
         row->setContentsMargins(2, 0, 0, 0);
         row->setSpacing(8);
-        row->addWidget(
-            makeLabel(QStringLiteral("A job is long after"), Fonts::system(13), Theme::soft(), departedRow_));
+        QLabel* longAfter = makeLabel(
+            QStringLiteral("A job is long after"), Fonts::system(13), Theme::soft(), departedRow_);
+        row->addWidget(longAfter);
         departedMinutes_ = new QComboBox(departedRow_);
+        // On this desktop a combo box is named by its choice; the label it is labelled by says what it sets.
+        longAfter->setBuddy(departedMinutes_);
         departedMinutes_->setFont(Fonts::system(13));
         departedMinutes_->setAccessibleName(QStringLiteral("A job is long after"));
         std::vector<std::int64_t> choices(
@@ -205,9 +213,19 @@ SettingsView::SettingsView(SetupModel& setup, Settings& values, Services service
                 QStringLiteral("%1 min").arg(minutes), QVariant::fromValue<qint64>(minutes));
         departedMinutes_->setCurrentIndex(
             departedMinutes_->findData(QVariant::fromValue<qint64>(settings.departedMinutes)));
-        connect(departedMinutes_, &QComboBox::currentIndexChanged, this, [this](int index) {
+        // The choice reads "2 min"; the description says the rule it sets in words.
+        const auto describeMinutes = [this] {
+            const qint64 minutes = departedMinutes_->currentData().toLongLong();
+            departedMinutes_->setAccessibleDescription(minutes == 1
+                    ? QStringLiteral("A job that runs 1 minute or more is called when it is done")
+                    : QStringLiteral("A job that runs %1 minutes or more is called when it is done")
+                          .arg(minutes));
+        };
+        describeMinutes();
+        connect(departedMinutes_, &QComboBox::currentIndexChanged, this, [this, describeMinutes](int index) {
             if (index >= 0)
                 settings_.setDepartedMinutes(departedMinutes_->itemData(index).toLongLong());
+            describeMinutes();
         });
         row->addWidget(departedMinutes_);
         row->addStretch(1);
@@ -229,6 +247,8 @@ SettingsView::SettingsView(SetupModel& setup, Settings& values, Services service
         // The switch's title is its accessible name only: the section title says it already.
         quietHours_ = new SwitchRow(QString(), QString(), 0, clock, this);
         quietHours_->toggle().setAccessibleName(QStringLiteral("Quiet hours"));
+        quietHours_->toggle().setAccessibleDescription(
+            QStringLiteral("Keeps the voice silent between the two times that follow"));
         quietHours_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         quietHours_->toggle().setChecked(settings.quietHours);
         row->addWidget(quietHours_);
@@ -279,6 +299,8 @@ SettingsView::SettingsView(SetupModel& setup, Settings& values, Services service
         QVBoxLayout* section = addSection(page_, QStringLiteral("During a call"));
         notify_ = new SwitchRow(QStringLiteral("Show a notification instead"), QString(), 12, clock, this);
         notify_->toggle().setChecked(settings.notifyWhenMicBusy);
+        notify_->toggle().setAccessibleDescription(QStringLiteral(
+            "While an app uses the microphone, shows a silent notification instead of speaking"));
         connect(&notify_->toggle(), &QAbstractButton::clicked, this, [this](bool on) {
             settings_.setNotifyWhenMicBusy(on);
             // The server may have gone since start-up; asking again tells the log whether calls can show.
@@ -296,6 +318,8 @@ SettingsView::SettingsView(SetupModel& setup, Settings& values, Services service
     {
         QVBoxLayout* section = addSection(page_, QStringLiteral("General"));
         login_ = new SwitchRow(QStringLiteral("Start Ferrovel when you log in"), QString(), 12, clock, this);
+        login_->toggle().setAccessibleDescription(
+            QStringLiteral("Starts Ferrovel in the tray each time you log in"));
         connect(&login_->toggle(), &QAbstractButton::clicked, this, [this](bool on) {
             setup_.setLogin(on);
             updateLogin();
@@ -324,6 +348,9 @@ SettingsView::SettingsView(SetupModel& setup, Settings& values, Services service
             build_.buildText ? QStringLiteral("build ") + toQString(*build_.buildText) : QString(),
             Fonts::mono(12), Theme::muted(), this);
         buildText_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        // The keyboard reaches it to copy it; the description says what the code is.
+        buildText_->setAccessibleDescription(
+            QStringLiteral("The exact build of this version, to copy into a report"));
         buildText_->setVisible(build_.buildText.has_value());
         lines->addWidget(buildText_);
         row->addLayout(lines);
@@ -331,6 +358,7 @@ SettingsView::SettingsView(SetupModel& setup, Settings& values, Services service
         const bool offersPage = !build_.storeBuild && !build_.updateBase.empty();
         if (offersPage) {
             update_ = new SmallButton(QStringLiteral("Check for updates\u2026"), this);
+            update_->setAccessibleDescription(QStringLiteral("Opens the Ferrovel website in your browser"));
             connect(update_, &QAbstractButton::clicked, this, [this] { services_.openUrl(updateUrl()); });
             row->addWidget(update_, 0, Qt::AlignVCenter);
         }

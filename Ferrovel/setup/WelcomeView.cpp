@@ -115,12 +115,14 @@ QString plainButtonStyle()
             Theme::emberHi().name());
 }
 
-QPushButton* makeButton(const QString& label, bool ember, QWidget* parent)
+// The description says what the button does, as its label alone ("Done", "Copied") may not.
+QPushButton* makeButton(const QString& label, const QString& does, bool ember, QWidget* parent)
 {
     auto* button = new QPushButton(label, parent);
     button->setFont(uiFont(13, QFont::Medium));
     button->setStyleSheet(ember ? emberButtonStyle() : plainButtonStyle());
     button->setAccessibleName(label);
+    button->setAccessibleDescription(does);
     button->setCursor(Qt::PointingHandCursor);
     return button;
 }
@@ -253,7 +255,8 @@ WelcomeView::WelcomeView(
     step->addWidget(makeLabel(text(WelcomeTexts::copyHint), uiFont(13), Theme::soft(), this, true));
     auto* copyRow = new QHBoxLayout;
     copyRow->setSpacing(12);
-    copyButton_ = makeButton(text(WelcomeTexts::copiedButton), true, this);
+    copyButton_ = makeButton(text(WelcomeTexts::copiedButton),
+        QStringLiteral("Copies the setup command. Paste it in a terminal and press Enter."), true, this);
     // As wide as the longer of its two labels, so that "Copied" does not pull the checks beside it along.
     int copyWidth = copyButton_->sizeHint().width();
     copyButton_->setText(text(WelcomeTexts::copyButton));
@@ -280,7 +283,9 @@ WelcomeView::WelcomeView(
     step->addWidget(makeLabel(text(WelcomeTexts::connectHint), uiFont(13), Theme::soft(), this, true));
     auto* connectRow = new QHBoxLayout;
     connectRow->setSpacing(12);
-    connectButton_ = makeButton(text(WelcomeTexts::connectButton), true, this);
+    connectButton_ = makeButton(text(WelcomeTexts::connectButton),
+        QStringLiteral("Lets Ferrovel read its events from the .ferrovel folder in your home folder"), true,
+        this);
     connectRow->addWidget(connectButton_, 0, Qt::AlignVCenter);
     folderCheck_ = new WelcomeCheck(text(WelcomeTexts::folderCheck), this);
     connectRow->addWidget(folderCheck_, 1, Qt::AlignVCenter);
@@ -296,6 +301,8 @@ WelcomeView::WelcomeView(
     QLabel* loginLabel = makeLabel(text(WelcomeTexts::loginSwitch), uiFont(13), Theme::text(), this);
     loginSwitch_ = new EmberSwitch(QString(), clock, this);
     loginSwitch_->setAccessibleName(text(WelcomeTexts::loginSwitch));
+    loginSwitch_->setAccessibleDescription(
+        QStringLiteral("Starts Ferrovel in the tray each time you log in"));
     loginLabel->setBuddy(loginSwitch_);
     loginRow->addWidget(loginLabel, 0, Qt::AlignVCenter);
     loginRow->addWidget(loginSwitch_, 0, Qt::AlignVCenter);
@@ -308,7 +315,8 @@ WelcomeView::WelcomeView(
 
     // 4. Test the voice.
     step = addStep(page, 4, WelcomeTexts::voiceTitle, this);
-    voiceButton_ = makeButton(text(WelcomeTexts::voiceButton), false, this);
+    voiceButton_ = makeButton(text(WelcomeTexts::voiceButton),
+        QStringLiteral("Plays a test call in the station voice"), false, this);
     step->addWidget(voiceButton_, 0, Qt::AlignLeft);
     voiceResult_ = makeLabel({}, uiFont(12), Theme::redFg(), this, true);
     voiceResult_->hide();
@@ -316,7 +324,8 @@ WelcomeView::WelcomeView(
 
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
-    doneButton_ = makeButton(text(WelcomeTexts::doneButton), true, this);
+    doneButton_
+        = makeButton(text(WelcomeTexts::doneButton), QStringLiteral("Closes this window"), true, this);
     doneButton_->setDefault(true);
     bottom->addWidget(doneButton_);
     page->addLayout(bottom);

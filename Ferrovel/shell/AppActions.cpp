@@ -9,10 +9,13 @@ namespace ferrovel {
 
 namespace {
 
-QAction* makeAction(const QString& text, const char* name, QObject* parent)
+// The status tip says what the command does, in words a screen reader reads after the command's name: every
+// surface that shows the action gives it as the control's description.
+QAction* makeAction(const QString& text, const QString& does, const char* name, QObject* parent)
 {
     auto* action = new QAction(text, parent);
     action->setObjectName(QLatin1String(name));
+    action->setStatusTip(does);
     return action;
 }
 
@@ -21,12 +24,18 @@ QAction* makeAction(const QString& text, const char* name, QObject* parent)
 AppActions::AppActions(Settings& settings, UIModel& ui, QObject* parent)
     : QObject(parent)
     , ui_(ui)
-    , openBoard_(makeAction(QStringLiteral("Open board"), "openBoardAction", this))
-    , mute_(makeAction(QString(), "muteAction", this))
-    , floatOnTop_(makeAction(QStringLiteral("Float on top"), "floatOnTopAction", this))
-    , settings_(makeAction(QStringLiteral("Settings\u2026"), "settingsAction", this))
-    , about_(makeAction(QStringLiteral("About Ferrovel"), "aboutAction", this))
-    , quit_(makeAction(QStringLiteral("Quit Ferrovel"), "quitAction", this))
+    , openBoard_(makeAction(
+          QStringLiteral("Open board"), QStringLiteral("Shows the departure board"), "openBoardAction", this))
+    , mute_(makeAction(QString(), QString(), "muteAction", this))
+    , floatOnTop_(makeAction(QStringLiteral("Float on top"),
+          QStringLiteral("Keeps the board above other windows"), "floatOnTopAction", this))
+    , settings_(makeAction(QStringLiteral("Settings\u2026"), QStringLiteral("Opens the settings window"),
+          "settingsAction", this))
+    , about_(makeAction(QStringLiteral("About Ferrovel"),
+          QStringLiteral("Shows the version of Ferrovel and its credits"), "aboutAction", this))
+    , quit_(makeAction(QStringLiteral("Quit Ferrovel"),
+          QStringLiteral("Closes Ferrovel: the board and the voice stop until you start it again"),
+          "quitAction", this))
 {
     // Icon-only buttons show these; Qt would keep the ellipsis of the menus' text.
     settings_->setIconText(QStringLiteral("Settings"));
@@ -48,10 +57,14 @@ AppActions::AppActions(Settings& settings, UIModel& ui, QObject* parent)
 
 void AppActions::followMute()
 {
-    const QString text
-        = ui_.mutedUntil() ? QStringLiteral("Unmute voice") : QStringLiteral("Mute voice for 1 hour");
-    if (mute_->text() != text)
+    const bool muted = ui_.mutedUntil().has_value();
+    const QString text = muted ? QStringLiteral("Unmute voice") : QStringLiteral("Mute voice for 1 hour");
+    const QString does = muted ? QStringLiteral("Lets the station voice speak again")
+                               : QStringLiteral("Keeps the station voice silent for one hour");
+    if (mute_->text() != text) {
         mute_->setText(text);
+        mute_->setStatusTip(does);
+    }
 }
 
 } // namespace ferrovel

@@ -12,6 +12,7 @@
 #include "platform/StationLog.h"
 #include "setup/SetupModel.h"
 #include "shell/AboutText.h"
+#include "shell/AccessibleWindows.h"
 #include "shell/AppActions.h"
 #include "shell/BoardWindow.h"
 #include "shell/CardPopup.h"
@@ -19,11 +20,13 @@
 #include "shell/TrayHostWait.h"
 #include "shell/TrayIcon.h"
 #include "shell/Views.h"
+#include "shell/WaitingNotice.h"
 #include "terminal/TerminalAccess.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
@@ -51,6 +54,20 @@ void bringToFront(QWidget* window)
     window->show();
     window->raise();
     window->activateWindow();
+}
+
+// The box's parts are the message box's own; a screen reader reads each by its name and what it is for.
+void describeAbout(QMessageBox& box)
+{
+    box.setAccessibleDescription(QStringLiteral("The version of Ferrovel and its credits"));
+    if (auto* icon = box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label")))
+        icon->setAccessibleName(QStringLiteral("Ferrovel icon"));
+    // The text is read as plain words; the keyboard reaches it so that the version can be copied.
+    if (auto* text = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
+        text->setAccessibleDescription(
+            QStringLiteral("The version and build of Ferrovel, to copy into a report"));
+    if (QAbstractButton* close = box.button(QMessageBox::Close))
+        close->setAccessibleDescription(QStringLiteral("Closes this window"));
 }
 
 // Where the pointer is can be asked on X11 (and XWayland); a native Wayland session answers nonsense.
@@ -134,6 +151,8 @@ void AppShell::listenToModel()
     AppModel& model = parts_.model;
     connect(&model, &AppModel::stateChanged, this, &AppShell::refreshIcon);
     connect(&model, &AppModel::openBoardRequested, this, &AppShell::openBoard);
+    notice_ = new AccessibleNotice(this);
+    waitingNotice_ = new WaitingNotice(model.ui(), *notice_, this);
 }
 
 void AppShell::goToTerminal(const BoardRow& row)
@@ -339,6 +358,7 @@ void AppShell::showAbout()
         const QIcon icon = QApplication::windowIcon();
         if (!icon.isNull())
             about_->setIconPixmap(icon.pixmap(64, 64));
+        describeAbout(*about_);
     }
     bringToFront(about_.get());
 }

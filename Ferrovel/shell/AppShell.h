@@ -17,11 +17,13 @@ class QMessageBox;
 namespace ferrovel {
 
 struct BoardRow;
+class AccessibleNotice;
 class AppActions;
 class BoardWindow;
 class CardPopup;
 class TrayHostWait;
 class TrayIcon;
+class WaitingNotice;
 
 // Where the desktop meets the station: the tray item and its card, the board, welcome and settings
 // windows, and the way out. It shows what the models hold and holds no display logic itself. Main thread.
@@ -46,6 +48,8 @@ public:
     TrayIcon* tray() const { return tray_.get(); }
     // The card while it is open.
     CardPopup* card() const;
+    // The notice that tells a screen reader of an agent that starts to wait; there once launched.
+    AccessibleNotice* notice() const { return notice_; }
 
     void openBoard();
     void showWelcome();
@@ -83,6 +87,9 @@ private:
     std::unique_ptr<QMessageBox> about_;
     std::unique_ptr<TrayIcon> tray_;
     TrayHostWait* hostWait_ = nullptr;
+    // What a screen reader hears of an agent that starts to wait, from any window or none.
+    AccessibleNotice* notice_ = nullptr;
+    WaitingNotice* waitingNotice_ = nullptr;
     QPointer<CardPopup> card_;
     std::optional<Ms> outsideCloseAt_;
     QString quitReason_;

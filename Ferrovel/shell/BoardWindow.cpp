@@ -182,6 +182,7 @@ BoardWindow::BoardWindow(const AppActions& actions, const AppParts& parts)
     menuButton->setIcon(menuIcon());
     menuButton->setToolTip(QStringLiteral("Menu"));
     menuButton->setAccessibleName(QStringLiteral("Menu"));
+    menuButton->setAccessibleDescription(QStringLiteral("Settings, About Ferrovel and Quit Ferrovel"));
     menuButton->setMenu(menu);
     menuButton->setPopupMode(QToolButton::InstantPopup);
     bar->addWidget(menuButton);

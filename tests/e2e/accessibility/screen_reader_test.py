@@ -151,7 +151,7 @@ class Ferrovel:
         menu.Event(ident, "clicked", dbus.Int32(0, variant_level=1), dbus.UInt32(0),
                    dbus_interface="com.canonical.dbusmenu")
 
-    def window(self, name):
+    def window(self, name, limit=10.0):
         def find():
             app = self.application()
             if app is None:
@@ -160,17 +160,28 @@ class Ferrovel:
                 if w is not None and w.name == name:
                     return w
             return None
-        return wait_until(find)
+        return wait_until(find, limit)
+
+
+def x_window(title):
+    """The X window of that title, once it is mapped."""
+    def find():
+        out = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", f"^{title}$"],
+                             capture_output=True, text=True).stdout.split()
+        return out[0] if out else None
+    return wait_until(find)
 
 
 def run_events(kinds, action, until, limit=8.0):
     """Listens for the event kinds while action runs; stops when until(events) holds or after limit
-    seconds. Returns the events seen as (type, source name, source role, detail string)."""
+    seconds. Returns the events seen as (type, source name, source role, detail string, detail1, source
+    description)."""
     seen = []
 
     def on_event(event):
         try:
-            seen.append((event.type, event.source.name, event.source.getRoleName(), str(event.any_data)))
+            seen.append((event.type, event.source.name, event.source.getRoleName(), str(event.any_data),
+                         event.detail1, event.source.description))
         except Exception:
             return
         if until(seen):
@@ -178,9 +189,13 @@ def run_events(kinds, action, until, limit=8.0):
 
     for kind in kinds:
         pyatspi.Registry.registerEventListener(on_event, kind)
-    GLib.timeout_add(300, lambda: action() and False)
-    GLib.timeout_add(int(limit * 1000), lambda: pyatspi.Registry.stop() or False)
+    timers = [GLib.timeout_add(300, lambda: action() and False),
+              GLib.timeout_add(int(limit * 1000), lambda: pyatspi.Registry.stop() or False)]
     pyatspi.Registry.start()
+    # A timer left behind would stop, or act in, the next call's loop.
+    for timer in timers:
+        if GLib.MainContext.default().find_source_by_id(timer):
+            GLib.source_remove(timer)
     for kind in kinds:
         pyatspi.Registry.deregisterEventListener(on_event, kind)
     return seen
@@ -284,6 +299,125 @@ class ScreenReader(unittest.TestCase):
         rows = [a for a in walk(board) if a.name.startswith("harbour, Tidy up")]
         self.assertTrue(rows and "focusable" in states(rows[0]), rows)
 
+    def test_an_agent_that_starts_to_wait_is_announced_with_every_window_hidden(self):
+        # Launched at login, so no window of Ferrovel's is open; the voice does not call waiting agents.
+        os.makedirs(os.path.join(self.app.dir.name, "config", "Ferrovel"), exist_ok=True)
+        with open(os.path.join(self.app.dir.name, "config", "Ferrovel", "Ferrovel.ini"), "w") as f:
+            f.write("[General]\nvoice.speakWait=false\n")
+        self.app.append(id="a11y-run", event="start", folder="/tmp/harbour")
+        self.app.append(id="a11y-run", event="resume", title="Tidy up")
+        self.app.start("--background")
+        self.assertTrue(wait_until(self.app.application), "not on the accessibility bus")
+        shown = []
+
+        def wait():
+            self.app.append(id="a11y-run", event="wait", note="Claude needs your permission to use Bash")
+
+            # While the agent waits, the notice is among the application's children, read as it was heard.
+            def look():
+                shown.extend((c.getRoleName(), c.name, c.description, states(c))
+                             for c in self.app.application() if c is not None)
+                self.app.append(id="a11y-run", event="resume", title="Tidy up")
+                return False
+            GLib.timeout_add(1200, look)
+            return True
+
+        events = run_events(["object:state-changed:showing"], wait, lambda e: False, 3)
+        print("events:", *events, sep="\n  ")
+        notices = [(e[1], e[5], e[4]) for e in events if e[2] == "notification"]
+        # A screen reader speaks a notification as it starts to show, from any application: here, the
+        # agent that needs the user, with the platform and what it asks. Once the agent runs on, it goes.
+        self.assertEqual(notices, [
+            ("harbour, Tidy up needs you", "Platform 1. claude · needs your permission to use Bash", 1),
+            ("harbour, Tidy up needs you", "Platform 1. claude · needs your permission to use Bash", 0),
+        ])
+        self.assertIn(("notification", "harbour, Tidy up needs you",
+                       "Platform 1. claude · needs your permission to use Bash"), [s[:3] for s in shown])
+        self.assertTrue(all("showing" in s[3] for s in shown if s[0] == "notification"), shown)
+        self.assertEqual([c for c in self.app.application() if c is not None], [])
+
+    def open_card(self):
+        """Opens the card from the tray as a click does; clicks once more should a window that the window
+        manager activates just then have closed it, as a popup closes when another window comes up."""
+        for _ in range(2):
+            self.app.activate_tray()
+            card = self.app.window("Ferrovel card", limit=3)
+            if card is not None:
+                return card
+        return None
+
+    def test_focus_goes_back_where_it_was_when_the_card_closes(self):
+        self.app.start()
+        board = self.app.window("Ferrovel")
+        self.assertIsNotNone(board)
+        subprocess.run(["xdotool", "windowactivate", "--sync", x_window("Ferrovel")], check=True)
+        menu = next(a for a in walk(board) if a.name == "Menu")
+        menu.queryComponent().grabFocus()
+        self.assertTrue(wait_until(lambda: "focused" in states(menu)))
+
+        def focused(events):
+            """What took the focus, as a screen reader follows it."""
+            return [(e[1], e[2]) for e in events if e[0] == "object:state-changed:focused" and e[4] == 1]
+
+        def has_focus_in(card):
+            """The focus is in the open card: on the card itself, read as its summary."""
+            return any("focused" in states(a) and "RUNNING" in a.name for a in walk(card))
+
+        def close_and_follow(card, how):
+            def close():
+                if how == "Escape":
+                    subprocess.run(["xdotool", "key", "Escape"], check=True)
+                elif how == "a click outside":
+                    subprocess.run(["xdotool", "mousemove", "1270", "795", "click", "1"], check=True)
+                else:
+                    line = next(a for a in walk(card) if "ute voice" in a.name)
+                    line.queryAction().doAction(0)
+                return True
+            events = run_events(["object:state-changed:focused"], close, lambda e: bool(focused(e)), 5)
+            self.assertTrue(wait_until(lambda: self.app.window("Ferrovel card", limit=0) is None))
+            return focused(events)
+
+        # However the card closes, the screen reader is told the focus is back on the board's menu button.
+        for how in ("Escape", "a click outside", "its mute line"):
+            with self.subTest(how=how):
+                # The card opens at the pointer, away from where the click outside lands.
+                subprocess.run(["xdotool", "mousemove", "300", "300"], check=True)
+                card = self.open_card()
+                self.assertIsNotNone(card)
+                self.assertTrue(wait_until(lambda: has_focus_in(card)))
+                self.assertEqual(close_and_follow(card, how), [("Menu", "push button")])
+                self.assertIn("active", states(board))
+
+        # From another window of Ferrovel's, the focus goes back to the control it was on there.
+        card = self.open_card()
+        next(a for a in walk(card) if a.name == "Settings\u2026").queryAction().doAction(0)
+        settings = self.app.window("Ferrovel Settings")
+        self.assertIsNotNone(settings)
+        self.assertTrue(wait_until(lambda: "active" in states(settings)))
+        quiet = next(a for a in walk(settings) if a.name == "Quiet hours" and a.getRoleName() == "check box")
+        quiet.queryComponent().grabFocus()
+        self.assertTrue(wait_until(lambda: "focused" in states(quiet)))
+        card = self.open_card()
+        self.assertIsNotNone(card)
+        self.assertTrue(wait_until(lambda: has_focus_in(card)))
+        self.assertEqual(close_and_follow(card, "Escape"), [("Quiet hours", "check box")])
+        self.assertIn("active", states(settings))
+
+        # Another program's window had the keyboard: it has it again once the card is gone.
+        terminal = subprocess.Popen(["xterm", "-T", "a11y-terminal"], stderr=subprocess.DEVNULL)
+        self.addCleanup(terminal.wait)
+        self.addCleanup(terminal.terminate)
+        window = subprocess.run(["xdotool", "search", "--sync", "--name", "^a11y-terminal$"],
+                                capture_output=True, text=True, check=True).stdout.split()[0]
+        subprocess.run(["xdotool", "windowactivate", "--sync", window], check=True)
+        self.assertIsNotNone(self.open_card())
+        subprocess.run(["xdotool", "key", "Escape"], check=True)
+        self.assertTrue(wait_until(lambda: self.app.window("Ferrovel card", limit=0) is None))
+        focus = subprocess.run(["xdotool", "getwindowfocus"], capture_output=True, text=True).stdout.strip()
+        self.assertEqual(focus, window)
+        self.assertNotIn("active", states(board))
+        self.assertNotIn("active", states(settings))
+
     def unnamed_controls(self, window):
         """The controls shown in the window that a screen reader would read as their role alone."""
         controls = {"push button", "toggle button", "check box", "radio button", "combo box", "spin button",
@@ -297,6 +431,31 @@ class ScreenReader(unittest.TestCase):
                 missing.append(f"{a.getRoleName()} under {a.parent.getRoleName()} '{a.parent.name}'")
         return missing
 
+    def undescribed_controls(self, window):
+        """The controls the keyboard reaches that do not say what they do: each needs a name and a description.
+        The choices of a list say what they are by their names alone."""
+        missing = []
+        for a in walk(window):
+            st = states(a)
+            if a.getRoleName() in ("list item", "menu item"):
+                continue
+            # A description that only says the name again tells nothing.
+            if {"showing", "focusable"} <= st and (not a.name.strip() or a.description.strip() in ("", a.name)):
+                missing.append(f"{a.getRoleName()} '{a.name}' under {a.parent.getRoleName()} '{a.parent.name}'")
+        return missing
+
+    def open_about(self, board):
+        """Opens About from the board's menu with the keyboard, as a user would."""
+        menu = next(a for a in walk(board) if a.name == "Menu")
+        subprocess.run(["xdotool", "windowactivate", "--sync", x_window("Ferrovel")], check=True)
+        menu.queryComponent().grabFocus()
+        self.assertTrue(wait_until(lambda: "focused" in states(menu)), "the menu button takes no focus")
+        # Space opens the menu; its second line is About.
+        subprocess.run(["xdotool", "key", "space"], check=True)
+        time.sleep(0.5)
+        subprocess.run(["xdotool", "key", "Down", "Down", "Return"], check=True)
+        return self.app.window("About Ferrovel")
+
     def test_every_control_in_every_window_has_a_name(self):
         # No setup yet: the welcome window opens.
         os.remove(os.path.join(self.app.shared, "setup.json"))
@@ -305,11 +464,18 @@ class ScreenReader(unittest.TestCase):
                                            if w is not None and w.name == "Set up Ferrovel"), None))
         self.assertIsNotNone(welcome, "no welcome window")
         self.assertEqual(self.unnamed_controls(welcome), [])
+        self.assertEqual(self.undescribed_controls(welcome), [])
         # Settings, from the card.
         self.app.activate_tray()
         card = self.app.window("Ferrovel card")
         self.assertIsNotNone(card)
         self.assertEqual(self.unnamed_controls(card), [])
+        # The uninstall line unfolds the command and its copy button: they are described too.
+        next(a for a in walk(card) if a.name == "Uninstall\u2026").queryAction().doAction(0)
+        self.assertTrue(wait_until(lambda: any(a.name == "Copy" and "showing" in states(a) for a in walk(card))))
+        described = [(a.getRoleName(), a.name, a.description) for a in walk(card) if "focusable" in states(a)]
+        print("card:", *described, sep="\n  ")
+        self.assertEqual(self.undescribed_controls(card), [])
         settings_line = next(a for a in walk(card) if a.name == "Settings…")
         settings_line.queryAction().doAction(0)
         settings = self.app.window("Ferrovel Settings")
@@ -317,13 +483,24 @@ class ScreenReader(unittest.TestCase):
         named = [(a.getRoleName(), a.name, a.description) for a in walk(settings) if "showing" in states(a)]
         print("settings:", *named, sep="\n  ")
         self.assertEqual(self.unnamed_controls(settings), [])
+        self.assertEqual(self.undescribed_controls(settings), [])
+        by_name = {a.name: a for a in walk(settings) if a.getRoleName() != "label"}
+        self.assertEqual(by_name["An agent needs you"].description, "Speak when an agent needs you")
+        # A combo box is named by its choice and labelled by the text before it.
+        minutes = next(a for a in walk(settings) if a.getRoleName() == "combo box")
+        self.assertEqual(minutes.name, "2 min")
+        self.assertEqual(minutes.description, "A job that runs 2 minutes or more is called when it is done")
+        labels = [t.name for r in minutes.getRelationSet()
+                  if r.getRelationType() == pyatspi.RELATION_LABELLED_BY
+                  for t in (r.getTarget(i) for i in range(r.getNTargets()))]
+        self.assertEqual(labels, ["A job is long after"])
         # The board, opened from the tray.
         self.app.click_tray_menu("Open board")
         board = self.app.window("Ferrovel")
         self.assertIsNotNone(board)
         self.assertEqual(self.unnamed_controls(board), [])
+        self.assertEqual(self.undescribed_controls(board), [])
         # The slider and the time editors say their values in words.
-        by_name = {a.name: a for a in walk(settings)}
         self.assertRegex(by_name["Volume"].description, r"^(Silent|\d+ percent)$")
         for editor in ("Quiet hours from", "Quiet hours to"):
             self.assertRegex(by_name[editor].description, r"^No voice from \d\d?:\d\d( [AP]M)? to ")
@@ -331,6 +508,28 @@ class ScreenReader(unittest.TestCase):
         volume.currentValue = 40
         self.assertTrue(wait_until(lambda: by_name["Volume"].description == "40 percent"),
                         by_name["Volume"].description)
+        volume.currentValue = 0
+        self.assertTrue(wait_until(lambda: by_name["Volume"].description == "Silent"),
+                        by_name["Volume"].description)
+
+    def test_about_reads_as_text_with_every_part_named(self):
+        self.app.start()
+        board = self.app.window("Ferrovel")
+        self.assertIsNotNone(board)
+        about = self.open_about(board)
+        self.assertIsNotNone(about, "no About window")
+        parts = [(a.getRoleName(), a.name, a.description) for a in walk(about)]
+        print("about:", *parts, sep="\n  ")
+        self.assertEqual(about.name, "About Ferrovel")
+        self.assertTrue(about.description)
+        self.assertEqual(self.unnamed_controls(about), [])
+        self.assertEqual(self.undescribed_controls(about), [])
+        # Its text reads as words, not as markup, and says the version and the privacy note.
+        texts = [a.name for a in walk(about) if a.getRoleName() == "label"]
+        self.assertTrue(any("Version " in t and "Your data stays on this computer." in t for t in texts), texts)
+        self.assertFalse([t for t in texts if "<" in t or "&amp;" in t], texts)
+        # Every picture shown has a name.
+        self.assertFalse([a for a in walk(about) if a.getRoleName() == "image" and not a.name], parts)
 
 
 if __name__ == "__main__":
