@@ -14,6 +14,7 @@
 #include "shell/QuitSignals.h"
 #include "shell/RealStation.h"
 #include "shell/SingleInstance.h"
+#include "shell/Translations.h"
 
 #include <QApplication>
 #include <QDir>
@@ -92,6 +93,8 @@ int main(int argc, char** argv)
     }
 
     QApplication app(argc, argv);
+    // Before any window exists: every text is looked up as its widget is built.
+    const Translations translations(Translations::messagesLocale());
     installAccessibleWindows();
     QApplication::setApplicationName(QStringLiteral("Ferrovel"));
     QApplication::setApplicationVersion(toQString(BuildInfo::version(BuildInfo::mainInfo())));

@@ -39,7 +39,8 @@ foreach(lib avformat avcodec swresample avutil)
   string(APPEND ferrovel_runtime_depends ", lib${lib}${major}")
 endforeach()
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "${ferrovel_runtime_depends}")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "zsh, pulseaudio | pipewire-pulse, qt6-wayland")
+# qt6-translations-l10n: the buttons and dialogs Qt itself labels, in the language of Ferrovel's own texts.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "zsh, pulseaudio | pipewire-pulse, qt6-wayland, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "gnome-shell-extension-appindicator")
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 

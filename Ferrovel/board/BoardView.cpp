@@ -164,8 +164,7 @@ void BoardView::refreshTerminalNotes()
 {
     for (RowView* view : table_->rows()->views()) {
         if (terminals_)
-            view->setTerminalNote(
-                terminals_->note(view->row()).raisable, qs(terminals_->describe(view->row())));
+            view->setTerminalNote(terminals_->note(view->row()).raisable, terminals_->describe(view->row()));
         else
             view->setTerminalNote(false, QString());
     }

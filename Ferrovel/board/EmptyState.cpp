@@ -16,20 +16,21 @@ namespace ferrovel {
 EmptyState::EmptyState(TileScheduler& scheduler, QWidget* parent)
     : QWidget(parent)
     , title_(new TileRow(scheduler, this))
-    , sentence_(boardLabel(QStringLiteral("No trains running. The voice calls you when one needs you."),
+    , sentence_(boardLabel(tr("No trains running. The voice calls you when one needs you."),
           BoardFonts::ui(15), Theme::muted(), this))
     , stats_(new QWidget(this))
-    , cards_ {new Stat(QStringLiteral("TODAY"), Theme::text(), stats_),
-          new Stat(QStringLiteral("DEPARTED"), Theme::greenFg(), stats_),
-          new Stat(QStringLiteral("CANCELLED"), Theme::redFg(), stats_),
-          new Stat(QStringLiteral("CALLS"), Theme::emberHi(), stats_)}
+    , cards_ {new Stat(tr("TODAY"), Theme::text(), stats_),
+          new Stat(tr("DEPARTED"), Theme::greenFg(), stats_),
+          new Stat(tr("CANCELLED"), Theme::redFg(), stats_), new Stat(tr("CALLS"), Theme::emberHi(), stats_)}
 {
     title_->setSize(TileSize::platform);
     title_->setTileStyle(TileStyle::quiet());
     title_->setSpacing(3);
-    title_->setCount(9);
-    title_->setText(QStringLiteral("ALL QUIET"));
-    title_->setAccessibleName(QStringLiteral("All quiet"));
+    // One tile per letter of the title in the user's language ("ALLES RUHIG" has two more than English).
+    const QString title = tr("ALL QUIET");
+    title_->setCount(int(title.size()));
+    title_->setText(title);
+    title_->setAccessibleName(tr("All quiet"));
     markAccessibleLeaf(title_);
 
     sentence_->setWordWrap(true);
@@ -55,7 +56,7 @@ EmptyState::EmptyState(TileScheduler& scheduler, QWidget* parent)
 
 QString EmptyState::statsLabel(const DayStats& today)
 {
-    return QStringLiteral("Today: %1 runs, %2 departed, %3 cancelled, %4 calls")
+    return tr("Today: %1 runs, %2 departed, %3 cancelled, %4 calls")
         .arg(today.runs())
         .arg(today.departed)
         .arg(today.cancelled)
@@ -65,7 +66,7 @@ QString EmptyState::statsLabel(const DayStats& today)
 void EmptyState::setToday(const DayStats& today)
 {
     const std::int64_t runs = today.runs();
-    cards_[0]->setValue(QString::number(runs), runs == 1 ? QStringLiteral("run") : QStringLiteral("runs"));
+    cards_[0]->setValue(QString::number(runs), runs == 1 ? tr("run") : tr("runs"));
     cards_[1]->setValue(QString::number(today.departed));
     cards_[2]->setValue(QString::number(today.cancelled));
     cards_[3]->setValue(QString::number(today.calls));

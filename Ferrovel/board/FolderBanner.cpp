@@ -12,9 +12,9 @@ namespace ferrovel {
 
 FolderBanner::FolderBanner(std::function<void()> connect, QWidget* parent)
     : QWidget(parent)
-    , message_(boardLabel(QStringLiteral("Ferrovel cannot read its events. Connect the folder."),
-          BoardFonts::ui(13), Theme::amber(), this))
-    , button_(new QPushButton(QStringLiteral("Connect"), this))
+    , message_(boardLabel(tr("Ferrovel cannot read its events. Connect the folder."), BoardFonts::ui(13),
+          Theme::amber(), this))
+    , button_(new QPushButton(tr("Connect"), this))
 {
     button_->setFont(BoardFonts::ui(11));
     button_->setCursor(Qt::PointingHandCursor);

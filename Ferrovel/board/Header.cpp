@@ -20,10 +20,9 @@ Header::Header(TileScheduler& scheduler, QWidget* parent)
     , date_(boardLabel(QString(), BoardFonts::ui(13, QFont::Normal, 1.1), Theme::muted(), this))
     , runningNumber_(boardLabel(QStringLiteral("0"), BoardFonts::mono(24), Theme::text()))
     , needsYouNumber_(boardLabel(QStringLiteral("0"), BoardFonts::mono(24), Theme::emberHi()))
-    , running_(new Card(
-          QStringLiteral("RUNNING"), Theme::muted(), Theme::chip(), Theme::line(), runningNumber_, this))
-    , needsYou_(new Card(QStringLiteral("NEEDS YOU"), QColor(255, 180, 143), Theme::emberBg(),
-          QColor(90, 50, 32), needsYouNumber_, this))
+    , running_(new Card(tr("RUNNING"), Theme::muted(), Theme::chip(), Theme::line(), runningNumber_, this))
+    , needsYou_(new Card(tr("NEEDS YOU"), QColor(255, 180, 143), Theme::emberBg(), QColor(90, 50, 32),
+          needsYouNumber_, this))
 {
     clock_->setSize(TileSize::clock);
     clock_->setTileStyle(TileStyle::clock());
@@ -34,8 +33,8 @@ Header::Header(TileScheduler& scheduler, QWidget* parent)
     markAccessibleLeaf(clock_);
     markAccessibleLeaf(running_);
     markAccessibleLeaf(needsYou_);
-    running_->setAccessibleName(QStringLiteral("Running: 0"));
-    needsYou_->setAccessibleName(QStringLiteral("Needs you: 0"));
+    running_->setAccessibleName(tr("Running: %1").arg(0));
+    needsYou_->setAccessibleName(tr("Needs you: %1").arg(0));
 
     auto* left = new QVBoxLayout;
     left->setContentsMargins(0, 0, 0, 0);
@@ -62,7 +61,7 @@ Header::Header(TileScheduler& scheduler, QWidget* parent)
 void Header::setClock(const QString& clock)
 {
     clock_->setText(clock);
-    clock_->setAccessibleName(QStringLiteral("Time ") + clock);
+    clock_->setAccessibleName(tr("Time %1").arg(clock));
 }
 
 void Header::setDate(const QString& date)
@@ -76,8 +75,8 @@ void Header::setCounts(int running, int needsYou)
     runningNumber_->setText(QString::number(running));
     needsYouNumber_->setText(QString::number(needsYou));
     // Each card is read as its number and title together; the change of name is what a screen reader hears.
-    running_->setAccessibleName(QStringLiteral("Running: %1").arg(running));
-    needsYou_->setAccessibleName(QStringLiteral("Needs you: %1").arg(needsYou));
+    running_->setAccessibleName(tr("Running: %1").arg(running));
+    needsYou_->setAccessibleName(tr("Needs you: %1").arg(needsYou));
 }
 
 } // namespace ferrovel

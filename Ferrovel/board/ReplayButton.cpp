@@ -52,10 +52,10 @@ ReplayButton::ReplayButton(QWidget* parent)
     : QAbstractButton(parent)
 {
     themed_ = QIcon::fromTheme(QStringLiteral("view-refresh-symbolic"));
-    setAccessibleName(QStringLiteral("Replay last announcement"));
-    setToolTip(QStringLiteral("Replay last announcement"));
+    setAccessibleName(tr("Replay last announcement"));
+    setToolTip(tr("Replay last announcement"));
     // Read after the name; the tool tip would only say the name again.
-    setAccessibleDescription(QStringLiteral("Plays the last call of the station voice again"));
+    setAccessibleDescription(tr("Plays the last call of the station voice again"));
     setCursor(Qt::PointingHandCursor);
     setFocusPolicy(Qt::TabFocus);
     setFixedSize(44, 36);

@@ -125,8 +125,8 @@ QString RowView::accessibleLabel(const BoardRow& row)
     QString label = qs(row.destination);
     if (row.title && !row.title->empty())
         label += QStringLiteral(", ") + qs(*row.title);
-    label += QStringLiteral(", platform ") + qs(row.platform) + QStringLiteral(", ") + qs(row.status)
-        + QStringLiteral(". ") + qs(row.sub);
+    // The status word is the board's own and is read as it is shown.
+    label += tr(", platform %1, %2. %3").arg(qs(row.platform), qs(row.status), qs(row.sub));
     return label;
 }
 

@@ -130,8 +130,8 @@ void Table::updateMarkers()
     }
     below_ = below;
     above_ = above;
-    moreBelow_->setText(QStringLiteral("\u25BC %1 MORE BELOW").arg(below));
-    moreAbove_->setText(QStringLiteral("\u25B2 %1 MORE ABOVE").arg(above));
+    moreBelow_->setText(tr("\u25BC %1 MORE BELOW").arg(below));
+    moreAbove_->setText(tr("\u25B2 %1 MORE ABOVE").arg(above));
     moreBelow_->setVisible(below > 0);
     moreAbove_->setVisible(above > 0);
     placeMarkers();
@@ -193,8 +193,7 @@ void Table::paintEvent(QPaintEvent* event)
     painter.setPen(Theme::label());
     const qreal baseline = headingTop + QFontMetricsF(headingFont()).ascent();
     const std::vector<int> x = headingX();
-    const QString titles[] = {QStringLiteral("TIME"), QStringLiteral("DESTINATION"), QStringLiteral("PLAT"),
-        QStringLiteral("STATUS")};
+    const QString titles[] = {tr("TIME"), tr("DESTINATION"), tr("PLAT", "platform"), tr("STATUS")};
     for (std::size_t i = 0; i < x.size(); ++i)
         painter.drawText(QPointF(x[i], baseline), titles[i]);
 }

@@ -61,13 +61,13 @@ std::optional<QString> TickerStrip::tickerText(const UIModel& ui)
 TickerStrip::VoiceState TickerStrip::voiceState(const UIModel& ui)
 {
     if (ui.mutedUntil())
-        return {QStringLiteral("VOICE MUTED"), Theme::muted()};
+        return {tr("VOICE MUTED"), Theme::muted()};
     // Before the microphone: without a server nothing can record either, and nothing can be heard.
     if (ui.soundMissing())
-        return {QStringLiteral("VOICE SILENT \u00B7 NO SOUND"), Theme::redFg()};
+        return {tr("VOICE SILENT \u00B7 NO SOUND"), Theme::redFg()};
     if (ui.micBusy())
-        return {QStringLiteral("VOICE PAUSED \u00B7 MIC IN USE"), Theme::amber()};
-    return {QStringLiteral("VOICE ON \u00B7 MIC FREE"), Theme::greenFg()};
+        return {tr("VOICE PAUSED \u00B7 MIC IN USE"), Theme::amber()};
+    return {tr("VOICE ON \u00B7 MIC FREE"), Theme::greenFg()};
 }
 
 TickerStrip::TickerStrip(UIModel& ui, VoiceControls controls, Clock& clock, QWidget* parent)
@@ -75,7 +75,7 @@ TickerStrip::TickerStrip(UIModel& ui, VoiceControls controls, Clock& clock, QWid
     , ui_(ui)
     , controls_(std::move(controls))
     , marquee_(new Marquee(clock, this))
-    , still_(new LedText(QStringLiteral("NO ANNOUNCEMENTS"), this))
+    , still_(new LedText(tr("NO ANNOUNCEMENTS"), this))
     , voice_(new VoiceIndicator(this))
     , replay_(new ReplayButton(this))
 {

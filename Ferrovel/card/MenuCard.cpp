@@ -8,6 +8,7 @@
 #include "card/SwitchLine.h"
 #include "core/AgentNames.h"
 #include "core/Setup.h"
+#include "model/CoreText.h"
 #include "model/UIModel.h"
 #include "platform/QtText.h"
 #include "setup/SetupModel.h"
@@ -17,10 +18,10 @@
 #include "theme/ThemePalette.h"
 #include "widgets/FitHeight.h"
 #include "widgets/Fonts.h"
-#include "widgets/PlatformWords.h"
 #include "widgets/SmallButton.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -29,11 +30,27 @@ namespace ferrovel {
 
 namespace {
 
-const QString copyText = QStringLiteral("Copy");
-const QString copiedText = QStringLiteral("Copied");
-const QString loginDescription = QStringLiteral("Starts Ferrovel in the tray each time you log in");
-const QString copySetupDescription
-    = QStringLiteral("Copies the setup command. Paste it in a terminal and press Enter.");
+QString copyText()
+{
+    return QCoreApplication::translate("ferrovel::MenuCard", "Copy");
+}
+
+QString copiedText()
+{
+    return QCoreApplication::translate("ferrovel::MenuCard", "Copied");
+}
+
+QString loginDescription()
+{
+    return QCoreApplication::translate(
+        "ferrovel::MenuCard", "Starts Ferrovel in the tray each time you log in");
+}
+
+QString copySetupDescription()
+{
+    return QCoreApplication::translate(
+        "ferrovel::MenuCard", "Copies the setup command. Paste it in a terminal and press Enter.");
+}
 
 QLabel* makeLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent)
 {
@@ -78,7 +95,7 @@ MenuCard::MenuCard(UIModel& ui, SetupModel& setup, Actions actions, std::filesys
     auto* warningBox = new QVBoxLayout(warningHolder_);
     warningBox->setContentsMargins(0, 0, 0, 4);
     warningBanner_ = new SetupWarning(warningHolder_);
-    warningBanner_->button().reserveText(copiedText);
+    warningBanner_->button().reserveText(copiedText());
     warningBox->addWidget(warningBanner_);
     connect(&warningBanner_->button(), &QAbstractButton::clicked, this, [this] {
         if (warning_ == Warning::connect)
@@ -89,7 +106,7 @@ MenuCard::MenuCard(UIModel& ui, SetupModel& setup, Actions actions, std::filesys
     });
     layout_->addWidget(warningHolder_);
 
-    quiet_ = makeLabel(QStringLiteral("All quiet."), Fonts::system(14), Theme::muted(), this);
+    quiet_ = makeLabel(tr("All quiet."), Fonts::system(14), Theme::muted(), this);
     quiet_->setContentsMargins(12, 9, 12, 9);
     layout_->addWidget(quiet_);
 
@@ -131,15 +148,14 @@ MenuCard::MenuCard(UIModel& ui, SetupModel& setup, Actions actions, std::filesys
     };
     openItem_ = itemFor(actions_.open, false);
     voiceItem_ = itemFor(actions_.mute, false);
-    floatLine_ = new SwitchLine(QStringLiteral("Float board on top"), clock_, this);
-    loginLine_ = new SwitchLine(QStringLiteral("Start at login"), clock_, this);
+    floatLine_ = new SwitchLine(tr("Float board on top"), clock_, this);
+    loginLine_ = new SwitchLine(tr("Start at login"), clock_, this);
     settingsItem_ = itemFor(actions_.settings, false);
     uninstallItem_ = new Item(
-        QStringLiteral("Uninstall\u2026"), true, [this] { setShowUninstall(!showUninstall_); }, this);
+        tr("Uninstall\u2026"), true, [this] { setShowUninstall(!showUninstall_); }, this);
     floatLine_->toggle().setAccessibleDescription(actions_.floatOnTop->statusTip());
-    loginLine_->toggle().setAccessibleDescription(loginDescription);
-    uninstallItem_->setAccessibleDescription(
-        QStringLiteral("Shows the command that removes Ferrovel's hooks"));
+    loginLine_->toggle().setAccessibleDescription(loginDescription());
+    uninstallItem_->setAccessibleDescription(tr("Shows the command that removes Ferrovel's hooks"));
     for (QWidget* w : {static_cast<QWidget*>(openItem_), static_cast<QWidget*>(voiceItem_),
              static_cast<QWidget*>(floatLine_), static_cast<QWidget*>(loginLine_),
              static_cast<QWidget*>(settingsItem_), static_cast<QWidget*>(uninstallItem_)})
@@ -149,18 +165,17 @@ MenuCard::MenuCard(UIModel& ui, SetupModel& setup, Actions actions, std::filesys
     auto* panel = new QVBoxLayout(uninstallPanel_);
     panel->setContentsMargins(12, 0, 12, 8);
     panel->setSpacing(6);
-    auto* hint = makeLabel(PlatformWords::text("Paste this in Terminal. Then move Ferrovel to the Trash."),
-        Fonts::system(12), Theme::muted(), uninstallPanel_);
+    auto* hint = makeLabel(tr("Paste this in a terminal. Then remove Ferrovel."), Fonts::system(12),
+        Theme::muted(), uninstallPanel_);
     hint->setWordWrap(true);
     panel->addWidget(hint);
     uninstallCommand_ = new CommandText(uninstallCommandText(), uninstallPanel_);
     uninstallCommand_->setAccessibleDescription(
-        QStringLiteral("The command that removes Ferrovel's hooks, to paste in a terminal"));
+        tr("The command that removes Ferrovel's hooks, to paste in a terminal"));
     panel->addWidget(uninstallCommand_);
-    uninstallCopy_ = new SmallButton(copyText, uninstallPanel_);
-    uninstallCopy_->reserveText(copiedText);
-    uninstallCopy_->setAccessibleDescription(
-        QStringLiteral("Copies the command that removes Ferrovel's hooks"));
+    uninstallCopy_ = new SmallButton(copyText(), uninstallPanel_);
+    uninstallCopy_->reserveText(copiedText());
+    uninstallCopy_->setAccessibleDescription(tr("Copies the command that removes Ferrovel's hooks"));
     connect(uninstallCopy_, &QAbstractButton::clicked, this, [this] { setup_.copy(uninstallCommandText()); });
     panel->addWidget(uninstallCopy_, 0, Qt::AlignLeading);
     uninstallPanel_->setVisible(false);
@@ -222,7 +237,7 @@ QString MenuCard::uninstallCommandText() const
 
 QString MenuCard::summaryText() const
 {
-    return QStringLiteral("%1 RUNNING \u00b7 %2 NEEDS YOU").arg(ui_.running()).arg(ui_.needsYou());
+    return tr("%1 RUNNING \u00b7 %2 NEEDS YOU").arg(ui_.running()).arg(ui_.needsYou());
 }
 
 bool MenuCard::showsQuiet() const
@@ -240,7 +255,7 @@ void MenuCard::buildRows()
         auto* row = new MiniRow(all[i], rowsBox_);
         if (actions_.goToTerminal && actions_.terminals) {
             const TerminalAccess::Note note = actions_.terminals->note(all[i]);
-            row->setTerminalNote(note.raisable, toQString(note.why));
+            row->setTerminalNote(note.raisable, TerminalAccess::shown(note.why));
             connect(row, &MiniRow::clicked, this, [this, target = all[i]] {
                 if (actions_.goToTerminal)
                     actions_.goToTerminal(target);
@@ -275,51 +290,47 @@ void MenuCard::updateWarning()
         warning_ = Warning::none;
     // Then the first agent whose hooks the setup could not add: running it again once the agent's settings
     // are fixed puts them in.
-    std::optional<std::string> agentOff;
+    QString agentOff;
     if (warning_ == Warning::none)
         for (const auto& agent : Setup::agentsFound(*setup_.state().info()))
             if (agent.state == AgentSetup::State::failed) {
                 warning_ = Warning::agentOff;
-                agentOff = agentHooksLabel(agent.id);
+                agentOff = coreText(agentHooksLabel(agent.id));
                 break;
             }
 
     switch (warning_) {
     case Warning::move:
-        warningBanner_->present(toQString(Setup::moveHint), QString());
+        warningBanner_->present(coreText(Setup::moveHint), QString());
         break;
     case Warning::connect:
-        warningBanner_->present(QStringLiteral("Connect the folder"), QStringLiteral("Connect"));
+        warningBanner_->present(tr("Connect the folder"), tr("Connect"));
         break;
     case Warning::outdated:
-        warningBanner_->present(
-            QStringLiteral("Setup is out of date"), setup_.copied() ? copiedText : copyText);
+        warningBanner_->present(tr("Setup is out of date"), setup_.copied() ? copiedText() : copyText());
         break;
     case Warning::hooksOff:
-        warningBanner_->present(
-            QStringLiteral("Ferrovel's hooks are off. Run the setup command again to turn "
-                           "them on."),
-            setup_.copied() ? copiedText : copyText);
+        warningBanner_->present(tr("Ferrovel's hooks are off. Run the setup command again to turn them on."),
+            setup_.copied() ? copiedText() : copyText());
         break;
     case Warning::agentOff:
-        warningBanner_->present(
-            toQString(*agentOff) + QStringLiteral(" are off"), setup_.copied() ? copiedText : copyText);
+        warningBanner_->present(tr("%1 are off").arg(agentOff), setup_.copied() ? copiedText() : copyText());
         break;
     case Warning::none:
         break;
     }
     // The button's description says what it does, which its one word ("Copy", "Connect") does not.
     warningBanner_->button().setAccessibleDescription(warning_ == Warning::connect
-            ? QStringLiteral("Lets Ferrovel read its events from the .ferrovel folder in your home folder")
-            : copySetupDescription);
+            ? tr("Lets Ferrovel read its events from the .ferrovel folder in your home folder")
+            : copySetupDescription());
     warningHolder_->setVisible(warning_ != Warning::none);
 }
 
 void MenuCard::updateCopied()
 {
-    uninstallCopy_->setText(setup_.copied() ? copiedText : copyText);
+    uninstallCopy_->setText(setup_.copied() ? copiedText() : copyText());
     if (warning_ == Warning::outdated || warning_ == Warning::hooksOff || warning_ == Warning::agentOff)
-        warningBanner_->button().setText(setup_.copied() ? copiedText : copyText);
+        warningBanner_->button().setText(setup_.copied() ? copiedText() : copyText());
 }
 
 void MenuCard::setShowUninstall(bool show)

@@ -2,6 +2,7 @@
 
 #include "core/ApplicationId.h"
 #include "core/CallNotification.h"
+#include "model/CoreText.h"
 #include "platform/QtText.h"
 #include "platform/StationLogSink.h"
 
@@ -9,6 +10,8 @@
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
 #include <QVariantMap>
+
+#include <algorithm>
 
 namespace ferrovel {
 namespace {
@@ -49,7 +52,14 @@ void Notifier::post(const std::vector<Candidate>& batch)
     std::optional<std::string> terminal;
     if (hasTerminal && hasTerminal(about->trainID))
         terminal = about->trainID;
-    postContent(toQString(content->title), toQString(content->body), terminal);
+    // The title is the window's text, in the user's language; the body is the sentence the voice would have
+    // said, and the voice speaks English. Several waiting agents are counted here, where the plural can
+    // follow the language.
+    const auto waiting = std::count_if(
+        batch.begin(), batch.end(), [](const Candidate& c) { return c.outcome == Outcome::wait; });
+    const QString title
+        = waiting >= 2 ? tr("%n agents need you", nullptr, int(waiting)) : coreText(content->title);
+    postContent(title, toQString(content->body), terminal);
 }
 
 void Notifier::requestPermission()
@@ -85,9 +95,9 @@ void Notifier::send(Post post)
     hints.insert(QStringLiteral("suppress-sound"), true);
     hints.insert(QStringLiteral("desktop-entry"), QString::fromLatin1(applicationId));
     hints.insert(QStringLiteral("urgency"), QVariant::fromValue(static_cast<uchar>(1)));
-    QStringList actions {QStringLiteral("default"), QStringLiteral("Open")};
+    QStringList actions {QStringLiteral("default"), tr("Open")};
     if (post.terminalTrain)
-        actions << QStringLiteral("terminal") << QStringLiteral("Go to terminal");
+        actions << QStringLiteral("terminal") << tr("Go to terminal");
     notify << QStringLiteral("Ferrovel") << static_cast<uint>(current_) << QString() << post.title
            << post.body << actions << hints << static_cast<int>(-1);
     inFlight_ = true;

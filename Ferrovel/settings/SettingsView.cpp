@@ -3,6 +3,7 @@
 #include "core/BuildInfo.h"
 #include "core/UpdateLink.h"
 #include "core/VoiceSettings.h"
+#include "model/CoreText.h"
 #include "model/Settings.h"
 #include "platform/QtText.h"
 #include "settings/EmberSlider.h"
@@ -15,7 +16,6 @@
 #include "theme/ThemePalette.h"
 #include "widgets/FitHeight.h"
 #include "widgets/Fonts.h"
-#include "widgets/PlatformWords.h"
 #include "widgets/SmallButton.h"
 
 #include <QComboBox>
@@ -120,7 +120,7 @@ SettingsView::SettingsView(SetupModel& setup, Settings& values, Services service
 
     // Volume.
     {
-        QVBoxLayout* section = addSection(page_, QStringLiteral("Volume"));
+        QVBoxLayout* section = addSection(page_, tr("Volume"));
         auto* row = new QHBoxLayout;
         row->setSpacing(12);
         row->addWidget(new SymbolIcon(QStringLiteral("audio-volume-low-symbolic"),
@@ -129,12 +129,12 @@ SettingsView::SettingsView(SetupModel& setup, Settings& values, Services service
         volume_->setRange(0, volumeSteps);
         volume_->setPageStep(10);
         volume_->setValue(qRound(settings.volume * volumeSteps));
-        volume_->setAccessibleName(QStringLiteral("Volume"));
+        volume_->setAccessibleName(tr("Volume"));
         row->addWidget(volume_, 1);
         row->addWidget(new SymbolIcon(QStringLiteral("audio-volume-high-symbolic"),
             SymbolIcon::Fallback::volumeHigh, Theme::muted(), this));
-        test_ = new SmallButton(QStringLiteral("Test"), this);
-        test_->setAccessibleDescription(QStringLiteral("Plays a test call at this volume"));
+        test_ = new SmallButton(tr("Test"), this);
+        test_->setAccessibleDescription(tr("Plays a test call at this volume"));
         row->addWidget(test_);
         section->addLayout(row);
         testResult_ = addNote(section, QString());
@@ -144,8 +144,7 @@ SettingsView::SettingsView(SetupModel& setup, Settings& values, Services service
         testResult_->hide();
         // A screen reader reads a slider's bare number; the description says what it is in words.
         const auto describeVolume = [this](int v) {
-            volume_->setAccessibleDescription(
-                v == 0 ? QStringLiteral("Silent") : QStringLiteral("%1 percent").arg(v));
+            volume_->setAccessibleDescription(v == 0 ? tr("Silent") : tr("%1 percent").arg(v));
         };
         describeVolume(volume_->value());
         connect(volume_, &QAbstractSlider::valueChanged, this, [this, describeVolume](int v) {
@@ -168,7 +167,7 @@ SettingsView::SettingsView(SetupModel& setup, Settings& values, Services service
 
     // Speak when.
     {
-        QVBoxLayout* section = addSection(page_, QStringLiteral("Speak when"));
+        QVBoxLayout* section = addSection(page_, tr("Speak when"));
         // A switch sets its setting and follows it, whoever changes it.
         const auto bind = [&](SwitchRow*& row, const QString& title, const QString& word, const QString& does,
                               void (Settings::*set)(bool), void (Settings::*changed)(bool), bool on) {
@@ -179,28 +178,28 @@ SettingsView::SettingsView(SetupModel& setup, Settings& values, Services service
             connect(&settings_, changed, &row->toggle(), &QAbstractButton::setChecked);
             section->addWidget(row);
         };
-        bind(speakWait_, QStringLiteral("An agent needs you"), QStringLiteral("FERROVEL"),
-            QStringLiteral("Speak when an agent needs you"), &Settings::setSpeakWait,
-            &Settings::speakWaitChanged, settings.speakWait);
-        bind(speakCancelled_, QStringLiteral("A command failed"), QStringLiteral("CANCELLED"),
-            QStringLiteral("Speak when a command fails"), &Settings::setSpeakCancelled,
-            &Settings::speakCancelledChanged, settings.speakCancelled);
-        bind(speakDeparted_, QStringLiteral("A long job is done"), QStringLiteral("DEPARTED"),
-            QStringLiteral("Speak when a long job is done"), &Settings::setSpeakDeparted,
-            &Settings::speakDepartedChanged, settings.speakDeparted);
+        bind(speakWait_, tr("An agent needs you"), QStringLiteral("FERROVEL"),
+            tr("Speak when an agent needs you"), &Settings::setSpeakWait, &Settings::speakWaitChanged,
+            settings.speakWait);
+        bind(speakCancelled_, tr("A command failed"), QStringLiteral("CANCELLED"),
+            tr("Speak when a command fails"), &Settings::setSpeakCancelled, &Settings::speakCancelledChanged,
+            settings.speakCancelled);
+        bind(speakDeparted_, tr("A long job is done"), QStringLiteral("DEPARTED"),
+            tr("Speak when a long job is done"), &Settings::setSpeakDeparted, &Settings::speakDepartedChanged,
+            settings.speakDeparted);
 
         departedRow_ = new QWidget(this);
         auto* row = new QHBoxLayout(departedRow_);
         row->setContentsMargins(2, 0, 0, 0);
         row->setSpacing(8);
-        QLabel* longAfter = makeLabel(
-            QStringLiteral("A job is long after"), Fonts::system(13), Theme::soft(), departedRow_);
+        QLabel* longAfter
+            = makeLabel(tr("A job is long after"), Fonts::system(13), Theme::soft(), departedRow_);
         row->addWidget(longAfter);
         departedMinutes_ = new QComboBox(departedRow_);
         // On this desktop a combo box is named by its choice; the label it is labelled by says what it sets.
         longAfter->setBuddy(departedMinutes_);
         departedMinutes_->setFont(Fonts::system(13));
-        departedMinutes_->setAccessibleName(QStringLiteral("A job is long after"));
+        departedMinutes_->setAccessibleName(tr("A job is long after"));
         std::vector<std::int64_t> choices(
             VoiceSettings::departedChoices.begin(), VoiceSettings::departedChoices.end());
         // A value set outside this window is shown as it is rather than as a choice it is not.
@@ -209,17 +208,16 @@ SettingsView::SettingsView(SetupModel& setup, Settings& values, Services service
             std::sort(choices.begin(), choices.end());
         }
         for (const std::int64_t minutes : choices)
-            departedMinutes_->addItem(
-                QStringLiteral("%1 min").arg(minutes), QVariant::fromValue<qint64>(minutes));
+            departedMinutes_->addItem(tr("%1 min").arg(minutes), QVariant::fromValue<qint64>(minutes));
         departedMinutes_->setCurrentIndex(
             departedMinutes_->findData(QVariant::fromValue<qint64>(settings.departedMinutes)));
         // The choice reads "2 min"; the description says the rule it sets in words.
         const auto describeMinutes = [this] {
             const qint64 minutes = departedMinutes_->currentData().toLongLong();
             departedMinutes_->setAccessibleDescription(minutes == 1
-                    ? QStringLiteral("A job that runs 1 minute or more is called when it is done")
-                    : QStringLiteral("A job that runs %1 minutes or more is called when it is done")
-                          .arg(minutes));
+                    ? tr("A job that runs 1 minute or more is called when it is done")
+                    : tr("A job that runs %n minutes or more is called when it is done", nullptr,
+                        int(minutes)));
         };
         describeMinutes();
         connect(departedMinutes_, &QComboBox::currentIndexChanged, this, [this, describeMinutes](int index) {
@@ -234,21 +232,20 @@ SettingsView::SettingsView(SetupModel& setup, Settings& values, Services service
         connect(&speakDeparted_->toggle(), &QAbstractButton::toggled, this,
             [this](bool on) { setDimmed(*departedRow_, !on); });
 
-        addNote(section,
-            QStringLiteral(
-                "The board shows every event. A call you turn off shows on the ticker as silent."));
+        addNote(
+            section, tr("The board shows every event. A call you turn off shows on the ticker as silent."));
     }
 
     // Quiet hours.
     {
-        QVBoxLayout* section = addSection(page_, QStringLiteral("Quiet hours"));
+        QVBoxLayout* section = addSection(page_, tr("Quiet hours"));
         auto* row = new QHBoxLayout;
         row->setSpacing(10);
         // The switch's title is its accessible name only: the section title says it already.
         quietHours_ = new SwitchRow(QString(), QString(), 0, clock, this);
-        quietHours_->toggle().setAccessibleName(QStringLiteral("Quiet hours"));
+        quietHours_->toggle().setAccessibleName(tr("Quiet hours"));
         quietHours_->toggle().setAccessibleDescription(
-            QStringLiteral("Keeps the voice silent between the two times that follow"));
+            tr("Keeps the voice silent between the two times that follow"));
         quietHours_->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
         quietHours_->toggle().setChecked(settings.quietHours);
         row->addWidget(quietHours_);
@@ -257,12 +254,11 @@ SettingsView::SettingsView(SetupModel& setup, Settings& values, Services service
         auto* group = new QHBoxLayout(quietGroup_);
         group->setContentsMargins(0, 0, 0, 0);
         group->setSpacing(10);
-        group->addWidget(makeLabel(QStringLiteral("From"), Fonts::system(13), Theme::soft(), quietGroup_));
-        quietStart_
-            = makeTimeEdit(settings.quietStart, locale_, QStringLiteral("Quiet hours from"), quietGroup_);
+        group->addWidget(makeLabel(tr("From"), Fonts::system(13), Theme::soft(), quietGroup_));
+        quietStart_ = makeTimeEdit(settings.quietStart, locale_, tr("Quiet hours from"), quietGroup_);
         group->addWidget(quietStart_);
-        group->addWidget(makeLabel(QStringLiteral("to"), Fonts::system(13), Theme::soft(), quietGroup_));
-        quietEnd_ = makeTimeEdit(settings.quietEnd, locale_, QStringLiteral("Quiet hours to"), quietGroup_);
+        group->addWidget(makeLabel(tr("to"), Fonts::system(13), Theme::soft(), quietGroup_));
+        quietEnd_ = makeTimeEdit(settings.quietEnd, locale_, tr("Quiet hours to"), quietGroup_);
         group->addWidget(quietEnd_);
         row->addWidget(quietGroup_);
         row->addStretch(1);
@@ -276,8 +272,7 @@ SettingsView::SettingsView(SetupModel& setup, Settings& values, Services service
             [this](bool on) { setDimmed(*quietGroup_, !on); });
         // Each time editor is described by the whole quiet span, so either one read alone says both ends.
         const auto describeQuiet = [this] {
-            const QString span
-                = QStringLiteral("No voice from %1 to %2").arg(quietStart_->text(), quietEnd_->text());
+            const QString span = tr("No voice from %1 to %2").arg(quietStart_->text(), quietEnd_->text());
             quietStart_->setAccessibleDescription(span);
             quietEnd_->setAccessibleDescription(span);
         };
@@ -291,16 +286,16 @@ SettingsView::SettingsView(SetupModel& setup, Settings& values, Services service
             describeQuiet();
         });
 
-        addNote(section, QStringLiteral("No voice in this time. The board still updates."));
+        addNote(section, tr("No voice in this time. The board still updates."));
     }
 
     // During a call.
     {
-        QVBoxLayout* section = addSection(page_, QStringLiteral("During a call"));
-        notify_ = new SwitchRow(QStringLiteral("Show a notification instead"), QString(), 12, clock, this);
+        QVBoxLayout* section = addSection(page_, tr("During a call"));
+        notify_ = new SwitchRow(tr("Show a notification instead"), QString(), 12, clock, this);
         notify_->toggle().setChecked(settings.notifyWhenMicBusy);
-        notify_->toggle().setAccessibleDescription(QStringLiteral(
-            "While an app uses the microphone, shows a silent notification instead of speaking"));
+        notify_->toggle().setAccessibleDescription(
+            tr("While an app uses the microphone, shows a silent notification instead of speaking"));
         connect(&notify_->toggle(), &QAbstractButton::clicked, this, [this](bool on) {
             settings_.setNotifyWhenMicBusy(on);
             // The server may have gone since start-up; asking again tells the log whether calls can show.
@@ -309,17 +304,15 @@ SettingsView::SettingsView(SetupModel& setup, Settings& values, Services service
         });
         section->addWidget(notify_);
         addNote(section,
-            QStringLiteral(
-                "When an app uses the microphone, the voice is silent. The call shows as a notification, "
-                "with no sound."));
+            tr("When an app uses the microphone, the voice is silent. The call shows as a notification, "
+               "with no sound."));
     }
 
     // General.
     {
-        QVBoxLayout* section = addSection(page_, QStringLiteral("General"));
-        login_ = new SwitchRow(QStringLiteral("Start Ferrovel when you log in"), QString(), 12, clock, this);
-        login_->toggle().setAccessibleDescription(
-            QStringLiteral("Starts Ferrovel in the tray each time you log in"));
+        QVBoxLayout* section = addSection(page_, tr("General"));
+        login_ = new SwitchRow(tr("Start Ferrovel when you log in"), QString(), 12, clock, this);
+        login_->toggle().setAccessibleDescription(tr("Starts Ferrovel in the tray each time you log in"));
         connect(&login_->toggle(), &QAbstractButton::clicked, this, [this](bool on) {
             setup_.setLogin(on);
             updateLogin();
@@ -336,42 +329,40 @@ SettingsView::SettingsView(SetupModel& setup, Settings& values, Services service
 
     // Updates.
     {
-        QVBoxLayout* section = addSection(page_, QStringLiteral("Updates"));
+        QVBoxLayout* section = addSection(page_, tr("Updates"));
         auto* row = new QHBoxLayout;
         row->setSpacing(12);
         auto* lines = new QVBoxLayout;
         lines->setSpacing(2);
         version_ = makeLabel(
-            QStringLiteral("Version ") + toQString(build_.version), Fonts::system(14), Theme::text(), this);
+            tr("Version %1").arg(toQString(build_.version)), Fonts::system(14), Theme::text(), this);
         lines->addWidget(version_);
-        buildText_ = makeLabel(
-            build_.buildText ? QStringLiteral("build ") + toQString(*build_.buildText) : QString(),
-            Fonts::mono(12), Theme::muted(), this);
+        buildText_
+            = makeLabel(build_.buildText ? tr("build %1").arg(toQString(*build_.buildText)) : QString(),
+                Fonts::mono(12), Theme::muted(), this);
         buildText_->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
         // The keyboard reaches it to copy it; the description says what the code is.
-        buildText_->setAccessibleDescription(
-            QStringLiteral("The exact build of this version, to copy into a report"));
+        buildText_->setAccessibleDescription(tr("The exact build of this version, to copy into a report"));
         buildText_->setVisible(build_.buildText.has_value());
         lines->addWidget(buildText_);
         row->addLayout(lines);
         row->addStretch(1);
         const bool offersPage = !build_.storeBuild && !build_.updateBase.empty();
         if (offersPage) {
-            update_ = new SmallButton(QStringLiteral("Check for updates\u2026"), this);
-            update_->setAccessibleDescription(QStringLiteral("Opens the Ferrovel website in your browser"));
+            update_ = new SmallButton(tr("Check for updates\u2026"), this);
+            update_->setAccessibleDescription(tr("Opens the Ferrovel website in your browser"));
             connect(update_, &QAbstractButton::clicked, this, [this] { services_.openUrl(updateUrl()); });
             row->addWidget(update_, 0, Qt::AlignVCenter);
         }
         section->addLayout(row);
         QString note;
         if (build_.storeBuild)
-            note = PlatformWords::text("The App Store keeps Ferrovel up to date.");
+            note = tr("Your software store keeps Ferrovel up to date.");
         else if (offersPage)
-            note = QStringLiteral(
-                "Opens the Ferrovel website in your browser. Ferrovel itself never connects to the "
-                "internet.");
+            note = tr("Opens the Ferrovel website in your browser. Ferrovel itself never connects to the "
+                      "internet.");
         else
-            note = QStringLiteral("Ferrovel itself never connects to the internet.");
+            note = tr("Ferrovel itself never connects to the internet.");
         updateNote_ = addNote(section, note);
     }
 
@@ -421,7 +412,7 @@ void SettingsView::updateLogin()
     // The switch shows what the desktop reports, whatever was last asked of it.
     login_->toggle().setChecked(setup_.loginEnabled());
     const auto& error = setup_.loginError();
-    loginError_->setText(error ? toQString(*error) : QString());
+    loginError_->setText(error ? coreText(*error) : QString());
     loginError_->setVisible(error.has_value());
 }
 

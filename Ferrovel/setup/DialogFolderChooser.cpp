@@ -2,6 +2,7 @@
 
 #include "platform/QtText.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
@@ -25,7 +26,8 @@ QFileDialog* DialogFolderChooser::dialog() const
 
 QFileDialog* DialogFolderChooser::makeDialog(const std::filesystem::path& startIn)
 {
-    auto* dialog = new QFileDialog(nullptr, QString::fromUtf8(message), toQString(startIn.string()));
+    auto* dialog = new QFileDialog(nullptr,
+        QCoreApplication::translate("ferrovel::DialogFolderChooser", message), toQString(startIn.string()));
     dialog->setObjectName(QStringLiteral("folderChooser"));
     dialog->setOption(QFileDialog::DontUseNativeDialog, true);
     dialog->setOption(QFileDialog::ShowDirsOnly, true);
@@ -35,12 +37,14 @@ QFileDialog* DialogFolderChooser::makeDialog(const std::filesystem::path& startI
     dialog->setFileMode(QFileDialog::Directory);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     dialog->setFilter(QDir::AllDirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::Drives);
-    dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Connect"));
+    dialog->setLabelText(
+        QFileDialog::Accept, QCoreApplication::translate("ferrovel::DialogFolderChooser", "Connect"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
 
     // The non-native dialog lays itself out on a grid; the instruction goes on a row of its own above it.
     if (auto* grid = qobject_cast<QGridLayout*>(dialog->layout())) {
-        auto* label = new QLabel(QString::fromUtf8(message), dialog);
+        auto* label
+            = new QLabel(QCoreApplication::translate("ferrovel::DialogFolderChooser", message), dialog);
         label->setObjectName(QStringLiteral("folderChooserMessage"));
         label->setWordWrap(true);
         QFont font = label->font();

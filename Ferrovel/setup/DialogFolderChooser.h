@@ -15,7 +15,8 @@ namespace ferrovel {
 class DialogFolderChooser final : public FolderChooser
 {
 public:
-    static constexpr const char* message = "Choose the folder .ferrovel in your home folder.";
+    static constexpr const char* message = QT_TRANSLATE_NOOP(
+        "ferrovel::DialogFolderChooser", "Choose the folder .ferrovel in your home folder.");
 
     ~DialogFolderChooser() override;
 

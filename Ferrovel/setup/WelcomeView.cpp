@@ -2,6 +2,7 @@
 
 #include "core/AgentNames.h"
 #include "core/Setup.h"
+#include "model/CoreText.h"
 #include "platform/QtText.h"
 #include "platform/StationPaths.h"
 #include "setup/SetupModel.h"
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QBoxLayout>
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLabel>
@@ -24,9 +26,10 @@ namespace ferrovel {
 
 namespace {
 
-QString text(const char* utf8)
+// A text of WelcomeTexts in the user's language.
+QString text(const char* english)
 {
-    return QString::fromUtf8(utf8);
+    return QCoreApplication::translate("ferrovel::WelcomeTexts", english);
 }
 
 // The desktop's sans-serif face at a size in device-independent pixels, so the page keeps its proportions
@@ -139,7 +142,7 @@ public:
     {
         setFixedSize(size, size);
         setFont(monoFont(14));
-        setAccessibleName(QStringLiteral("Step %1").arg(number));
+        setAccessibleName(QCoreApplication::translate("ferrovel::WelcomeView", "Step %1").arg(number));
     }
 
 protected:
@@ -206,7 +209,7 @@ void WelcomeCheck::setState(bool on, const QString& note)
     note_->setText(note);
     note_->setVisible(!note.isEmpty());
     // What a screen reader says: the check's name, whether it is done, and the note.
-    QString spoken = label_ + (on ? QStringLiteral(": done") : QStringLiteral(": not yet"));
+    QString spoken = on ? tr("%1: done").arg(label_) : tr("%1: not yet").arg(label_);
     if (!note.isEmpty())
         spoken += QStringLiteral(". ") + note;
     setAccessibleName(spoken);
@@ -246,7 +249,7 @@ WelcomeView::WelcomeView(
     header->addWidget(makeLabel(text(WelcomeTexts::subtitle), uiFont(13), Theme::muted(), this));
     page->addLayout(header);
 
-    moveHint_ = makeLabel(toQString(Setup::moveHint), uiFont(14, QFont::Medium), Theme::ember(), this, true);
+    moveHint_ = makeLabel(coreText(Setup::moveHint), uiFont(14, QFont::Medium), Theme::ember(), this, true);
     moveHint_->setVisible(setup_.needsMove());
     page->addWidget(moveHint_);
 
@@ -256,7 +259,7 @@ WelcomeView::WelcomeView(
     auto* copyRow = new QHBoxLayout;
     copyRow->setSpacing(12);
     copyButton_ = makeButton(text(WelcomeTexts::copiedButton),
-        QStringLiteral("Copies the setup command. Paste it in a terminal and press Enter."), true, this);
+        tr("Copies the setup command. Paste it in a terminal and press Enter."), true, this);
     // As wide as the longer of its two labels, so that "Copied" does not pull the checks beside it along.
     int copyWidth = copyButton_->sizeHint().width();
     copyButton_->setText(text(WelcomeTexts::copyButton));
@@ -284,8 +287,7 @@ WelcomeView::WelcomeView(
     auto* connectRow = new QHBoxLayout;
     connectRow->setSpacing(12);
     connectButton_ = makeButton(text(WelcomeTexts::connectButton),
-        QStringLiteral("Lets Ferrovel read its events from the .ferrovel folder in your home folder"), true,
-        this);
+        tr("Lets Ferrovel read its events from the .ferrovel folder in your home folder"), true, this);
     connectRow->addWidget(connectButton_, 0, Qt::AlignVCenter);
     folderCheck_ = new WelcomeCheck(text(WelcomeTexts::folderCheck), this);
     connectRow->addWidget(folderCheck_, 1, Qt::AlignVCenter);
@@ -301,8 +303,7 @@ WelcomeView::WelcomeView(
     QLabel* loginLabel = makeLabel(text(WelcomeTexts::loginSwitch), uiFont(13), Theme::text(), this);
     loginSwitch_ = new EmberSwitch(QString(), clock, this);
     loginSwitch_->setAccessibleName(text(WelcomeTexts::loginSwitch));
-    loginSwitch_->setAccessibleDescription(
-        QStringLiteral("Starts Ferrovel in the tray each time you log in"));
+    loginSwitch_->setAccessibleDescription(tr("Starts Ferrovel in the tray each time you log in"));
     loginLabel->setBuddy(loginSwitch_);
     loginRow->addWidget(loginLabel, 0, Qt::AlignVCenter);
     loginRow->addWidget(loginSwitch_, 0, Qt::AlignVCenter);
@@ -315,8 +316,8 @@ WelcomeView::WelcomeView(
 
     // 4. Test the voice.
     step = addStep(page, 4, WelcomeTexts::voiceTitle, this);
-    voiceButton_ = makeButton(text(WelcomeTexts::voiceButton),
-        QStringLiteral("Plays a test call in the station voice"), false, this);
+    voiceButton_ = makeButton(
+        text(WelcomeTexts::voiceButton), tr("Plays a test call in the station voice"), false, this);
     step->addWidget(voiceButton_, 0, Qt::AlignLeft);
     voiceResult_ = makeLabel({}, uiFont(12), Theme::redFg(), this, true);
     voiceResult_->hide();
@@ -324,8 +325,7 @@ WelcomeView::WelcomeView(
 
     auto* bottom = new QHBoxLayout;
     bottom->addStretch(1);
-    doneButton_
-        = makeButton(text(WelcomeTexts::doneButton), QStringLiteral("Closes this window"), true, this);
+    doneButton_ = makeButton(text(WelcomeTexts::doneButton), tr("Closes this window"), true, this);
     doneButton_->setDefault(true);
     bottom->addWidget(doneButton_);
     page->addLayout(bottom);
@@ -412,7 +412,7 @@ void WelcomeView::showState()
         agentChecks_.clear();
         for (const auto& id : ids) {
             auto* check = new WelcomeCheck(
-                id.empty() ? text(WelcomeTexts::agentsCheck) : toQString(agentHooksLabel(id)), this);
+                id.empty() ? text(WelcomeTexts::agentsCheck) : coreText(agentHooksLabel(id)), this);
             agentChecksBox_->addWidget(check);
             agentChecks_.push_back(check);
         }
@@ -455,7 +455,7 @@ void WelcomeView::showConnected()
 void WelcomeView::showFolderError()
 {
     const auto& error = setup_.folderError();
-    folderError_->setText(error ? toQString(*error) : QString());
+    folderError_->setText(error ? coreText(*error) : QString());
     folderError_->setAccessibleName(folderError_->text());
     folderError_->setVisible(error.has_value());
     fitHeight();
@@ -466,7 +466,7 @@ void WelcomeView::showLogin()
     if (loginSwitch_->isChecked() != setup_.loginEnabled())
         loginSwitch_->setChecked(setup_.loginEnabled());
     const auto& error = setup_.loginError();
-    loginError_->setText(error ? toQString(*error) : QString());
+    loginError_->setText(error ? coreText(*error) : QString());
     loginError_->setAccessibleName(loginError_->text());
     loginError_->setVisible(error.has_value());
     fitHeight();

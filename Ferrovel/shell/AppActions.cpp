@@ -24,22 +24,19 @@ QAction* makeAction(const QString& text, const QString& does, const char* name, 
 AppActions::AppActions(Settings& settings, UIModel& ui, QObject* parent)
     : QObject(parent)
     , ui_(ui)
-    , openBoard_(makeAction(
-          QStringLiteral("Open board"), QStringLiteral("Shows the departure board"), "openBoardAction", this))
+    , openBoard_(makeAction(tr("Open board"), tr("Shows the departure board"), "openBoardAction", this))
     , mute_(makeAction(QString(), QString(), "muteAction", this))
-    , floatOnTop_(makeAction(QStringLiteral("Float on top"),
-          QStringLiteral("Keeps the board above other windows"), "floatOnTopAction", this))
-    , settings_(makeAction(QStringLiteral("Settings\u2026"), QStringLiteral("Opens the settings window"),
-          "settingsAction", this))
-    , about_(makeAction(QStringLiteral("About Ferrovel"),
-          QStringLiteral("Shows the version of Ferrovel and its credits"), "aboutAction", this))
-    , quit_(makeAction(QStringLiteral("Quit Ferrovel"),
-          QStringLiteral("Closes Ferrovel: the board and the voice stop until you start it again"),
-          "quitAction", this))
+    , floatOnTop_(
+          makeAction(tr("Float on top"), tr("Keeps the board above other windows"), "floatOnTopAction", this))
+    , settings_(makeAction(tr("Settings\u2026"), tr("Opens the settings window"), "settingsAction", this))
+    , about_(makeAction(
+          tr("About Ferrovel"), tr("Shows the version of Ferrovel and its credits"), "aboutAction", this))
+    , quit_(makeAction(tr("Quit Ferrovel"),
+          tr("Closes Ferrovel: the board and the voice stop until you start it again"), "quitAction", this))
 {
     // Icon-only buttons show these; Qt would keep the ellipsis of the menus' text.
-    settings_->setIconText(QStringLiteral("Settings"));
-    settings_->setToolTip(QStringLiteral("Settings"));
+    settings_->setIconText(tr("Settings"));
+    settings_->setToolTip(tr("Settings"));
     settings_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     quit_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
     // The shortcuts work in the board window; the tray's menu is no place to show them.
@@ -58,9 +55,9 @@ AppActions::AppActions(Settings& settings, UIModel& ui, QObject* parent)
 void AppActions::followMute()
 {
     const bool muted = ui_.mutedUntil().has_value();
-    const QString text = muted ? QStringLiteral("Unmute voice") : QStringLiteral("Mute voice for 1 hour");
-    const QString does = muted ? QStringLiteral("Lets the station voice speak again")
-                               : QStringLiteral("Keeps the station voice silent for one hour");
+    const QString text = muted ? tr("Unmute voice") : tr("Mute voice for 1 hour");
+    const QString does = muted ? tr("Lets the station voice speak again")
+                               : tr("Keeps the station voice silent for one hour");
     if (mute_->text() != text) {
         mute_->setText(text);
         mute_->setStatusTip(does);

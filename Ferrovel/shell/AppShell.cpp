@@ -59,15 +59,15 @@ void bringToFront(QWidget* window)
 // The box's parts are the message box's own; a screen reader reads each by its name and what it is for.
 void describeAbout(QMessageBox& box)
 {
-    box.setAccessibleDescription(QStringLiteral("The version of Ferrovel and its credits"));
+    box.setAccessibleDescription(AppShell::tr("The version of Ferrovel and its credits"));
     if (auto* icon = box.findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label")))
-        icon->setAccessibleName(QStringLiteral("Ferrovel icon"));
+        icon->setAccessibleName(AppShell::tr("Ferrovel icon"));
     // The text is read as plain words; the keyboard reaches it so that the version can be copied.
     if (auto* text = box.findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
         text->setAccessibleDescription(
-            QStringLiteral("The version and build of Ferrovel, to copy into a report"));
+            AppShell::tr("The version and build of Ferrovel, to copy into a report"));
     if (QAbstractButton* close = box.button(QMessageBox::Close))
-        close->setAccessibleDescription(QStringLiteral("Closes this window"));
+        close->setAccessibleDescription(AppShell::tr("Closes this window"));
 }
 
 // Where the pointer is can be asked on X11 (and XWayland); a native Wayland session answers nonsense.
@@ -307,7 +307,7 @@ void AppShell::showWelcome()
                     welcome_->close();
             },
             nullptr);
-        welcome_.reset(makeFixedWindow(QStringLiteral("Set up Ferrovel"), content));
+        welcome_.reset(makeFixedWindow(tr("Set up Ferrovel"), content));
         welcome_->setObjectName(QStringLiteral("WelcomeWindow"));
     }
     bringToFront(welcome_.get());
@@ -319,7 +319,7 @@ void AppShell::showSettings()
         bringToFront(settings_.get());
         return;
     }
-    settings_.reset(makeFixedWindow(QStringLiteral("Ferrovel Settings"),
+    settings_.reset(makeFixedWindow(tr("Ferrovel Settings"),
         makeSettingsView(
             parts_, [this](ScriptPlayer::Done heard) { playTestVoice(std::move(heard)); }, nullptr)));
     settings_->setObjectName(QStringLiteral("SettingsWindow"));
@@ -346,7 +346,7 @@ void AppShell::showAbout()
         if (const auto text = BuildInfo::buildText(BuildInfo::commit(info)))
             build = toQString(*text);
         about_ = std::make_unique<QMessageBox>();
-        about_->setWindowTitle(QStringLiteral("About Ferrovel"));
+        about_->setWindowTitle(tr("About Ferrovel"));
         about_->setTextFormat(Qt::RichText);
         about_->setText(AboutText::html(toQString(BuildInfo::version(info)), build));
         about_->setStandardButtons(QMessageBox::Close);

@@ -180,9 +180,9 @@ BoardWindow::BoardWindow(const AppActions& actions, const AppParts& parts)
     auto* menuButton = new MenuButton(bar);
     menuButton->setObjectName(QStringLiteral("menuButton"));
     menuButton->setIcon(menuIcon());
-    menuButton->setToolTip(QStringLiteral("Menu"));
-    menuButton->setAccessibleName(QStringLiteral("Menu"));
-    menuButton->setAccessibleDescription(QStringLiteral("Settings, About Ferrovel and Quit Ferrovel"));
+    menuButton->setToolTip(tr("Menu"));
+    menuButton->setAccessibleName(tr("Menu"));
+    menuButton->setAccessibleDescription(tr("Settings, About Ferrovel and Quit Ferrovel"));
     menuButton->setMenu(menu);
     menuButton->setPopupMode(QToolButton::InstantPopup);
     bar->addWidget(menuButton);

@@ -20,7 +20,7 @@ CardPopup::CardPopup(const AppParts& parts, const AppActions& actions, GoToTermi
 {
     setObjectName(QStringLiteral("CardPopup"));
     // Never shown by a popup; it is the window's name for screen readers and tests.
-    setWindowTitle(QStringLiteral("Ferrovel card"));
+    setWindowTitle(tr("Ferrovel card"));
     markAccessiblePopupWindow(this);
     setAttribute(Qt::WA_DeleteOnClose);
     // A card action closes the card first, then acts: the action may open a window the popup would cover.

@@ -58,13 +58,29 @@ void TrayIcon::show()
     tray_->show();
 }
 
+QString TrayIcon::toolTip(const MenuIconState& state)
+{
+    const QString n = state.platform ? QString::number(*state.platform) : QString();
+    switch (state.kind) {
+    case MenuIconState::Kind::running:
+        return n.isEmpty() ? tr("Ferrovel, running") : tr("Ferrovel, platform %1 running").arg(n);
+    case MenuIconState::Kind::needsYou:
+        return n.isEmpty() ? tr("Ferrovel, an agent needs you") : tr("Ferrovel, agent %1 needs you").arg(n);
+    case MenuIconState::Kind::cancelled:
+        return n.isEmpty() ? tr("Ferrovel, cancelled") : tr("Ferrovel, platform %1 cancelled").arg(n);
+    case MenuIconState::Kind::idle:
+        break;
+    }
+    return tr("Ferrovel, idle");
+}
+
 bool TrayIcon::showState(const MenuIconState& state)
 {
     if (last_ == state)
         return false;
     last_ = state;
     tray_->setIcon(iconFor(state));
-    tray_->setToolTip(toQString(state.accessibilityText()));
+    tray_->setToolTip(toolTip(state));
     return true;
 }
 

@@ -29,6 +29,9 @@ public:
 
     // Whether some tray (a StatusNotifier host or an XEmbed tray) can show an icon now.
     static bool isAvailable();
+    // The icon's tool tip, which screen readers read: the state in the user's language (in English it is
+    // the state's accessibility text).
+    static QString toolTip(const MenuIconState& state);
 
     void show();
     // Shows state; draws only when it differs from the state shown last. True when it drew.

@@ -44,17 +44,16 @@ std::optional<WaitingNotice::Words> WaitingNotice::wordsFor(const std::vector<Bo
         return std::nullopt;
     if (started.size() == 1) {
         const BoardRow& row = started.front();
-        QString detail
-            = row.platform.empty() ? QString() : QStringLiteral("Platform %1. ").arg(toQString(row.platform));
-        detail += toQString(row.sub);
-        return Words {trainName(row) + QStringLiteral(" needs you"), detail.trimmed()};
+        const QString sub = toQString(row.sub);
+        const QString detail
+            = row.platform.empty() ? sub : tr("Platform %1. %2").arg(toQString(row.platform), sub);
+        return Words {tr("%1 needs you").arg(trainName(row)), detail.trimmed()};
     }
     QStringList each;
     for (const BoardRow& row : started)
-        each << (row.platform.empty()
-                ? trainName(row)
-                : trainName(row) + QStringLiteral(", platform ") + toQString(row.platform));
-    return Words {QStringLiteral("%1 agents need you").arg(started.size()), each.join(QStringLiteral("; "))};
+        each << (row.platform.empty() ? trainName(row)
+                                      : tr("%1, platform %2").arg(trainName(row), toQString(row.platform)));
+    return Words {tr("%n agents need you", nullptr, int(started.size())), each.join(QStringLiteral("; "))};
 }
 
 void WaitingNotice::follow()

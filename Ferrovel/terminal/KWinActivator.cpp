@@ -46,11 +46,13 @@ bool KWinActivator::isAvailable()
 RaiseOutcome KWinActivator::activate(std::optional<std::int64_t>, const std::vector<std::int64_t>& pids)
 {
     if (pids.empty())
-        return RaiseOutcome::failed("Its terminal has closed.");
+        return RaiseOutcome::failed(
+            QT_TRANSLATE_NOOP("ferrovel::TerminalAccess", "Its terminal has closed."));
     // The script holds only numbers we checked; KWin reads it from a private file of ours.
     QTemporaryFile file;
     if (!file.open())
-        return RaiseOutcome::failed("Ferrovel could not write its request to KWin.");
+        return RaiseOutcome::failed(
+            QT_TRANSLATE_NOOP("ferrovel::TerminalAccess", "Ferrovel could not write its request to KWin."));
     file.write(script(pids).toUtf8());
     file.flush();
 
@@ -58,7 +60,8 @@ RaiseOutcome KWinActivator::activate(std::optional<std::int64_t>, const std::vec
     scripting.call(QStringLiteral("unloadScript"), pluginName);
     const QDBusReply<int> id = scripting.call(QStringLiteral("loadScript"), file.fileName(), pluginName);
     if (!id.isValid() || id.value() < 0)
-        return RaiseOutcome::failed("KWin did not take Ferrovel's request.");
+        return RaiseOutcome::failed(
+            QT_TRANSLATE_NOOP("ferrovel::TerminalAccess", "KWin did not take Ferrovel's request."));
     // Plasma 6 puts the loaded script at /Scripting/ScriptN, Plasma 5 at /N.
     for (const QString& path :
         {QStringLiteral("/Scripting/Script%1").arg(id.value()), QStringLiteral("/%1").arg(id.value())}) {

@@ -1,5 +1,7 @@
 #include "terminal/TerminalAccess.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
 namespace ferrovel {
@@ -49,13 +51,19 @@ TerminalAccess::Note TerminalAccess::note(const BoardRow& row) const
     return {true, {}};
 }
 
-std::string TerminalAccess::describe(const BoardRow& row) const
+QString TerminalAccess::shown(const std::string& why)
+{
+    return QCoreApplication::translate("ferrovel::TerminalAccess", why.c_str());
+}
+
+QString TerminalAccess::describe(const BoardRow& row) const
 {
     const Note n = note(row);
     if (!n.raisable)
-        return n.why;
+        return shown(n.why);
     const std::string program = row.term->program ? shownProgram(*row.term->program) : std::string();
-    return program.empty() ? "Go to terminal" : "Go to terminal (" + program + ")";
+    return program.empty() ? tr("Go to terminal")
+                           : tr("Go to terminal (%1)").arg(QString::fromStdString(program));
 }
 
 RaiseOutcome TerminalAccess::raise(const BoardRow& row)

@@ -32,15 +32,22 @@ public:
         bool operator==(const Note&) const = default;
     };
 
-    static constexpr const char* noTerminal = "No terminal is known for this train.";
-    static constexpr const char* notRaised = "Its terminal could not be brought to the front.";
+    // The sentences are English here and in the log; views show them through shown(). Every sentence an
+    // activator gives is marked for the translators in this context where it is written.
+    static constexpr const char* noTerminal
+        = QT_TRANSLATE_NOOP("ferrovel::TerminalAccess", "No terminal is known for this train.");
+    static constexpr const char* notRaised
+        = QT_TRANSLATE_NOOP("ferrovel::TerminalAccess", "Its terminal could not be brought to the front.");
+
+    // A note's sentence in the user's language.
+    static QString shown(const std::string& why);
 
     // unavailable: why this desktop cannot raise windows at all (absent where it can).
     TerminalAccess(std::optional<std::string> unavailable, Raise raise, QObject* parent = nullptr);
 
     Note note(const BoardRow& row) const;
-    // The row's tooltip text: where a click takes the user, or why it cannot.
-    std::string describe(const BoardRow& row) const;
+    // The row's tooltip text, in the user's language: where a click takes the user, or why it cannot.
+    QString describe(const BoardRow& row) const;
 
     // Tries to bring the row's terminal to the front. A row with nowhere to go, or a desktop that cannot
     // raise windows, is refused without trying; a failure is remembered for the row's note.

@@ -29,8 +29,9 @@ std::unique_ptr<TerminalRaiser> TerminalRaiser::forDesktop()
         && qEnvironmentVariable("XDG_CURRENT_DESKTOP").contains(QLatin1String("KDE"))
         && KWinActivator::isAvailable())
         return std::make_unique<TerminalRaiser>(std::make_unique<KWinActivator>());
-    return std::make_unique<TerminalRaiser>(
-        nullptr, "This desktop does not let Ferrovel bring a terminal to the front.");
+    return std::make_unique<TerminalRaiser>(nullptr,
+        QT_TRANSLATE_NOOP(
+            "ferrovel::TerminalAccess", "This desktop does not let Ferrovel bring a terminal to the front."));
 }
 
 std::optional<std::string> TerminalRaiser::unavailable() const
@@ -45,19 +46,23 @@ RaiseOutcome TerminalRaiser::raise(const std::optional<TerminalInfo>& where)
     if (!activator_)
         return RaiseOutcome::failed(unavailableWhy_);
     if (!where || (!where->pid && !where->window && !where->pane))
-        return RaiseOutcome::failed("No terminal is known for this train.");
+        return RaiseOutcome::failed(
+            QT_TRANSLATE_NOOP("ferrovel::TerminalAccess", "No terminal is known for this train."));
     if (where->pid && !ProcessTree::isOwn(*where->pid))
-        return RaiseOutcome::failed("Its terminal has closed.");
+        return RaiseOutcome::failed(
+            QT_TRANSLATE_NOOP("ferrovel::TerminalAccess", "Its terminal has closed."));
     // The pid may have been reused since the line arrived: only the process that started then is the shell.
     if (where->pid && where->pidStartedAt && ProcessTree::startTimeOf(*where->pid) != where->pidStartedAt)
-        return RaiseOutcome::failed("Its terminal has closed.");
+        return RaiseOutcome::failed(
+            QT_TRANSLATE_NOOP("ferrovel::TerminalAccess", "Its terminal has closed."));
 
     // Inside tmux the shell's own ancestors lead to the tmux server, not to a terminal: the window to
     // raise is the one showing the tmux client.
     if (where->pane && where->tmux) {
         const auto socket = TmuxPane::socketOf(*where->tmux);
         if (!socket)
-            return RaiseOutcome::failed("Its tmux server is gone.");
+            return RaiseOutcome::failed(
+                QT_TRANSLATE_NOOP("ferrovel::TerminalAccess", "Its tmux server is gone."));
         const auto selection = TmuxPane::select(*socket, *where->pane);
         if (!selection.selected)
             return RaiseOutcome::failed(selection.why);

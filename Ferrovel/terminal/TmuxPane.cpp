@@ -56,7 +56,8 @@ Selection select(const std::string& socket, const std::string& pane)
         {QStringLiteral("display-message"), QStringLiteral("-p"), QStringLiteral("-t"), target,
             QStringLiteral("#{session_id}")});
     if (!session.ok || session.out.trimmed().isEmpty())
-        return {false, "Its tmux pane has closed.", std::nullopt};
+        return {
+            false, QT_TRANSLATE_NOOP("ferrovel::TerminalAccess", "Its tmux pane has closed."), std::nullopt};
     const QString sessionId = session.out.trimmed();
 
     tmux(socket, {QStringLiteral("select-window"), QStringLiteral("-t"), target});
@@ -97,7 +98,8 @@ Selection select(const std::string& socket, const std::string& pane)
         showing = latestPid;
     }
     if (!showing)
-        return {true, "No terminal shows its tmux session.", std::nullopt};
+        return {true, QT_TRANSLATE_NOOP("ferrovel::TerminalAccess", "No terminal shows its tmux session."),
+            std::nullopt};
     return {true, {}, showing};
 }
 

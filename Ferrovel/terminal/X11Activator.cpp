@@ -1,5 +1,7 @@
 #include "terminal/X11Activator.h"
 
+#include <QtGlobal>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -122,7 +124,8 @@ X11Activator::~X11Activator()
 RaiseOutcome X11Activator::activate(std::optional<std::int64_t> window, const std::vector<std::int64_t>& pids)
 {
     if (!connection_)
-        return RaiseOutcome::failed("Ferrovel cannot reach the X display.");
+        return RaiseOutcome::failed(
+            QT_TRANSLATE_NOOP("ferrovel::TerminalAccess", "Ferrovel cannot reach the X display."));
     Display x(connection_);
     const xcb_atom_t netWmPid = x.atom("_NET_WM_PID");
     const xcb_atom_t clientList = x.atom("_NET_CLIENT_LIST");
@@ -179,7 +182,8 @@ RaiseOutcome X11Activator::activate(std::optional<std::int64_t> window, const st
         }
     }
     if (target == XCB_WINDOW_NONE)
-        return RaiseOutcome::failed("Its terminal window is gone.");
+        return RaiseOutcome::failed(
+            QT_TRANSLATE_NOOP("ferrovel::TerminalAccess", "Its terminal window is gone."));
 
     xcb_connection_t* c = connection_;
     if (ewmh) {

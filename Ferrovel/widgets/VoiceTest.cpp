@@ -1,5 +1,7 @@
 #include "widgets/VoiceTest.h"
 
+#include <QCoreApplication>
+
 namespace ferrovel {
 
 QString voiceTestText(PlayOutcome outcome)
@@ -8,9 +10,11 @@ QString voiceTestText(PlayOutcome outcome)
     case PlayOutcome::played:
         break;
     case PlayOutcome::noSound:
-        return QStringLiteral("No sound: no sound server answers. Calls still show on the board.");
+        return QCoreApplication::translate(
+            "ferrovel::VoiceTest", "No sound: no sound server answers. Calls still show on the board.");
     case PlayOutcome::nothing:
-        return QStringLiteral("No sound: the voice clips could not be read.");
+        return QCoreApplication::translate(
+            "ferrovel::VoiceTest", "No sound: the voice clips could not be read.");
     }
     return {};
 }

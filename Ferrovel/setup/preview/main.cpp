@@ -13,6 +13,7 @@
 #include "setup/DialogFolderChooser.h"
 #include "setup/SetupModel.h"
 #include "setup/WelcomeView.h"
+#include "shell/Translations.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -149,6 +150,8 @@ int main(int argc, char** argv)
             qputenv("QT_QPA_PLATFORM", "offscreen");
     }
     QApplication app(argc, argv);
+    // In the language the environment asks for, as the application shows it (LC_ALL=de_DE.UTF-8: German).
+    const Translations translations(Translations::messagesLocale());
     QCommandLineParser parser;
     parser.addHelpOption();
     const QCommandLineOption stateOption(QStringLiteral("state"),

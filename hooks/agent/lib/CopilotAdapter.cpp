@@ -101,13 +101,10 @@ std::vector<Event> CopilotAdapter::eventsFor(
 {
     if (words.empty())
         return {};
-    auto event = CopilotHook::eventFor(words[0], payload, now, [](const std::string& path) {
+    return CopilotHook::eventsFor(words[0], payload, now, [](const std::string& path) {
         return CopilotHook::lastAssistantMessageInFile(
             path.starts_with("~/") ? HookFiles::homeDir() + path.substr(1) : path);
     });
-    if (!event)
-        return {};
-    return {std::move(*event)};
 }
 
 AgentAdapter::Edit CopilotAdapter::install(const std::optional<std::string>& current,

@@ -6,6 +6,8 @@
 #include "Transcript.h"
 
 #include <array>
+#include <chrono>
+#include <thread>
 #include <utility>
 
 namespace ferrovel::CopilotHook {
@@ -43,6 +45,24 @@ bool isQuestionText(const std::optional<std::string>& text)
     return !t.empty() && t.back() == '?';
 }
 
+// The words of an errorOccurred payload's error: a string, or an object whose message may itself be the
+// provider's JSON error body ({"type": ..., "message": ...}).
+std::string errorMessage(const json& payload)
+{
+    const auto found = payload.find("error");
+    if (found == payload.end())
+        return {};
+    std::string message = found->is_string() ? found->get<std::string>() : stringOr(*found, "message");
+    const auto body = json::parse(message, nullptr, false);
+    if (body.is_object()) {
+        if (auto inner = stringAt(body, "message"))
+            message = *inner;
+        else if (auto nested = stringAt(objectAt(body, "error"), "message"))
+            message = *nested;
+    }
+    return firstLine(trimmed(message));
+}
+
 } // namespace
 
 std::string toolSummary(const std::string& tool, const json& args)
@@ -57,6 +77,8 @@ std::string toolSummary(const std::string& tool, const json& args)
     }
     return ClaudeHook::toolSummary(tool, args);
 }
+
+namespace {
 
 std::optional<Event> eventFor(
     const std::string& hook, const json& payload, Ms now, const LastMessageLookup& lastMessageOf)
@@ -130,15 +152,20 @@ std::optional<Event> eventFor(
         return make(Event::Name::stop);
     }
     if (hook == "errorOccurred") {
-        // A model call that failed is retried (recoverable: true), several times a turn: only an error the
-        // client gives up on ends the turn.
-        const auto recoverable = payload.find("recoverable");
-        const bool retried
-            = recoverable == payload.end() || !recoverable->is_boolean() || recoverable->get<bool>();
-        if (inSubagent || retried)
+        if (inSubagent)
             return std::nullopt;
-        e.exit = 1;
-        return make(Event::Name::stop);
+        const auto recoverable = payload.find("recoverable");
+        if (recoverable != payload.end() && recoverable->is_boolean() && !recoverable->get<bool>()) {
+            e.exit = 1;
+            return make(Event::Name::stop);
+        }
+        // The client calls every failed model call recoverable, the ones it retries and the one it gives
+        // up on alike, and runs no hook when it gives up: the row tells what went wrong and stays on until
+        // the next event, with no call for an error that may yet pass.
+        const std::string message = errorMessage(payload);
+        const bool modelCall = stringOr(payload, "errorContext") == "model_call";
+        e.note = shortened((modelCall ? "API error" : "Error") + (message.empty() ? "" : ": " + message));
+        return make(Event::Name::activity);
     }
     if (hook == "preCompact") {
         if (stringOr(payload, "trigger") != "auto")
@@ -149,6 +176,23 @@ std::optional<Event> eventFor(
     if (hook == "sessionEnd")
         return inSubagent ? std::nullopt : make(Event::Name::end);
     return std::nullopt;
+}
+
+} // namespace
+
+std::vector<Event> eventsFor(
+    const std::string& hook, const json& payload, Ms now, const LastMessageLookup& lastMessageOf)
+{
+    auto event = eventFor(hook, payload, now, lastMessageOf);
+    if (!event)
+        return {};
+    std::vector<Event> out {*event};
+    if (event->event == Event::Name::start && !trimmed(stringOr(payload, "initialPrompt")).empty()) {
+        Event turn = std::move(*event);
+        turn.event = Event::Name::resume;
+        out.push_back(std::move(turn));
+    }
+    return out;
 }
 
 std::optional<std::string> lastAssistantMessage(std::string_view log)
@@ -175,9 +219,37 @@ std::optional<std::string> lastAssistantMessage(std::string_view log)
     return std::nullopt;
 }
 
+bool stopLogged(std::string_view log)
+{
+    std::size_t end = log.size();
+    while (end > 0) {
+        const auto newline = end >= 2 ? log.rfind('\n', end - 2) : std::string_view::npos;
+        const std::size_t begin = newline == std::string_view::npos ? 0 : newline + 1;
+        const auto line = log.substr(begin, end - begin);
+        end = begin;
+        const auto record = json::parse(line.begin(), line.end(), nullptr, false);
+        const std::string type = stringOr(record, "type");
+        if (type == "user.message")
+            return false;
+        if (type == "hook.start" && stringOr(objectAt(record, "data"), "hookType") == "agentStop")
+            return true;
+    }
+    return false;
+}
+
 std::optional<std::string> lastAssistantMessageInFile(const std::string& path)
 {
-    return lastAssistantMessage(Transcript::tailOfFile(path, 1u << 20));
+    // The client writes its log behind the turn: under load the turn's last message is not always in
+    // the file when this hook starts. The record of this very hook comes after it, so it is waited for,
+    // a little, well inside the hook's timeout.
+    constexpr int tries = 20;
+    constexpr auto pause = std::chrono::milliseconds(50);
+    std::string tail = Transcript::tailOfFile(path, 1u << 20);
+    for (int i = 1; i < tries && !tail.empty() && !stopLogged(tail); ++i) {
+        std::this_thread::sleep_for(pause);
+        tail = Transcript::tailOfFile(path, 1u << 20);
+    }
+    return lastAssistantMessage(tail);
 }
 
 } // namespace ferrovel::CopilotHook

@@ -139,8 +139,8 @@ class PermissionApproved(ClaudeCase):
     def test(self):
         self.prompt("Write the notes. [[scenario:write]]")
         self.wait_raw("PermissionRequest", tool_name="Write")
-        self.t.wait_for(lambda s: "Do you want to create" in s, 60, "the permission prompt")
-        self.t.keys("Enter")
+        self.t.answer("Enter", lambda s: "Do you want to create" in s, done=lambda: self.raw_of("PostToolUse"),
+                      what="the permission prompt")
         self.wait_raw("Stop")
         self.assertTrue(os.path.exists(os.path.join(self.c.user.project, "notes.txt")))
         tl = self.timeline()
@@ -161,8 +161,8 @@ class PermissionDenied(ClaudeCase):
     def test(self):
         self.prompt("Write the notes. [[scenario:write]]")
         self.wait_raw("PermissionRequest", tool_name="Write")
-        self.t.wait_for(lambda s: "Do you want to create" in s, 60, "the permission prompt")
-        self.t.keys("Escape")
+        self.t.answer("Escape", lambda s: "Do you want to create" in s, done=lambda: self.raw_of("Interrupt"),
+                      what="the permission prompt")
         interrupt = self.wait_raw("Interrupt")[0]
         time.sleep(1)
         self.assertEqual(self.raw_of("Stop"), [], "the client sent a Stop after all")
@@ -218,7 +218,9 @@ class AskUserQuestionAnswered(ClaudeCase):
         tl = self.timeline()
         self.assertEqual(tl[-1]["status"], "FERROVEL")
         self.assertEqual(tl[-1]["sub"], tl[-1]["sub"])
-        self.t.keys("Enter")
+        self.t.answer("Enter", lambda s: "Platform 2" in s, what="the question",
+                      done=lambda: self.raw_of("PostToolUse", tool_name="AskUserQuestion")
+                      or "Platform 2" not in self.t.screen())
         try:
             self.wait_raw("PostToolUse", tool_name="AskUserQuestion", timeout=10)
         except AssertionError:

@@ -174,7 +174,9 @@ class PermissionApproved(CodexCase):
         tl = self.timeline(session)
         self.assertEqual(tl[-1][:2], ("wait", "FERROVEL"))
         self.assertEqual(tl[-1][2], ["wait"])
-        t.keys("y")
+        t.answer("y", lambda s: "Would you like to run" in s,
+                 done=lambda: any(p["hook_event_name"] == "PostToolUse" for p in self.c.raw()),
+                 what="the approval prompt")
         agentkit.wait_until(lambda: any(p["hook_event_name"] == "Stop" for p in self.c.raw()), 90, "Stop")
         tl = self.timeline(session)
         self.assertEqual([s[0] for s in tl], ["start", "resume", "activity", "wait", "resume", "stop"])

@@ -206,7 +206,8 @@ class PermissionApproved(GeminiCase):
         tl = self.timeline()
         self.assertEqual(tl[-1][:2], ("wait", "FERROVEL"))
         self.assertEqual(tl[-1][2], ["wait"])
-        self.t.keys("Enter")
+        self.t.answer("Enter", lambda s: "Allow execution" in s, done=lambda: self.raw_of("AfterTool"),
+                      what="the permission prompt")
         self.wait_raw("AfterAgent")
         tl = self.timeline()
         self.assertEqual([s[0] for s in tl], ["start", "resume", "activity", "wait", "resume", "stop"])
@@ -232,11 +233,9 @@ class EscDuringLongTool(GeminiCase):
 
     def test(self):
         self.prompt("wait for it [[scenario:long]]")
-        self.t.wait_for(lambda s: "Allow execution" in s, 90, "the permission prompt")
-        self.t.keys("Enter")
-        self.t.wait_for(lambda s: "esc to cancel" in s.lower(), 60, "the running tool")
-        time.sleep(1)
-        self.t.keys("Escape")
+        self.t.answer("Enter", lambda s: "Allow execution" in s, what="the permission prompt")
+        self.t.answer("Escape", lambda s: "esc to cancel" in s.lower(), done=lambda: self.raw_of("AfterTool"),
+                      what="the running tool")
         self.wait_raw("AfterTool")
         time.sleep(1)
         tl = self.timeline()

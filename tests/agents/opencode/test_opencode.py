@@ -188,7 +188,7 @@ class PermissionApproved(OpenCodeCase):
         agentkit.wait_until(lambda: any(l["event"] == "wait" for l in self.o.lines()), 30, "the wait line")
         session = self.sessions()[0]
         self.assertEqual(self.timeline(session)[-1][:2], ("wait", "FERROVEL"))
-        t.keys("Enter")
+        t.answer("Enter", lambda s: "Permission required" in s, what="the permission prompt")
         agentkit.wait_until(lambda: any(l["event"] == "stop" for l in self.o.lines()), 90, "the stop line")
         tl = self.timeline(session)
         self.assertEqual([s[0] for s in tl], ["start", "resume", "activity", "wait", "resume", "resume", "stop"])

@@ -28,7 +28,7 @@ class Qwen:
         self.program = os.path.join(prefix, "node_modules", ".bin", "qwen")
         self.user = agentkit.ThrowAwayUser("qwen-session-")
         scenarios = json.loads(json.dumps(scenarios).replace("{{project}}", self.user.project))
-        self.standin = agentkit.StandIn("openai_chat", scenarios, self.user.root)
+        self.standin = agentkit.StandIn("chat", scenarios, self.user.root)
         self.raw_log = os.path.join(self.user.root, "raw.ndjson")
         self.tmux = None
         self.env = dict(self.user.env)

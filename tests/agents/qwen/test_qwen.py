@@ -77,9 +77,19 @@ class QwenCase(unittest.TestCase):
         self.assertTrue(prompts, "the client sent no UserPromptSubmit")
         return prompts[0]["session_id"]
 
-    def check_lines_follow_payloads(self):
+    def wanted_lines(self):
+        """The lines the payloads logged so far stand for; once as many of ours are in (the client runs
+        the hooks of an event side by side, so ours may still be writing when the raw logger's is in)."""
         raw = self.q.raw()
         wanted = [(p["session_id"], e, p.get("cwd")) for p in raw for e in expected_lines(p)]
+        try:
+            qwenkit.agentkit.wait_until(lambda: len(self.q.lines()) >= len(wanted), 10, "our lines")
+        except AssertionError:
+            pass  # the comparison says what is missing
+        return raw, wanted
+
+    def check_lines_follow_payloads(self):
+        raw, wanted = self.wanted_lines()
         got = [(l["id"], l["event"], l.get("folder")) for l in self.q.lines()]
         self.assertEqual(got, wanted, "our lines do not follow the client's payloads:\n"
                          + "\n".join(json.dumps(p)[:300] for p in raw))
@@ -89,6 +99,7 @@ class QwenCase(unittest.TestCase):
     def timeline(self):
         """For each of the session's lines: the event, the row's status and second line, the calls."""
         session = self.session()
+        self.wanted_lines()
         out = []
         for step in self.q.rows():
             if step["id"] != session:
@@ -177,12 +188,13 @@ class PermissionApproved(QwenCase):
 
     def test(self):
         self.prompt("Make the marker. [[scenario:bash]]")
-        self.t.wait_for(lambda s: "Allow execution" in s or "Yes, allow once" in s, 120, "the permission box")
+        self.t.settled(lambda s: "Allow execution" in s or "Yes, allow once" in s, 120, "the permission box")
         tl = self.timeline()
         self.assertEqual(tl[-1]["status"], "FERROVEL", tl)
         self.assertIn("needs your permission to use run_shell_command", tl[-1]["sub"])
         self.assertEqual(self.calls(tl), ["wait"])
-        self.t.keys("Enter")
+        self.t.answer("Enter", lambda s: "Yes, allow once" in s, done=lambda: self.raw_of("PostToolUse"),
+                      what="the permission box")
         self.wait_raw("Notification", notification_type="idle_prompt")
         self.assertTrue(os.path.exists(os.path.join(self.q.user.project, "ferrovel-marker.txt")))
         self.check_lines_follow_payloads()
@@ -197,8 +209,7 @@ class PermissionDenied(QwenCase):
 
     def test(self):
         self.prompt("Make the marker. [[scenario:bash]]")
-        self.t.wait_for(lambda s: "Yes, allow once" in s, 120, "the permission box")
-        self.t.keys("Escape")
+        self.t.answer("Escape", lambda s: "Yes, allow once" in s, what="the permission box")
         self.wait_raw("Notification", notification_type="idle_prompt")
         self.assertFalse(os.path.exists(os.path.join(self.q.user.project, "ferrovel-marker.txt")))
         self.check_lines_follow_payloads()
@@ -212,8 +223,7 @@ class EscDuringLongTool(QwenCase):
 
     def test(self):
         self.prompt("Wait for the job. [[scenario:long]]")
-        self.t.wait_for(lambda s: "Yes, allow once" in s, 120, "the permission box")
-        self.t.keys("Enter")
+        self.t.answer("Enter", lambda s: "Yes, allow once" in s, what="the permission box")
         self.wait_raw("PreToolUse")
         tl = self.timeline()
         self.assertEqual(tl[-1]["status"], "ON TIME", tl)
@@ -232,7 +242,10 @@ class ApiError(QwenCase):
 
     def test(self):
         self.prompt("Try. [[scenario:apierror]]")
+        # The terminal runs the StopFailure hooks without waiting for them, so the idle notice can come
+        # first, and our entry can be done before the raw logger's: the comparison waits for both events.
         self.wait_raw("Notification", notification_type="idle_prompt")
+        self.wait_raw("StopFailure")
         self.check_lines_follow_payloads()
         tl = self.timeline()
         self.assertIn(self.final(tl)[0], ("CANCELLED", "DEPARTED"), tl)

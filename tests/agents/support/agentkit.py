@@ -149,6 +149,7 @@ class Tmux:
     def __init__(self, workdir, width=160, height=50):
         self.socket = os.path.join(workdir, "tmux.sock")
         self.width, self.height = width, height
+        self.pid = None
 
     def _tmux(self, *args, check=True):
         return subprocess.run(["tmux", "-S", self.socket, *args], check=check, capture_output=True, text=True,
@@ -159,6 +160,8 @@ class Tmux:
         self._tmux("-f", "/dev/null", "new-session", "-d", "-x", str(self.width), "-y", str(self.height),
                    "-c", cwd, command)
         self._tmux("set-option", "-g", "remain-on-exit", "on", check=False)
+        pid = self._tmux("display-message", "-p", "#{pane_pid}", check=False).stdout.strip()
+        self.pid = int(pid) if pid.isdigit() else None
 
     def keys(self, *keys):
         self._tmux("send-keys", *keys)
@@ -179,8 +182,76 @@ class Tmux:
             time.sleep(0.25)
         raise AssertionError(f"timed out waiting for {what}; the screen:\n{self.screen()}")
 
+    def settled(self, predicate, timeout=90, what="the screen", still_s=0.6, patience_s=5.0):
+        """Waits until predicate(screen) holds and the screen has not changed for still_s: a dialog is
+        drawn a moment before it listens, and a key pressed in between is lost. A screen that never holds
+        still (a clock or a spinner beside the dialog) is taken as it is once it has shown for patience_s."""
+        text = self.wait_for(predicate, timeout, what)
+        shown_at = changed_at = time.monotonic()
+        while time.monotonic() - changed_at < still_s and time.monotonic() - shown_at < patience_s:
+            time.sleep(0.1)
+            now = self.screen()
+            if not predicate(now):  # redrawn without it for a moment: start again
+                return self.settled(predicate, timeout, what, still_s, patience_s)
+            if now != text:
+                text, changed_at = now, time.monotonic()
+        return text
+
+    def answer(self, key, shown, done=None, timeout=90, retry_s=3.0, tries=4, what="the prompt"):
+        """Presses key on the dialog that shown(screen) recognises once it has settled, and again while,
+        retry_s later, the dialog is still there and done() (by default: the dialog is gone) is not yet
+        true: the client may still have lost the key however long the dialog stood."""
+        done = done or (lambda: not shown(self.screen()))
+        self.settled(shown, timeout, what)
+        for _ in range(tries):
+            self.keys(key)
+            deadline = time.monotonic() + retry_s
+            while time.monotonic() < deadline:
+                if done():
+                    return
+                time.sleep(0.2)
+            if not shown(self.screen()):
+                # The dialog went: the key was taken, and what it started is only slow to show.
+                wait_until(done, timeout, f"the effect of {key} on {what}")
+                return
+        raise AssertionError(f"{key} on {what} had no effect; the screen:\n{self.screen()}")
+
     def kill(self):
+        """Ends the session and waits for its program to be gone: a client still shutting down writes into
+        its home, behind the test that removes it."""
+        programs = _tree(self.pid) if self.pid else []
         self._tmux("kill-server", check=False)
+        try:
+            wait_until(lambda: not any(_running(p) for p in programs), 15, "the terminal's programs to end")
+        except AssertionError:
+            pass  # left to the home's removal; nothing more to do about it here
+
+
+def _tree(root):
+    """root and every process below it."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    ppid = int(f.read().rsplit(")", 1)[1].split()[1])
+            except (OSError, IndexError, ValueError):
+                continue
+            children.setdefault(ppid, []).append(int(entry))
+    out, todo = [], [root]
+    while todo:
+        pid = todo.pop()
+        out.append(pid)
+        todo.extend(children.get(pid, []))
+    return out
+
+
+def _running(pid):
+    try:
+        with open(f"/proc/{pid}/stat") as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except (OSError, IndexError):
+        return False
 
 
 def wait_until(predicate, timeout=90, what="a condition", interval=0.2):

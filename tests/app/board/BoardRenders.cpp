@@ -19,6 +19,7 @@
 #include "board/Table.h"
 #include "board/TickerStrip.h"
 #include "model/UIModel.h"
+#include "shell/Translations.h"
 #include "terminal/TerminalAccess.h"
 #include "tiles/LayerBlink.h"
 
@@ -163,6 +164,8 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // In the language the environment asks for, as the application shows it (LC_ALL=de_DE.UTF-8: German).
+    const Translations translations(Translations::messagesLocale());
     const QStringList args = app.arguments();
     QDir out(args.size() > 1 ? args.at(1) : QStringLiteral("board-renders"));
     if (!out.mkpath(QStringLiteral("."))) {

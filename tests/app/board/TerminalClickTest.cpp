@@ -69,7 +69,7 @@ TEST(TerminalAccess, SaysWhichRowsCanGoToTheirTerminalAndWhyNot)
         });
         const BoardRow r = rowWith("t", c.term);
         EXPECT_EQ(access.note(r).raisable, c.raisable) << c.what;
-        EXPECT_EQ(access.describe(r), c.text) << c.what;
+        EXPECT_EQ(access.describe(r), QString::fromStdString(c.text)) << c.what;
         const RaiseOutcome outcome = access.raise(r);
         EXPECT_EQ(outcome.raised, c.raisable) << c.what;
         EXPECT_EQ(calls, c.raisable ? 1 : 0) << c.what << ": refused without asking the desktop";

@@ -12,6 +12,7 @@
 #include "model/Settings.h"
 #include "model/UIModel.h"
 #include "settings/SettingsView.h"
+#include "shell/Translations.h"
 
 #include <QApplication>
 #include <QDir>
@@ -123,6 +124,8 @@ int main(int argc, char** argv)
     QTemporaryDir config;
     qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
     QApplication app(argc, argv);
+    // In the language the environment asks for, as the application shows it (LC_ALL=de_DE.UTF-8: German).
+    const Translations translations(Translations::messagesLocale());
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s OUTDIR\n", argv[0]);
         return 2;

@@ -170,7 +170,9 @@ TEST(CopilotHook, PayloadsMapToTheirLines)
         std::vector<Line> lines;
         std::optional<std::string> lastMessage = {};
     } cases[] = {
-        {"start", "sessionStart", p({{"source", "new"}, {"initialPrompt", "go"}}), {{N::start}}},
+        // The session starts with its first prompt, whose own hook may run first: the start carries it.
+        {"start", "sessionStart", p({{"source", "new"}, {"initialPrompt", "go"}}), {{N::start}, {N::resume}}},
+        {"start without a prompt", "sessionStart", p({{"source", "resume"}}), {{N::start}}},
         {"prompt", "userPromptSubmitted", p({{"prompt", "make the marker"}}), {{N::resume}}},
         {"background work done", "userPromptSubmitted",
             p({{"prompt", "<system_notification>Shell command \"x\" has completed</system_notification>"}}),
@@ -204,10 +206,21 @@ TEST(CopilotHook, PayloadsMapToTheirLines)
             {{N::stop, {}, {}, 0}}, "All done."},
         {"turn ends on a question", "agentStop", p({{"transcriptPath", "/t/events.jsonl"}}),
             {{N::stop, "question"}}, "Shall I push?"},
-        // As the client sends them: each retry of a failed model call, then the error it gives up on.
-        {"error, retried", "errorOccurred",
-            p({{"errorContext", "model_call"}, {"recoverable", true}, {"error", {{"message", "refused"}}}}),
-            {}},
+        // As the client sends them: every failed model call is "recoverable", the ones it retries and the
+        // one it gives up on (no hook follows that); the error's message is the provider's JSON body.
+        {"model call failed", "errorOccurred",
+            p({{"errorContext", "model_call"}, {"recoverable", true},
+                {"error",
+                    {{"message", R"({"type":"invalid_request_error","message":"The request is refused."})"},
+                        {"name", "Error"}, {"stack", "Error: ..."}}}}),
+            {{N::activity, "API error: The request is refused."}}},
+        {"tool failed, as a string", "errorOccurred",
+            p({{"errorContext", "tool_execution"}, {"recoverable", true}, {"error", "disk full\nat ..."}}),
+            {{N::activity, "Error: disk full"}}},
+        {"error with no words", "errorOccurred", p({{"errorContext", "model_call"}}),
+            {{N::activity, "API error"}}},
+        {"the subagent's error", "errorOccurred",
+            sub({{"errorContext", "model_call"}, {"recoverable", true}}), {}},
         {"error, given up", "errorOccurred", p({{"errorContext", "model_call"}, {"recoverable", false}}),
             {{N::stop, {}, {}, 1}}},
         {"compacting by itself", "preCompact", p({{"trigger", "auto"}}), {{N::activity, "compacting"}}},
@@ -218,11 +231,8 @@ TEST(CopilotHook, PayloadsMapToTheirLines)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const auto lines = adapterFor("copilot")->eventsFor(c.payload, {c.hook}, now);
-        const auto line = CopilotHook::eventFor(
+        const auto got = CopilotHook::eventsFor(
             c.hook, c.payload, now, [&](const std::string&) { return c.lastMessage; });
-        std::vector<Event> got;
-        if (line)
-            got.push_back(*line);
         EXPECT_EQ(described(got), described(c.lines));
         if (c.lastMessage == std::nullopt) {
             EXPECT_EQ(described(lines), described(c.lines));
@@ -259,6 +269,15 @@ TEST(AgentTranscripts, TheLastAssistantMessageAndNothingAfterTheUsersTurn)
                                "\n";
     EXPECT_EQ(CopilotHook::lastAssistantMessage(events), "Which platform?");
     EXPECT_EQ(CopilotHook::lastAssistantMessage(events + R"({"type":"tool.execution_start"})"), std::nullopt);
+    // The record of the agentStop hook that reads the log comes after the turn's message.
+    const std::string stop = R"({"type":"hook.start","data":{"hookType":"agentStop"}})"
+                             "\n";
+    EXPECT_FALSE(CopilotHook::stopLogged(events));
+    EXPECT_TRUE(CopilotHook::stopLogged(events + stop));
+    EXPECT_FALSE(CopilotHook::stopLogged(events + stop
+        + R"({"type":"user.message","data":{}})"
+          "\n"))
+        << "a stop of an earlier turn";
 }
 
 TEST(CopilotAdapter, ItsHookFileIsItsOwnAndOnlyOursIsReplacedOrRemoved)
