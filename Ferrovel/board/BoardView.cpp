@@ -52,15 +52,15 @@ BoardView::BoardView(Timing timing, UIModel& ui, VoiceControls controls, SetupMo
     layout->addLayout(middle_, 1);
     layout->addWidget(ticker_);
 
-    connect(&ui_, &UIModel::rowsChanged, this, &BoardView::refreshRows);
+    connect(&ui_, &UIModel::rowsChanged, this, [this] { whileLive(&BoardView::refreshRows); });
     connect(table_->rows(), &RowList::rowActivated, this, &BoardView::activateRow);
-    connect(&ui_, &UIModel::pulsesChanged, this, [this] { table_->setPulses(ui_.pulses()); });
-    connect(&ui_, &UIModel::clockChanged, this, [this] { header_->setClock(qs(ui_.clock())); });
-    connect(&ui_, &UIModel::dateTextChanged, this, [this] { header_->setDate(qs(ui_.dateText())); });
-    connect(&ui_, &UIModel::todayChanged, this, [this] { empty_->setToday(ui_.today()); });
-    header_->setClock(qs(ui_.clock()));
-    header_->setDate(qs(ui_.dateText()));
-    empty_->setToday(ui_.today());
+    connect(&ui_, &UIModel::pulsesChanged, this, [this] { whileLive(&BoardView::refreshPulses); });
+    connect(&ui_, &UIModel::clockChanged, this, [this] { whileLive(&BoardView::refreshClock); });
+    connect(&ui_, &UIModel::dateTextChanged, this, [this] { whileLive(&BoardView::refreshDate); });
+    connect(&ui_, &UIModel::todayChanged, this, [this] { whileLive(&BoardView::refreshToday); });
+    refreshClock();
+    refreshDate();
+    refreshToday();
     refreshRows();
 
     if (setup_) {
@@ -84,6 +84,45 @@ void BoardView::setFolderConnected(bool connected)
     banner_->setVisible(!connected_);
 }
 
+void BoardView::setLive(bool live)
+{
+    if (live == live_)
+        return;
+    live_ = live;
+    if (!live_)
+        return;
+    refreshClock();
+    refreshDate();
+    refreshToday();
+    refreshRows();
+}
+
+void BoardView::whileLive(void (BoardView::*update)())
+{
+    if (live_)
+        (this->*update)();
+}
+
+void BoardView::refreshClock()
+{
+    header_->setClock(qs(ui_.clock()));
+}
+
+void BoardView::refreshDate()
+{
+    header_->setDate(qs(ui_.dateText()));
+}
+
+void BoardView::refreshToday()
+{
+    empty_->setToday(ui_.today());
+}
+
+void BoardView::refreshPulses()
+{
+    table_->setPulses(ui_.pulses());
+}
+
 void BoardView::refreshRows()
 {
     const std::vector<BoardRow>& rows = ui_.rows();
@@ -99,7 +138,8 @@ void BoardView::setTerminalAccess(TerminalAccess* access)
         disconnect(terminals_, nullptr, this, nullptr);
     terminals_ = access;
     if (terminals_)
-        connect(terminals_, &TerminalAccess::notesChanged, this, &BoardView::refreshTerminalNotes);
+        connect(terminals_, &TerminalAccess::notesChanged, this,
+            [this] { whileLive(&BoardView::refreshTerminalNotes); });
     refreshTerminalNotes();
 }
 

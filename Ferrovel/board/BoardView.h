@@ -50,6 +50,11 @@ public:
     void setFolderConnected(bool connected);
     bool folderConnected() const { return connected_; }
 
+    // A board that is not live leaves the display model alone (a flood would otherwise rebuild rows nobody
+    // sees); going live brings every part up to date at once. Its window turns it off while hidden.
+    void setLive(bool live);
+    bool isLive() const { return live_; }
+
     Header* header() const { return header_; }
     FolderBanner* banner() const { return banner_; }
     Table* table() const { return table_; }
@@ -60,6 +65,12 @@ public:
 
 private:
     void refreshRows();
+    // Runs update now while live; otherwise the board catches up when it goes live.
+    void whileLive(void (BoardView::*update)());
+    void refreshClock();
+    void refreshDate();
+    void refreshToday();
+    void refreshPulses();
     void refreshTerminalNotes();
     void activateRow(const BoardRow& row);
 
@@ -67,6 +78,7 @@ private:
     QPointer<SetupModel> setup_;
     QPointer<TerminalAccess> terminals_;
     bool connected_ = true;
+    bool live_ = true;
     Header* header_;
     FolderBanner* banner_;
     QStackedLayout* middle_;

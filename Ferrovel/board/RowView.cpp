@@ -148,6 +148,10 @@ QString RowView::firstLine() const
 
 void RowView::setRow(const BoardRow& row, int index, std::int64_t pulse)
 {
+    // The board hands every row to its view on every change of any; most are as they were.
+    if (!first_ && index == index_ && pulse == pulse_ && row == row_)
+        return;
+    pulse_ = pulse;
     const Ms d = rowDelayMs * std::max(0, index);
     if (index != index_) {
         index_ = index;

@@ -88,6 +88,7 @@ private:
     int index_ = -1;
     qreal fade_ = 1.0;
     bool first_ = true;
+    std::int64_t pulse_ = 0;
     TileRow* time_;
     FlapTile* platform_;
     LayerBlink* blink_;

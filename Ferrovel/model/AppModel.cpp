@@ -182,6 +182,7 @@ void AppModel::rebuild(const std::vector<Event>& events)
 {
     const Ms now = c_.clock.nowMs();
     engine_.departedSpeakMs = VoiceSettings::load(c_.preferences).departedSpeakMs();
+    const StationLog::Hold logHold(c_.log);
     for (const Event& event : events) {
         if (const auto setupAt = SetupReplay::at(event.id))
             c_.preferences.writeInteger(std::string(SetupReplay::lastKey), *setupAt);
@@ -193,7 +194,7 @@ void AppModel::rebuild(const std::vector<Event>& events)
         // Runs that finished before the restart were counted into today's figures then.
         if (const auto it = engine_.trains().find(event.id);
             it != engine_.trains().end() && it->second.visible && isFinished(it->second.status))
-            countedRuns_.insert(event.id + "@" + std::to_string(it->second.runStart));
+            countedRuns_.emplace(event.id, it->second.runStart);
     }
     engine_.tick(now);
     writeLog("rebuilt " + std::to_string(engine_.trains().size()) + " trains from "
@@ -213,6 +214,8 @@ void AppModel::handleBatch(const std::vector<Event>& events)
         return;
     // Nothing else runs on the main thread during a batch, so the settings cannot change within it.
     const VoiceSettings settings = VoiceSettings::load(c_.preferences);
+    // A flood logs a line for most of its calls; the batch's lines go to the file in one write.
+    const StationLog::Hold logHold(c_.log);
     inBatch_ = true;
     for (const Event& event : events)
         apply(event, settings);
@@ -265,8 +268,7 @@ void AppModel::countIfFinished(const std::string& id)
     const Train& train = it->second;
     if (!train.visible || !isFinished(train.status))
         return;
-    const std::string key = id + "@" + std::to_string(train.runStart);
-    if (!countedRuns_.insert(key).second)
+    if (!countedRuns_.emplace(id, train.runStart).second)
         return;
 
     DayStats today = ui_.today();
@@ -304,6 +306,15 @@ bool AppModel::micInUse() const
             return *known;
     }
     return c_.micInUse ? c_.micInUse() : false;
+}
+
+void AppModel::forgetGoneRuns()
+{
+    // A run is counted when it finishes, and finishes once; once its train has left the engine, a later line
+    // for the same id starts a run of its own, so the old key would only hold memory until the day ends.
+    if (countedRuns_.size() <= engine_.trains().size())
+        return;
+    std::erase_if(countedRuns_, [this](const auto& run) { return !engine_.trains().contains(run.first); });
 }
 
 void AppModel::releaseMemoryIfShrunk()
@@ -387,10 +398,16 @@ void AppModel::pushState()
 {
     const Ms now = c_.clock.nowMs();
     ui_.setRows(engine_.rows(now));
-    ui_.setClock(TrainEngine::hhmm(now, offsetAt(now)));
-    ui_.setDateText(c_.dateText ? c_.dateText(now, offsetAt(now)) : std::string());
-
+    ui_.keepPulsesOf(ui_.rows());
+    const std::int64_t offset = offsetAt(now);
+    ui_.setClock(TrainEngine::hhmm(now, offset));
     const std::string day = todayKey(now);
+    // The date line changes with the local day alone, and formatting it is the dearest part of a push.
+    if (const std::pair<std::string, std::int64_t> dated {day, offset}; dated != datedAs_) {
+        datedAs_ = dated;
+        ui_.setDateText(c_.dateText ? c_.dateText(now, offset) : std::string());
+    }
+
     if (day != ui_.today().day) {
         flush();
         ui_.setToday(DayStats::load(day, c_.preferences));
@@ -474,6 +491,7 @@ void AppModel::scheduleDeadline()
     deadlineTask_->start(std::max(saturatingAdd(left, deadlineLagMs), deadlineFloorMs), [this] {
         for (const std::string& id : engine_.tick(c_.clock.nowMs()))
             writeLog("STALE: " + id);
+        forgetGoneRuns();
         releaseMemoryIfShrunk();
         pushState();
         scheduleDeadline();

@@ -17,6 +17,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace ferrovel {
@@ -123,6 +124,7 @@ private:
     void countIfFinished(const std::string& id);
     void setToday(const DayStats& today);
     void releaseMemoryIfShrunk();
+    void forgetGoneRuns();
     bool micInUse() const;
     void pushState();
     // Without notify, the caller emits stateChanged itself.
@@ -150,6 +152,8 @@ private:
     // Zone offsets of whole minutes, asked afresh after each turn of the clock's minute (so a change of
     // zone shows within a minute) instead of a zone lookup for every row of every push.
     mutable std::map<Ms, std::int64_t> offsets_;
+    // The local day and zone offset the date line was last made for.
+    std::optional<std::pair<std::string, std::int64_t>> datedAs_;
     // Batches from the current watcher; one from a watcher replaced meanwhile is not its to count.
     std::uint64_t watcherGeneration_ = 0;
     // The most trains the engine has held since its board was last empty, and the number it must fall to
@@ -160,7 +164,8 @@ private:
     bool inBatch_ = false;
     bool voiceChanged_ = false;
     bool started_ = false;
-    std::set<std::string> countedRuns_;
+    // The runs already counted into today's figures: train id and the run's start.
+    std::set<std::pair<std::string, Ms>> countedRuns_;
     std::set<std::string> seenCancelled_;
     bool boardIsKey_ = false;
     bool historyAsked_ = false;

@@ -102,6 +102,14 @@ void UIModel::setPulses(std::map<std::string, std::int64_t> pulses)
         emit pulsesChanged();
 }
 
+void UIModel::keepPulsesOf(const std::vector<BoardRow>& rows)
+{
+    std::erase_if(pulses_, [&rows](const auto& pulse) {
+        return std::none_of(
+            rows.begin(), rows.end(), [&](const BoardRow& row) { return row.id == pulse.first; });
+    });
+}
+
 void UIModel::addPulse(const std::string& id)
 {
     ++pulses_[id];

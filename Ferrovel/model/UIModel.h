@@ -55,6 +55,9 @@ public:
     void setLastSilence(std::optional<std::string> silence);
     void setPulses(std::map<std::string, std::int64_t> pulses);
     void addPulse(const std::string& id);
+    // Forgets the call counts of trains that are not in rows: a train that comes back starts from none,
+    // as its row starts without a pulse. Nothing shown changes, so nothing is signalled.
+    void keepPulsesOf(const std::vector<BoardRow>& rows);
     void setToday(DayStats today);
 
 signals:

@@ -1,5 +1,6 @@
 #include "shell/BoardWindow.h"
 
+#include "board/BoardView.h"
 #include "shell/AppActions.h"
 #include "shell/DarkFrame.h"
 #include "shell/Views.h"
@@ -156,8 +157,19 @@ BoardWindow::BoardWindow(const AppActions& actions, const AppParts& parts)
     menuButton->setPopupMode(QToolButton::InstantPopup);
     bar->addWidget(menuButton);
 
-    setCentralWidget(makeBoardView(parts, this));
+    board_ = makeBoardView(parts, this);
+    board_->setLive(false);
+    setCentralWidget(board_);
     applyFloatOnTop(pin->isChecked());
+}
+
+void BoardWindow::setVisible(bool visible)
+{
+    if (visible && board_)
+        board_->setLive(true);
+    QMainWindow::setVisible(visible);
+    if (!visible && board_)
+        board_->setLive(false);
 }
 
 void BoardWindow::bringToFront()

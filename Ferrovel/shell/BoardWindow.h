@@ -5,6 +5,7 @@
 namespace ferrovel {
 
 class AppActions;
+class BoardView;
 struct AppParts;
 
 // The departure board's window: dark whatever the desktop theme, with the "Float on top" switch, a settings
@@ -22,6 +23,9 @@ public:
 
     // Shows it, raised and focused, wherever it was.
     void bringToFront();
+    // Its board follows the display model only while the window is shown, and catches up before it is.
+    void setVisible(bool visible) override;
+    BoardView* board() const { return board_; }
 
 signals:
     // The window became (true) or stopped being (false) the active window.
@@ -36,6 +40,7 @@ protected:
 private:
     void applyFloatOnTop(bool on);
 
+    BoardView* board_ = nullptr;
     bool wasActive_ = false;
 };
 

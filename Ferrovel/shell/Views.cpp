@@ -16,7 +16,7 @@
 
 namespace ferrovel {
 
-QWidget* makeBoardView(const AppParts& parts, QWidget* parent)
+BoardView* makeBoardView(const AppParts& parts, QWidget* parent)
 {
     SetupModel& setup = parts.setup;
     auto* board = new BoardView(

@@ -9,6 +9,7 @@ class QWidget;
 namespace ferrovel {
 
 class AppActions;
+class BoardView;
 class MenuCard;
 struct AppParts;
 struct BoardRow;
@@ -17,7 +18,7 @@ struct BoardRow;
 using GoToTerminal = std::function<void(const BoardRow&)>;
 
 // The four views the shell hosts, each made in one place so the shell never depends on their constructors.
-QWidget* makeBoardView(const AppParts& parts, QWidget* parent);
+BoardView* makeBoardView(const AppParts& parts, QWidget* parent);
 MenuCard* makeMenuCard(
     const AppParts& parts, const AppActions& actions, GoToTerminal goToTerminal, QWidget* parent);
 QWidget* makeWelcomeView(

@@ -31,6 +31,7 @@ public:
     void setTileStyle(const TileStyle& style);
     void setSpacing(int spacing);
     void setPulse(std::int64_t pulse);
+    std::int64_t pulse() const { return pulse_; }
     void setAppearDelayMs(Ms delayMs);
 
     FlapTile* tile(int index) const { return tiles_.at(static_cast<std::size_t>(index)); }

@@ -21,12 +21,22 @@ Ms systemNow()
     return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
 }
 
+std::int64_t floorSecond(Ms wallMs)
+{
+    return wallMs / 1000 - (wallMs % 1000 < 0 ? 1 : 0);
+}
+
 } // namespace
 
 StationLog::StationLog(std::filesystem::path url, WallClock now)
     : url_(std::move(url))
     , now_(now ? std::move(now) : WallClock(systemNow))
 {
+}
+
+StationLog::~StationLog()
+{
+    close();
 }
 
 StationLog& StationLog::shared()
@@ -38,7 +48,7 @@ StationLog& StationLog::shared()
 std::string StationLog::timestamp(Ms wallMs)
 {
     // Floor, so that a time just before the epoch is not rounded up into the next second.
-    std::time_t seconds = static_cast<std::time_t>(wallMs / 1000 - (wallMs % 1000 < 0 ? 1 : 0));
+    std::time_t seconds = static_cast<std::time_t>(floorSecond(wallMs));
     std::tm utc {};
     if (::gmtime_r(&seconds, &utc) == nullptr)
         return "1970-01-01T00:00:00Z";
@@ -51,29 +61,98 @@ std::string StationLog::timestamp(Ms wallMs)
 void StationLog::write(std::string_view message)
 {
     std::lock_guard guard(lock_);
-    std::string line = timestamp(now_());
-    line.reserve(line.size() + message.size() + 2);
+    const Ms now = now_();
+    const std::int64_t second = floorSecond(now);
+    if (stamp_.empty() || second != stampSecond_) {
+        stamp_ = timestamp(now);
+        stampSecond_ = second;
+    }
+    std::string line;
+    line.reserve(stamp_.size() + message.size() + 2);
+    line += stamp_;
     line += ' ';
     line += message;
     line += '\n';
 
+    if (holds_ > 0) {
+        held_ += line;
+        heldSecond_ = second;
+        if (held_.size() >= holdBytes) {
+            put(held_, second);
+            held_.clear();
+        }
+        return;
+    }
+    put(line, second);
+}
+
+void StationLog::put(const std::string& lines, std::int64_t second)
+{
+    if (fd_ >= 0 && !stillInPlace(second))
+        close();
+    if (fd_ < 0) {
+        if (const char* why = open()) {
+            if (*why)
+                toStandardError(lines, why);
+            return;
+        }
+        checkedSecond_ = second;
+    }
+    files::writeAll(fd_, lines);
+}
+
+StationLog::Hold::Hold(StationLog& log)
+    : log_(log)
+{
+    std::lock_guard guard(log_.lock_);
+    ++log_.holds_;
+}
+
+StationLog::Hold::~Hold()
+{
+    std::lock_guard guard(log_.lock_);
+    if (--log_.holds_ > 0 || log_.held_.empty())
+        return;
+    log_.put(log_.held_, log_.heldSecond_);
+    log_.held_.clear();
+}
+
+bool StationLog::stillInPlace(std::int64_t second)
+{
+    struct stat held = {};
+    if (::fstat(fd_, &held) != 0 || held.st_nlink == 0)
+        return false;
+    if (second == checkedSecond_)
+        return true;
+    checkedSecond_ = second;
+    struct stat named = {};
+    return ::lstat(url_.c_str(), &named) == 0 && named.st_dev == held.st_dev && named.st_ino == held.st_ino;
+}
+
+const char* StationLog::open()
+{
     files::makeFolders(url_.parent_path());
     // Opening with O_APPEND | O_CREAT covers both an existing file and a missing one. O_NONBLOCK keeps a
     // FIFO put in the log's place from blocking the writer; only a regular file is written. O_NOFOLLOW:
     // a link there could name any file of the user's (a .bashrc would run our lines as commands).
     const int fd
         = ::open(url_.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        if (errno == ELOOP)
-            toStandardError(line, "is a symbolic link");
-        return;
-    }
+    if (fd < 0)
+        return errno == ELOOP ? "is a symbolic link" : "";
     struct stat st = {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
-        files::writeAll(fd, line);
-    else
-        toStandardError(line, "is not a regular file");
-    ::close(fd);
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return "is not a regular file";
+    }
+    fd_ = fd;
+    return nullptr;
+}
+
+void StationLog::close()
+{
+    if (fd_ >= 0)
+        ::close(fd_);
+    fd_ = -1;
 }
 
 void StationLog::toStandardError(const std::string& line, const char* why)

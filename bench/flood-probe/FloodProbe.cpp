@@ -15,6 +15,7 @@
 #include <QDBusConnectionInterface>
 
 #include <algorithm>
+#include <sys/stat.h>
 #include <thread>
 #include <time.h>
 
@@ -81,10 +82,27 @@ struct AppRun
     double residentMb = 0;
 };
 
-// Appends the flood, ended by a line the app marks in its settings file the moment it handles it (the id
-// of a setup replay, whose time it records; the event itself changes no train), and waits for that mark.
-// The mark counts once it is in the settings' temporary file, before the write is synced to the disk,
-// whose latency on a shared machine would swamp a small flood.
+double realSeconds()
+{
+    timespec t {};
+    ::clock_gettime(CLOCK_REALTIME, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+// When the file was last written, on the same clock as realSeconds.
+double modifiedAt(const std::string& file)
+{
+    struct stat st = {};
+    if (::stat(file.c_str(), &st) != 0)
+        return 0;
+    return static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) / 1e9;
+}
+
+// Appends the flood, ended by a quick failure and a line the app marks in its settings file when it
+// handles it (the id of a setup replay, whose time it records; the event itself changes no train), and
+// waits for that mark. The settings reach the file within a second of a change, by design, so the mark
+// says only that the flood is through: the flood's end is the moment the app wrote the log lines of its
+// last batch, the quick failure's "SILENT" line among them.
 AppRun appRate(const QString& app, std::vector<std::string> lines)
 {
     Station station(app);
@@ -94,17 +112,23 @@ AppRun appRate(const QString& app, std::vector<std::string> lines)
     settle(pid);
 
     const std::string mark = std::to_string(nowMs() + 987'654'321);
-    lines.push_back("{\"v\":1,\"ts\":" + std::to_string(nowMs())
-        + ",\"src\":\"claude\",\"kind\":\"agent\",\"id\":\"setup-" + mark + "\",\"event\":\"end\"}");
+    const std::string now = std::to_string(nowMs());
+    lines.push_back("{\"v\":1,\"ts\":" + std::to_string(nowMs() - 1000)
+        + ",\"src\":\"shell\",\"id\":\"z-last-" + mark + "\",\"event\":\"start\",\"cmd\":\"false\"}");
+    lines.push_back("{\"v\":1,\"ts\":" + now + ",\"src\":\"shell\",\"id\":\"z-last-" + mark
+        + "\",\"event\":\"stop\",\"exit\":1}");
+    lines.push_back("{\"v\":1,\"ts\":" + now + ",\"src\":\"claude\",\"kind\":\"agent\",\"id\":\"setup-" + mark
+        + "\",\"event\":\"end\"}");
     const std::int64_t cpuBefore = cpuNs(pid);
     const auto start = SteadyClock::now();
+    const double startedAt = realSeconds();
     append(station.events(), lines);
     while (!station.settingsHold(mark)) {
         if (!station.running() || SteadyClock::now() - start > std::chrono::minutes(10))
             return {};
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
-    const double took = seconds(SteadyClock::now() - start);
+    const double took = modifiedAt(station.log()) - startedAt;
     AppRun out;
     const double n = static_cast<double>(lines.size());
     out.wallRate = n / took;
@@ -148,8 +172,11 @@ int main(int argc, char** argv)
             std::printf("Ferrovel ended during the %d-line flood\n", size);
             return 1;
         }
-        const auto ratio
-            = [](double of, double to) { return "1/" + std::to_string(static_cast<int>(of / to + 0.5)); };
+        const auto ratio = [](double of, double to) {
+            char text[32];
+            std::snprintf(text, sizeof text, "1/%.1f", of / to);
+            return std::string(text);
+        };
         std::printf("%8zu | %11.0f %11.0f %7s | %11.0f %11.0f %7s | %5.1f MB\n", lines.size(), engine.wall,
             run.wallRate, ratio(engine.wall, run.wallRate).c_str(), engine.cpu, run.cpuRate,
             ratio(engine.cpu, run.cpuRate).c_str(), run.residentMb);

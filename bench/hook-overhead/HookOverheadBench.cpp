@@ -1,6 +1,6 @@
 // Figures for the hooks. Run: build/default/bin/ferrovel-bench-hooks
 //   zshHook/<setup>   µs per command for preexec + precmd over 10,000 commands in zsh (2,000 for the
-//                     slow date-forking hook), and the forks
+//                     slow date-forking hook; empty_functions: two hooks that do nothing), and the forks
 //                     per command (counted with strace when it is installed)
 //   bashHook/<setup>  the same in bash (300 commands for the date-forking hook): PS0, the DEBUG trap and
 //                     PROMPT_COMMAND around each command; simple_* is per simple command inside one
@@ -181,6 +181,9 @@ BENCHMARK_CAPTURE(zshHook, ferrovel, std::string("ferrovel"), 10000)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(zshHook, forks_date, std::string("date"), 2000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(zshHook, empty_functions, std::string("empty"), 10000)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(zshHook, no_hook, std::string("none"), 10000)->Iterations(1)->Unit(benchmark::kMillisecond);

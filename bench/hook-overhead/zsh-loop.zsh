@@ -1,5 +1,5 @@
 # Runs the preexec and precmd hooks of one setup N times around a builtin command and prints the
-# microseconds a command costs. Usage: zsh -f -i zsh-loop.zsh ferrovel|date|none N [hook file]
+# microseconds a command costs. Usage: zsh -f -i zsh-loop.zsh ferrovel|date|empty|none N [hook file]
 zmodload zsh/datetime
 mode=$1
 n=$2
@@ -9,6 +9,13 @@ case $mode in
   (date)
     _bench_pre() { _bench_t0=$(date +%s) }
     _bench_post() { _bench_t1=$(date +%s) }
+    preexec_functions=(_bench_pre)
+    precmd_functions=(_bench_post) ;;
+  # Two empty hook functions: zsh maps and unmaps a fresh heap for every function call, so this is the
+  # least any preexec and precmd hook can cost.
+  (empty)
+    _bench_pre() { }
+    _bench_post() { }
     preexec_functions=(_bench_pre)
     precmd_functions=(_bench_post) ;;
   (none) ;;

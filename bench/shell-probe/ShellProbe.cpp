@@ -152,15 +152,22 @@ std::int64_t statusField(const std::string& status, const std::string& key)
     return at == std::string::npos ? -1 : std::atoll(status.c_str() + at + key.size() + 2);
 }
 
-// What every thread of a process has done so far: context switches and time on a CPU.
-struct Usage
+// What one thread of a process has done so far: context switches and time on a CPU.
+struct ThreadUsage
 {
+    std::string name;
     std::int64_t cpuNs = 0;
     // A voluntary switch is a thread going to sleep, so each one is followed by a wake-up; involuntary
     // ones are the machine's other work pushing a running thread aside.
     std::int64_t switches = 0;
     std::int64_t involuntary = 0;
-    std::map<std::string, std::int64_t> switchesByThread; // by thread name
+};
+
+// Every thread of a process, by thread id.
+struct Usage
+{
+    std::map<std::string, ThreadUsage> threads;
+    std::int64_t cpuNs = 0;
 };
 
 Usage usage(qint64 pid)
@@ -170,16 +177,46 @@ Usage usage(qint64 pid)
     for (const QString& tid : QDir(tasks).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         const std::string dir = (tasks + QLatin1Char('/') + tid).toStdString();
         const std::string status = readText(dir + "/status");
-        const std::int64_t switches = statusField(status, "voluntary_ctxt_switches")
-            + statusField(status, "nonvoluntary_ctxt_switches");
-        std::string name = readText(dir + "/comm");
-        while (!name.empty() && name.back() == '\n')
-            name.pop_back();
-        u.switches += switches;
-        u.switchesByThread[name] += switches;
-        u.cpuNs += std::atoll(readText(dir + "/schedstat").c_str());
+        ThreadUsage t;
+        t.switches = statusField(status, "voluntary_ctxt_switches");
+        t.involuntary = statusField(status, "nonvoluntary_ctxt_switches");
+        t.name = readText(dir + "/comm");
+        while (!t.name.empty() && t.name.back() == '\n')
+            t.name.pop_back();
+        t.cpuNs = std::atoll(readText(dir + "/schedstat").c_str());
+        u.cpuNs += t.cpuNs;
+        u.threads[tid.toStdString()] = t;
     }
     return u;
+}
+
+// What a process did between two readings, thread by thread. A thread that ended meanwhile took its
+// figures with it, so it is counted apart; one that started counts from nothing.
+struct Window
+{
+    std::int64_t cpuNs = 0;
+    std::int64_t switches = 0;
+    std::int64_t involuntary = 0;
+    std::map<std::string, std::int64_t> switchesByThread; // by thread name
+    std::vector<std::string> ended; // names of the threads that ended
+};
+
+Window between(const Usage& before, const Usage& after)
+{
+    Window w;
+    for (const auto& [tid, now] : after.threads) {
+        const auto was = before.threads.find(tid);
+        const ThreadUsage then = was == before.threads.end() ? ThreadUsage {} : was->second;
+        w.cpuNs += now.cpuNs - then.cpuNs;
+        w.switches += now.switches - then.switches;
+        w.involuntary += now.involuntary - then.involuntary;
+        w.switchesByThread[now.name] += now.switches - then.switches;
+    }
+    for (const auto& [tid, then] : before.threads) {
+        if (!after.threads.contains(tid))
+            w.ended.push_back(then.name);
+    }
+    return w;
 }
 
 double residentMb(qint64 pid, const char* key = "VmRSS")
@@ -330,17 +367,16 @@ int run(int runs, int idleSeconds, int events, int rate, int rounds, int expiryW
     const double startRss = residentMb(pid);
     const Usage before = usage(pid);
     spin(idleSeconds * 1000);
-    const Usage after = usage(pid);
+    const Window idle = between(before, usage(pid));
     std::printf(
         "idle over %d s: %.2f wake-ups/s (and %.2f/s pushed aside by other work), CPU %.4f %% of a core\n",
-        idleSeconds, double(after.switches - before.switches) / idleSeconds,
-        double(after.involuntary - before.involuntary) / idleSeconds,
-        100.0 * double(after.cpuNs - before.cpuNs) / (idleSeconds * 1e9));
-    for (const auto& [name, switches] : after.switchesByThread) {
-        const auto was = before.switchesByThread.find(name);
-        const std::int64_t delta = switches - (was == before.switchesByThread.end() ? 0 : was->second);
-        if (delta > 0)
-            std::printf("  thread %-20s %.2f /s\n", name.c_str(), double(delta) / idleSeconds);
+        idleSeconds, double(idle.switches) / idleSeconds, double(idle.involuntary) / idleSeconds,
+        100.0 * double(idle.cpuNs) / (idleSeconds * 1e9));
+    for (const std::string& name : idle.ended)
+        std::printf("  thread %s ended meanwhile; its share is not counted\n", name.c_str());
+    for (const auto& [name, switches] : idle.switchesByThread) {
+        if (switches > 0)
+            std::printf("  thread %-20s %.2f /s\n", name.c_str(), double(switches) / idleSeconds);
     }
 
     std::printf("resident after start: %.1f MB (%.1f MB of it shared library pages)\n", startRss,

@@ -142,6 +142,10 @@ public:
     {
         return dir_.filePath(QStringLiteral("home/.ferrovel/events.ndjson")).toStdString();
     }
+    std::string log() const
+    {
+        return dir_.filePath(QStringLiteral("data/Ferrovel/ferrovel.log")).toStdString();
+    }
     std::string settings() const
     {
         return dir_.filePath(QStringLiteral("config/Ferrovel/Ferrovel.ini")).toStdString();

@@ -222,3 +222,32 @@ TEST_F(BoardTest, RowsOutOfSightAreCountedAndANewWaitingRowIsBroughtIntoView)
         board.hide();
     }
 }
+
+// Its window takes the board off the model while hidden: a flood then costs no row work, and the board is
+// current, without motion, before it shows again.
+TEST_F(BoardTest, ABoardThatIsNotLiveFollowsNothingAndCatchesUpAtOnce)
+{
+    shown();
+    ui.setRows({row("a", "ON TIME")});
+    settle();
+    const auto ids = [this] {
+        std::vector<std::string> out;
+        for (RowView* view : board->table()->rows()->views())
+            out.push_back(view->row().id + ":" + std::to_string(view->statusTiles()->pulse()));
+        return out;
+    };
+
+    board->hide();
+    board->setLive(false);
+    ui.setRows({row("b", "DEPARTED"), row("c", "ON TIME")});
+    ui.addPulse("b");
+    ui.setClock("10:16");
+    EXPECT_EQ(ids(), std::vector<std::string> {"a:0"});
+    EXPECT_EQ(board->header()->clock()->text(), QStringLiteral("--:--"));
+
+    board->setLive(true);
+    EXPECT_EQ(ids(), (std::vector<std::string> {"b:1", "c:0"}));
+    EXPECT_EQ(board->header()->clock()->text(), QStringLiteral("10:16"));
+    EXPECT_FALSE(board->table()->rows()->isMoving());
+    EXPECT_EQ(board->header()->runningNumber()->text(), QStringLiteral("1"));
+}

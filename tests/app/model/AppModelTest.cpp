@@ -156,6 +156,10 @@ TEST(AppModel, SpokenCallsCountAndPulseWhileSilentOnesOnlyPulse)
     EXPECT_FALSE(ui.lastParts().empty());
     f.clock.advance(1000);
     EXPECT_EQ(DayStats::load(ui.today().day, f.prefs), ui.today()) << "counters are saved within a second";
+
+    f.clock.advance(TrainEngine::expiryMs);
+    EXPECT_TRUE(ui.rows().empty());
+    EXPECT_TRUE(ui.pulses().empty()) << "the call counts of trains gone from the board are forgotten";
 }
 
 // A flood finishes runs by the thousand: the counters reach the store once a second, and whatever changed

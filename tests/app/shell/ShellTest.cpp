@@ -2,6 +2,7 @@
 
 #include "AppModelFixture.h"
 #include "SetupHarness.h"
+#include "board/BoardView.h"
 #include "card/Item.h"
 #include "card/MenuCard.h"
 #include "card/SwitchLine.h"
@@ -123,9 +124,15 @@ TEST(ShellInProcess, ALaunchShowsTheBoardAndTheWelcomeAsTheLaunchAndTheSetupAsk)
         })) << "the wait for a tray ends";
         // Without any tray the board opens, at login too: it is the only way in.
         EXPECT_EQ(shell.board()->isVisible(), c.board || !*tray);
+        // The board follows the model only while its window shows.
+        EXPECT_EQ(shell.board()->board()->isLive(), shell.board()->isVisible());
         EXPECT_EQ(shown("WelcomeWindow"), c.welcome);
         if (QWidget* welcome = topLevel("WelcomeWindow"))
             welcome->close();
+        shell.board()->hide();
+        EXPECT_FALSE(shell.board()->board()->isLive());
+        shell.board()->bringToFront();
+        EXPECT_TRUE(shell.board()->board()->isLive());
     }
 }
 

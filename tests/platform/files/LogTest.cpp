@@ -3,6 +3,7 @@
 #include "platform/StationPaths.h"
 
 #include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
 #include <regex>
 #include <set>
@@ -57,6 +58,72 @@ TEST(StationLog, WritesExactLinesIntoAPrivateFileAndRecreatesADeletedFolder)
     fs::remove_all(dir / "support");
     log.write("again");
     EXPECT_EQ(readFile(file), "2025-01-31T14:05:09Z again\n");
+}
+
+// The file stays open between lines; whatever happens to it meanwhile, the next line lands where a reader
+// of the log's path looks: at once for a removed or emptied file, within a second for a replaced one.
+TEST(StationLog, ALineAfterTheFileWasRemovedRenamedEmptiedOrReplacedGoesToThePath)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void(const fs::path& file)> change;
+        Ms later; // how long after the first line the second is written
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"removed", [](const fs::path& file) { fs::remove(file); }, 0, "2025-01-31T14:05:09Z second\n"},
+        {"emptied", [](const fs::path& file) { fs::resize_file(file, 0); }, 0,
+            "2025-01-31T14:05:09Z second\n"},
+        {"renamed away and a new file made",
+            [](const fs::path& file) {
+                fs::rename(file, file.string() + ".1");
+                writeFile(file, "new\n");
+            },
+            1000, "new\n2025-01-31T14:05:10Z second\n"},
+        {"renamed away", [](const fs::path& file) { fs::rename(file, file.string() + ".1"); }, 1000,
+            "2025-01-31T14:05:10Z second\n"},
+        {"untouched", [](const fs::path&) {}, 1000,
+            "2025-01-31T14:05:09Z first\n2025-01-31T14:05:10Z second\n"},
+    };
+    for (const Case& c : cases) {
+        TempDir dir;
+        const fs::path file = dir / "ferrovel.log";
+        Ms now = jan31;
+        StationLog log(file, [&now] { return now; });
+        log.write("first");
+        c.change(file);
+        now += c.later;
+        log.write("second");
+        EXPECT_EQ(readFile(file), c.expected) << c.what;
+    }
+}
+
+TEST(StationLog, LinesWrittenDuringAHoldReachTheFileTogetherWhenTheLastHoldEnds)
+{
+    TempDir dir;
+    const fs::path file = dir / "ferrovel.log";
+    StationLog log(file, [] { return jan31; });
+    log.write("before");
+    {
+        const StationLog::Hold outer(log);
+        log.write("one");
+        {
+            const StationLog::Hold inner(log);
+            log.write("two");
+        }
+        std::thread([&log] { log.write("three"); }).join();
+        EXPECT_EQ(lines(readFile(file)).size(), 1u) << "held until the last hold ends";
+    }
+    EXPECT_EQ(lines(readFile(file)),
+        (std::vector<std::string> {"2025-01-31T14:05:09Z before", "2025-01-31T14:05:09Z one",
+            "2025-01-31T14:05:09Z two", "2025-01-31T14:05:09Z three"}));
+
+    // A hold that outgrows its buffer lets the lines go on their way.
+    const StationLog::Hold hold(log);
+    const std::string message(StationLog::holdBytes, 'x');
+    log.write(message);
+    EXPECT_EQ(lines(readFile(file)).size(), 5u);
 }
 
 TEST(StationLog, ConcurrentWritersNeverInterleave)
@@ -131,6 +198,7 @@ TEST(StationLog, ALinkInPlaceOfTheFileIsNeitherEmptiedNorWrittenAndTheLinesGoToS
     fs::create_symlink(target, file);
     const fs::path dangling = dir / "dangling.log";
     fs::create_symlink(dir / "no-such-file", dangling);
+    const fs::path swapped = dir / "swapped.log";
 
     // Standard error goes to a file for the length of the test.
     const fs::path errors = dir / "stderr";
@@ -144,6 +212,14 @@ TEST(StationLog, ALinkInPlaceOfTheFileIsNeitherEmptiedNorWrittenAndTheLinesGoToS
         log.write("first");
         log.write("second");
         StationLog(dangling, [] { return jan31; }).write("third");
+        // Nor is a link put in place of the log while it is open.
+        Ms now = jan31;
+        StationLog held(swapped, [&now] { return now; });
+        held.write("held");
+        fs::remove(swapped);
+        fs::create_symlink(target, swapped);
+        now += 1000;
+        held.write("fourth");
     }
     ::dup2(saved, STDERR_FILENO);
     ::close(saved);
@@ -158,5 +234,8 @@ TEST(StationLog, ALinkInPlaceOfTheFileIsNeitherEmptiedNorWrittenAndTheLinesGoToS
             "2025-01-31T14:05:09Z first", "2025-01-31T14:05:09Z second",
             "ferrovel: the log " + dangling.string()
                 + " is a symbolic link, so it is left alone and the log goes here",
-            "2025-01-31T14:05:09Z third"}));
+            "2025-01-31T14:05:09Z third",
+            "ferrovel: the log " + swapped.string()
+                + " is a symbolic link, so it is left alone and the log goes here",
+            "2025-01-31T14:05:10Z fourth"}));
 }
