@@ -228,7 +228,7 @@ TEST_F(BoardTest, RowsOutOfSightAreCountedAndANewWaitingRowIsBroughtIntoView)
 TEST_F(BoardTest, ABoardThatIsNotLiveFollowsNothingAndCatchesUpAtOnce)
 {
     shown();
-    ui.setRows({row("a", "ON TIME")});
+    ui.setRows({row("a", TrainStatus::onTime)});
     settle();
     const auto ids = [this] {
         std::vector<std::string> out;
@@ -239,7 +239,7 @@ TEST_F(BoardTest, ABoardThatIsNotLiveFollowsNothingAndCatchesUpAtOnce)
 
     board->hide();
     board->setLive(false);
-    ui.setRows({row("b", "DEPARTED"), row("c", "ON TIME")});
+    ui.setRows({row("b", TrainStatus::departed), row("c", TrainStatus::onTime)});
     ui.addPulse("b");
     ui.setClock("10:16");
     EXPECT_EQ(ids(), std::vector<std::string> {"a:0"});

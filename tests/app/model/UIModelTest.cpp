@@ -132,7 +132,7 @@ TEST(UIModel, PulsesCountPerTrainAndMissingIdsReadZero)
     EXPECT_EQ(m.pulse("c"), 0);
     EXPECT_EQ(c.counts["pulses"], 3);
 
-    m.keepPulsesOf({row("b", "ON TIME"), row("c", "ON TIME")});
+    m.keepPulsesOf({row("b", TrainStatus::onTime), row("c", TrainStatus::onTime)});
     EXPECT_EQ(m.pulses(), (std::map<std::string, std::int64_t> {{"b", 1}}));
     EXPECT_EQ(c.counts["pulses"], 3) << "no row shown changes";
 }
