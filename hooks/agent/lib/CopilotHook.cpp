@@ -195,21 +195,46 @@ std::vector<Event> eventsFor(
     return out;
 }
 
+namespace {
+
+// The records of a session log, newest first, each parsed only when asked for: the answers sought are near
+// the end of a log that grows all session.
+class NewestFirst
+{
+public:
+    explicit NewestFirst(std::string_view log)
+        : log_(log)
+        , end_(log.size())
+    {
+    }
+    std::optional<json> next()
+    {
+        if (end_ == 0)
+            return std::nullopt;
+        const auto newline = end_ >= 2 ? log_.rfind('\n', end_ - 2) : std::string_view::npos;
+        const std::size_t begin = newline == std::string_view::npos ? 0 : newline + 1;
+        const auto line = log_.substr(begin, end_ - begin);
+        end_ = begin;
+        return json::parse(line.begin(), line.end(), nullptr, false);
+    }
+
+private:
+    std::string_view log_;
+    std::size_t end_;
+};
+
+} // namespace
+
 std::optional<std::string> lastAssistantMessage(std::string_view log)
 {
-    std::size_t end = log.size();
-    while (end > 0) {
-        const auto newline = end >= 2 ? log.rfind('\n', end - 2) : std::string_view::npos;
-        const std::size_t begin = newline == std::string_view::npos ? 0 : newline + 1;
-        const auto line = log.substr(begin, end - begin);
-        end = begin;
-        const auto record = json::parse(line.begin(), line.end(), nullptr, false);
-        const std::string type = stringOr(record, "type");
+    NewestFirst records(log);
+    while (const auto record = records.next()) {
+        const std::string type = stringOr(*record, "type");
         if (type.starts_with("user.") || type.starts_with("tool."))
             return std::nullopt;
         if (type != "assistant.message")
             continue;
-        const auto& data = objectAt(record, "data");
+        const auto& data = objectAt(*record, "data");
         const auto content = stringAt(data, "content");
         // A message that only calls tools has no words; the turn's answer came before it, if at all.
         if (!content || trimmed(*content).empty())
@@ -221,17 +246,12 @@ std::optional<std::string> lastAssistantMessage(std::string_view log)
 
 bool stopLogged(std::string_view log)
 {
-    std::size_t end = log.size();
-    while (end > 0) {
-        const auto newline = end >= 2 ? log.rfind('\n', end - 2) : std::string_view::npos;
-        const std::size_t begin = newline == std::string_view::npos ? 0 : newline + 1;
-        const auto line = log.substr(begin, end - begin);
-        end = begin;
-        const auto record = json::parse(line.begin(), line.end(), nullptr, false);
-        const std::string type = stringOr(record, "type");
+    NewestFirst records(log);
+    while (const auto record = records.next()) {
+        const std::string type = stringOr(*record, "type");
         if (type == "user.message")
             return false;
-        if (type == "hook.start" && stringOr(objectAt(record, "data"), "hookType") == "agentStop")
+        if (type == "hook.start" && stringOr(objectAt(*record, "data"), "hookType") == "agentStop")
             return true;
     }
     return false;

@@ -136,17 +136,10 @@ class Claude:
                 and not l.get("id", "").startswith("setup-")]
 
     def rows(self):
-        """The events file as the app shows it: after every line, the calls it caused and the rows."""
-        r = subprocess.run([self.build["rows"], self.events], capture_output=True, text=True, check=True,
-                           timeout=60)
-        return [json.loads(l) for l in r.stdout.splitlines() if l.strip()]
+        return agentkit.rows_of(self.build["rows"], self.events)
 
     def wait_raw(self, predicate, timeout=120, what="a payload"):
         return agentkit.wait_until(lambda: [p for p in self.raw() if predicate(p)], timeout, what)
 
     def close(self):
-        if self.tmux:
-            self.tmux.kill()
-        self.standin.stop()
-        if not os.environ.get("FERROVEL_KEEP_AGENT_HOME"):
-            self.user.cleanup()
+        agentkit.close_session(self)

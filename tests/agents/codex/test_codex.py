@@ -96,19 +96,14 @@ class Codex:
         return [l for l in agentkit.read_ndjson(self.events) if l.get("src") == "codex"]
 
     def rows(self):
-        r = subprocess.run([BUILD["rows"], self.events], capture_output=True, text=True, check=True, timeout=60)
-        return [json.loads(l) for l in r.stdout.splitlines() if l.strip()]
+        return agentkit.rows_of(BUILD["rows"], self.events)
 
     def read(self, path):
         with open(path) as f:
             return f.read()
 
     def close(self):
-        if self.tmux:
-            self.tmux.kill()
-        self.standin.stop()
-        if not os.environ.get("FERROVEL_KEEP_AGENT_HOME"):
-            self.user.cleanup()
+        agentkit.close_session(self)
 
 
 class CodexCase(unittest.TestCase):

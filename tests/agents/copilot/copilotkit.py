@@ -112,13 +112,7 @@ class Copilot:
         return [l for l in agentkit.read_ndjson(self.events) if l.get("src") == "copilot"]
 
     def rows(self):
-        r = subprocess.run([self.build["rows"], self.events], capture_output=True, text=True, check=True,
-                           timeout=60)
-        return [json.loads(l) for l in r.stdout.splitlines() if l.strip()]
+        return agentkit.rows_of(self.build["rows"], self.events)
 
     def close(self):
-        if self.tmux:
-            self.tmux.kill()
-        self.standin.stop()
-        if not os.environ.get("FERROVEL_KEEP_AGENT_HOME"):
-            self.user.cleanup()
+        agentkit.close_session(self)

@@ -80,13 +80,7 @@ class Qwen:
                 if not l["id"].startswith("setup-")]
 
     def rows(self):
-        out = subprocess.run([self.build["rows"], self.user.path(".ferrovel", "events.ndjson")], check=True,
-                             capture_output=True, text=True, timeout=60).stdout
-        return [json.loads(l) for l in out.splitlines() if l.strip()]
+        return agentkit.rows_of(self.build["rows"], self.user.path(".ferrovel", "events.ndjson"))
 
     def close(self):
-        if self.tmux:
-            self.tmux.kill()
-        self.standin.stop()
-        if not os.environ.get("FERROVEL_KEEP_AGENT_HOME"):
-            self.user.cleanup()
+        agentkit.close_session(self)

@@ -254,6 +254,22 @@ def _running(pid):
         return False
 
 
+def rows_of(rows_program, events):
+    """The events file as the app shows it: after every line, the calls it caused and the rows."""
+    out = subprocess.run([rows_program, events], check=True, capture_output=True, text=True, timeout=60).stdout
+    return [json.loads(l) for l in out.splitlines() if l.strip()]
+
+
+def close_session(session):
+    """Ends a session's tmux and stand-in, and removes its throw-away home unless FERROVEL_KEEP_AGENT_HOME
+    asks to keep it for a look."""
+    if session.tmux:
+        session.tmux.kill()
+    session.standin.stop()
+    if not os.environ.get("FERROVEL_KEEP_AGENT_HOME"):
+        session.user.cleanup()
+
+
 def wait_until(predicate, timeout=90, what="a condition", interval=0.2):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
