@@ -1,5 +1,8 @@
 #include "platform/MemoryRelease.h"
 
+// Any C library header defines __GLIBC__ on glibc; without one the tests below would always be false.
+#include <cstdlib>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
