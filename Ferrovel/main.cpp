@@ -16,6 +16,8 @@
 #include "shell/RealStation.h"
 #include "shell/SingleInstance.h"
 #include "shell/Translations.h"
+#include "theme/Theme.h"
+#include "theme/ThemePalette.h"
 
 #include <QApplication>
 #include <QDir>
@@ -104,7 +106,7 @@ int main(int argc, char** argv)
     // Ferrovel lives in the tray: closing its windows never ends it.
     QApplication::setQuitOnLastWindowClosed(false);
     // Tool tips take the application's palette, not their widget's: dark like every Ferrovel window.
-    QToolTip::setPalette(darkPalette());
+    QToolTip::setPalette(Theme::palette(Theme::page()));
     addOwnIconTheme();
     QApplication::setWindowIcon(QIcon::fromTheme(
         QString::fromLatin1(applicationId), MenuBarIcon::image(MenuIconState::needsYou(std::nullopt))));

@@ -11,6 +11,7 @@
 #include "setup/SetupModel.h"
 #include "terminal/TerminalAccess.h"
 #include "theme/Theme.h"
+#include "theme/ThemePalette.h"
 
 #include <QStackedLayout>
 #include <QVBoxLayout>
@@ -22,24 +23,6 @@ namespace {
 QString qs(const std::string& s)
 {
     return QString::fromStdString(s);
-}
-
-// The board's own dark palette, whatever the desktop's theme.
-QPalette darkPalette(QPalette palette)
-{
-    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        palette.setColor(group, QPalette::Window, Theme::page());
-        palette.setColor(group, QPalette::Base, Theme::page());
-        palette.setColor(group, QPalette::WindowText, Theme::text());
-        palette.setColor(group, QPalette::Text, Theme::text());
-        palette.setColor(group, QPalette::ButtonText, Theme::text());
-        palette.setColor(group, QPalette::Button, Theme::tile());
-        palette.setColor(group, QPalette::Highlight, Theme::ember());
-        palette.setColor(group, QPalette::HighlightedText, Theme::emberDk());
-        palette.setColor(group, QPalette::ToolTipBase, Theme::chip());
-        palette.setColor(group, QPalette::ToolTipText, Theme::text());
-    }
-    return palette;
 }
 
 } // namespace
@@ -56,7 +39,7 @@ BoardView::BoardView(Timing timing, UIModel& ui, VoiceControls controls, SetupMo
     , empty_(new EmptyState(timing.scheduler))
     , ticker_(new TickerStrip(ui, std::move(controls), timing.clock, this))
 {
-    setPalette(darkPalette(palette()));
+    setPalette(Theme::palette(Theme::page()));
     setAutoFillBackground(true);
 
     middle_->addWidget(empty_);

@@ -1,7 +1,7 @@
 #include "board/Card.h"
 
-#include "board/BoardFonts.h"
-#include "board/BoardLabel.h"
+#include "widgets/Fonts.h"
+#include "widgets/Label.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -12,7 +12,7 @@ namespace ferrovel {
 Card::Card(const QString& title, const QColor& tint, const QColor& bg, const QColor& line, QWidget* content,
     QWidget* parent)
     : QWidget(parent)
-    , title_(boardLabel(title, BoardFonts::ui(11, QFont::Normal, 1.1), tint, this))
+    , title_(makeLabel(title, Fonts::system(11, QFont::Normal, 1.1), tint, this))
     , content_(content)
     , bg_(bg)
     , line_(line)

@@ -1,11 +1,11 @@
 #include "board/EmptyState.h"
 
 #include "board/AccessibleLeaf.h"
-#include "board/BoardFonts.h"
-#include "board/BoardLabel.h"
 #include "board/Stat.h"
 #include "theme/Theme.h"
 #include "tiles/TileRow.h"
+#include "widgets/Fonts.h"
+#include "widgets/Label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,8 +16,8 @@ namespace ferrovel {
 EmptyState::EmptyState(TileScheduler& scheduler, QWidget* parent)
     : QWidget(parent)
     , title_(new TileRow(scheduler, this))
-    , sentence_(boardLabel(tr("No trains running. The voice calls you when one needs you."),
-          BoardFonts::ui(15), Theme::muted(), this))
+    , sentence_(makeLabel(tr("No trains running. The voice calls you when one needs you."), Fonts::system(15),
+          Theme::muted(), this))
     , stats_(new QWidget(this))
     , cards_ {new Stat(tr("TODAY"), Theme::text(), stats_),
           new Stat(tr("DEPARTED"), Theme::greenFg(), stats_),

@@ -1,8 +1,8 @@
 #include "board/FolderBanner.h"
 
-#include "board/BoardFonts.h"
-#include "board/BoardLabel.h"
 #include "theme/Theme.h"
+#include "widgets/Fonts.h"
+#include "widgets/Label.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -12,11 +12,11 @@ namespace ferrovel {
 
 FolderBanner::FolderBanner(std::function<void()> connect, QWidget* parent)
     : QWidget(parent)
-    , message_(boardLabel(tr("Ferrovel cannot read its events. Connect the folder."), BoardFonts::ui(13),
+    , message_(makeLabel(tr("Ferrovel cannot read its events. Connect the folder."), Fonts::system(13),
           Theme::amber(), this))
     , button_(new QPushButton(tr("Connect"), this))
 {
-    button_->setFont(BoardFonts::ui(11));
+    button_->setFont(Fonts::system(11));
     button_->setCursor(Qt::PointingHandCursor);
     QPalette palette = button_->palette();
     palette.setColor(QPalette::Button, Theme::tile());

@@ -1,11 +1,12 @@
 #include "board/Header.h"
 
 #include "board/AccessibleLeaf.h"
-#include "board/BoardFonts.h"
-#include "board/BoardLabel.h"
 #include "board/Card.h"
+#include "drawing/Palette.h"
 #include "theme/Theme.h"
 #include "tiles/TileRow.h"
+#include "widgets/Fonts.h"
+#include "widgets/Label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -17,12 +18,12 @@ namespace ferrovel {
 Header::Header(TileScheduler& scheduler, QWidget* parent)
     : QWidget(parent)
     , clock_(new TileRow(scheduler, this))
-    , date_(boardLabel(QString(), BoardFonts::ui(13, QFont::Normal, 1.1), Theme::muted(), this))
-    , runningNumber_(boardLabel(QStringLiteral("0"), BoardFonts::mono(24), Theme::text()))
-    , needsYouNumber_(boardLabel(QStringLiteral("0"), BoardFonts::mono(24), Theme::emberHi()))
+    , date_(makeLabel(QString(), Fonts::system(13, QFont::Normal, 1.1), Theme::muted(), this))
+    , runningNumber_(makeLabel(QStringLiteral("0"), Fonts::mono(24), Theme::text()))
+    , needsYouNumber_(makeLabel(QStringLiteral("0"), Fonts::mono(24), Theme::emberHi()))
     , running_(new Card(tr("RUNNING"), Theme::muted(), Theme::chip(), Theme::line(), runningNumber_, this))
-    , needsYou_(new Card(tr("NEEDS YOU"), QColor(255, 180, 143), Theme::emberBg(), QColor(90, 50, 32),
-          needsYouNumber_, this))
+    , needsYou_(new Card(tr("NEEDS YOU"), Palette::emberSoft.colour(), Theme::emberBg(),
+          Palette::emberEdge.colour(), needsYouNumber_, this))
 {
     clock_->setSize(TileSize::clock);
     clock_->setTileStyle(TileStyle::clock());

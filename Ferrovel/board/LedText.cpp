@@ -1,7 +1,7 @@
 #include "board/LedText.h"
 
-#include "board/BoardFonts.h"
 #include "board/Glow.h"
+#include "widgets/Fonts.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -33,7 +33,7 @@ LedText::LedText(const QString& text, QWidget* parent)
 
 QFont LedText::font()
 {
-    return BoardFonts::mono(17, 2.4);
+    return Fonts::mono(17, QFont::Normal, 2.4);
 }
 
 QSize LedText::sizeHint() const

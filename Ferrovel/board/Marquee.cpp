@@ -1,8 +1,9 @@
 #include "board/Marquee.h"
 
-#include "board/BoardFonts.h"
 #include "board/Glow.h"
 #include "board/TickerStrip.h"
+#include "drawing/Palette.h"
+#include "widgets/Fonts.h"
 #include "widgets/FrameGrid.h"
 #include "widgets/Motion.h"
 
@@ -24,13 +25,13 @@ constexpr qreal tracking = 2.4;
 
 const QColor& Marquee::textColour()
 {
-    static const QColor colour = QColor::fromRgbF(1.0f, 0.651f, 0.302f);
+    static const QColor colour = Palette::marqueeInk.colour();
     return colour;
 }
 
 const QColor& Marquee::glowColour()
 {
-    static const QColor colour = QColor::fromRgbF(1.0f, 0.59f, 0.24f, 0.5f);
+    static const QColor colour = Palette::marqueeGlow.colour();
     return colour;
 }
 
@@ -42,14 +43,14 @@ Marquee::Marquee(Clock& clock, QWidget* parent)
     // The marquee fills its own rectangle, so a frame repaints nothing behind it.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFixedHeight(viewHeight);
+    setFixedHeight(Fonts::scaled(viewHeight));
 }
 
 Marquee::~Marquee() = default;
 
 QFont Marquee::font()
 {
-    return BoardFonts::mono(17, tracking);
+    return Fonts::mono(17, QFont::Normal, tracking);
 }
 
 qreal Marquee::offsetAt(Ms elapsedMs, int unitWidth)
@@ -96,7 +97,7 @@ void Marquee::layOut(qreal dpr)
         return;
     }
     const QString unit = current_ + QStringLiteral("      ");
-    const QSizeF logical(2.0 * unitWidth_, viewHeight);
+    const QSizeF logical(2.0 * unitWidth_, height());
     QImage shape(
         qCeil(logical.width() * dpr), qCeil(logical.height() * dpr), QImage::Format_ARGB32_Premultiplied);
     shape.setDevicePixelRatio(dpr);
@@ -107,7 +108,7 @@ void Marquee::layOut(qreal dpr)
         painter.setFont(font());
         painter.setPen(textColour());
         // The 22-point line sits in the middle of the 28-point view.
-        const qreal baseline = (viewHeight - lineHeight) * 0.5 + QFontMetricsF(font()).ascent();
+        const qreal baseline = (height() - lineHeight) * 0.5 + QFontMetricsF(font()).ascent();
         painter.drawText(QPointF(0, baseline), unit);
         painter.drawText(QPointF(unitWidth_, baseline), unit);
     }

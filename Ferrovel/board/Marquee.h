@@ -56,8 +56,8 @@ public:
     static qreal offsetAt(Ms elapsedMs, int unitWidth);
     static QFont font();
 
-    QSize sizeHint() const override { return {0, viewHeight}; }
-    QSize minimumSizeHint() const override { return {0, viewHeight}; }
+    QSize sizeHint() const override { return {0, minimumHeight()}; }
+    QSize minimumSizeHint() const override { return {0, minimumHeight()}; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -1,6 +1,7 @@
 #include "board/ReplayButton.h"
 
 #include "board/Card.h"
+#include "drawing/Palette.h"
 #include "theme/Theme.h"
 
 #include <QPainter>
@@ -65,7 +66,7 @@ void ReplayButton::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setOpacity(drawnOpacity());
-    const QColor fill = isDown() ? QColor(30, 30, 33) : QColor(20, 20, 22);
+    const QColor fill = (isDown() ? Palette::buttonFillDown : Palette::buttonFill).colour();
     Card::paintBox(painter, rect(), 8, fill, Theme::lineHi());
     const QRectF box(rect().center().x() - glyphSize / 2.0 + 0.5, rect().center().y() - glyphSize / 2.0 + 0.5,
         glyphSize, glyphSize);

@@ -3,12 +3,11 @@
 #include "tiles/TileStyle.h"
 
 #include <QColor>
-#include <QString>
 
 namespace ferrovel {
 
-// How a board row looks, chosen by its status word alone: an agent waiting is orange and blinks, a failure
-// is red, finished runs fade back, everything else is plain.
+// How a board row looks: its box, its two tiles, its second line, how far it fades back and whether its
+// status blinks. Each status has one (statusLook).
 struct RowStyle
 {
     QColor bg;
@@ -20,8 +19,6 @@ struct RowStyle
     bool blink = false;
 
     bool operator==(const RowStyle&) const = default;
-
-    static RowStyle forStatus(const QString& status);
 };
 
 } // namespace ferrovel

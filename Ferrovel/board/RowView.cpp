@@ -1,12 +1,14 @@
 #include "board/RowView.h"
 
 #include "board/AccessibleLeaf.h"
-#include "board/BoardFonts.h"
 #include "board/Card.h"
+#include "board/Columns.h"
+#include "board/StatusLook.h"
 #include "theme/Theme.h"
 #include "tiles/FlapTile.h"
 #include "tiles/LayerBlink.h"
 #include "tiles/TileRow.h"
+#include "widgets/Fonts.h"
 #include "widgets/PlainToolTip.h"
 
 #include <QFontMetricsF>
@@ -25,17 +27,17 @@ namespace {
 
 QFont destinationFont()
 {
-    return BoardFonts::ui(20, QFont::Medium);
+    return Fonts::system(20, QFont::Medium);
 }
 
 QFont titleFont()
 {
-    return BoardFonts::ui(15);
+    return Fonts::system(15);
 }
 
 QFont subFont()
 {
-    return BoardFonts::mono(13);
+    return Fonts::mono(13);
 }
 
 QString qs(const std::string& s)
@@ -85,14 +87,14 @@ RowView::RowView(TileScheduler& scheduler, Clock& clock, QWidget* parent)
 {
     time_->setSize(TileSize::small);
     time_->setTileStyle(TileStyle::dark());
-    time_->setSpacing(2);
+    time_->setSpacing(Columns::tileSpacing);
     time_->setCount(5);
     platform_->setSize(TileSize::platform);
     status_->setSize(TileSize::medium);
-    status_->setSpacing(2);
+    status_->setSpacing(Columns::tileSpacing);
     status_->setCount(9);
     blink_->setContent(status_);
-    blink_->setFixedSize(statusWidth, statusHeight);
+    blink_->setFixedSize(Columns::statusWidth(), Columns::statusHeight());
     markAccessibleLeaf(this);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     // Keyboard users reach rows with Tab and the arrow keys; a click does not leave a ring behind.
@@ -101,18 +103,19 @@ RowView::RowView(TileScheduler& scheduler, Clock& clock, QWidget* parent)
 
 int RowView::rowHeight()
 {
-    const qreal content = std::max<qreal>({textHeight(), metrics(TileSize::platform).height, statusHeight});
-    return int(std::ceil(content)) + 2 * padY;
+    const qreal content = std::max<qreal>(
+        {textHeight(), qreal(metrics(TileSize::platform).height), qreal(Columns::statusHeight())});
+    return int(std::ceil(content)) + 2 * Columns::padY();
 }
 
 QSize RowView::sizeHint() const
 {
-    return {2 * padX + timeWidth + platformWidth + statusWidth + 3 * columnGap + 200, rowHeight()};
+    return {Columns::rowWidth(Fonts::scaled(200)), rowHeight()};
 }
 
 int RowView::minimumRowWidth()
 {
-    return 2 * padX + timeWidth + platformWidth + statusWidth + 3 * columnGap + 40;
+    return Columns::rowWidth(Fonts::scaled(40));
 }
 
 QSize RowView::minimumSizeHint() const
@@ -126,7 +129,7 @@ QString RowView::accessibleLabel(const BoardRow& row)
     if (row.title && !row.title->empty())
         label += QStringLiteral(", ") + qs(*row.title);
     // The status word is the board's own and is read as it is shown.
-    label += tr(", platform %1, %2. %3").arg(qs(row.platform), qs(row.status), qs(row.sub));
+    label += tr(", platform %1, %2. %3").arg(qs(row.platform), statusLook(row.status).text, qs(row.sub));
     return label;
 }
 
@@ -163,7 +166,7 @@ void RowView::setRow(const BoardRow& row, int index, std::int64_t pulse)
     row_ = row;
 
     if (styleChanged) {
-        style_ = RowStyle::forStatus(qs(row_.status));
+        style_ = statusLook(row_.status).row;
         platform_->setTileStyle(style_.platform);
         status_->setTileStyle(style_.status);
         blink_->setActive(style_.blink);
@@ -171,7 +174,7 @@ void RowView::setRow(const BoardRow& row, int index, std::int64_t pulse)
     }
     time_->setText(qs(row_.time));
     platform_->setCharacter(platformCharacter(qs(row_.platform)));
-    status_->setText(qs(row_.status));
+    status_->setText(statusLook(row_.status).text);
     status_->setPulse(pulse);
     setAccessibleName(accessibleLabel(row_));
     first_ = false;
@@ -214,9 +217,8 @@ void RowView::applyOpacity()
 
 QRect RowView::textRect() const
 {
-    const int left = padX + timeWidth + columnGap;
-    const int right = width() - padX - statusWidth - columnGap - platformWidth - columnGap;
-    return QRect(left, 0, std::max(0, right - left), height());
+    const Columns columns = Columns::of(width());
+    return QRect(columns.destination, 0, std::max(0, columns.destinationEnd - columns.destination), height());
 }
 
 void RowView::resizeEvent(QResizeEvent* event)
@@ -230,12 +232,11 @@ void RowView::place()
     const int h = height();
     const TileMetrics small = metrics(TileSize::small);
     const TileMetrics plat = metrics(TileSize::platform);
+    const Columns columns = Columns::of(width());
     time_->resize(time_->sizeHint());
-    time_->move(padX, (h - small.height) / 2);
-    const int statusX = width() - padX - statusWidth;
-    const int platformX = statusX - columnGap - platformWidth;
-    platform_->move(platformX, (h - plat.height) / 2);
-    blink_->move(statusX, (h - statusHeight) / 2);
+    time_->move(columns.time, (h - small.height) / 2);
+    platform_->move(columns.platform, (h - plat.height) / 2);
+    blink_->move(columns.status, (h - Columns::statusHeight()) / 2);
 }
 
 void RowView::paintEvent(QPaintEvent* event)

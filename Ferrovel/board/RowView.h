@@ -24,14 +24,6 @@ class RowView : public QWidget
     Q_OBJECT
 
 public:
-    // The columns, in points, shared with the table's headings.
-    static constexpr int padX = 20;
-    static constexpr int padY = 12;
-    static constexpr int columnGap = 28;
-    static constexpr int timeWidth = 118;
-    static constexpr int platformWidth = 44;
-    static constexpr int statusWidth = 232;
-    static constexpr int statusHeight = 34;
     // Each row's first flips start this much after the row above.
     static constexpr Ms rowDelayMs = 55;
 

@@ -1,8 +1,8 @@
 #include "board/Stat.h"
 
-#include "board/BoardFonts.h"
 #include "board/Card.h"
 #include "theme/Theme.h"
+#include "widgets/Fonts.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -19,17 +19,17 @@ constexpr qreal unitGap = 5;
 
 QFont titleFont()
 {
-    return BoardFonts::ui(11, QFont::Normal, 1.1);
+    return Fonts::system(11, QFont::Normal, 1.1);
 }
 
 QFont valueFont()
 {
-    return BoardFonts::mono(24);
+    return Fonts::mono(24);
 }
 
 QFont unitFont()
 {
-    return BoardFonts::ui(13);
+    return Fonts::system(13);
 }
 
 } // namespace

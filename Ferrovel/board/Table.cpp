@@ -1,9 +1,10 @@
 #include "board/Table.h"
 
-#include "board/BoardFonts.h"
+#include "board/Columns.h"
 #include "board/RowList.h"
 #include "board/RowView.h"
 #include "theme/Theme.h"
+#include "widgets/Fonts.h"
 
 #include <QEvent>
 #include <QFontMetricsF>
@@ -30,14 +31,14 @@ constexpr int footHeight = 30;
 
 QFont headingFont()
 {
-    return BoardFonts::mono(11, 1.5);
+    return Fonts::mono(11, QFont::Normal, 1.5);
 }
 
 // A small amber tab over the edge of the list; clicks go through it to the rows.
 QLabel* makeMarker(QWidget* parent)
 {
     auto* marker = new QLabel(parent);
-    marker->setFont(BoardFonts::mono(11, 1.5));
+    marker->setFont(Fonts::mono(11, QFont::Normal, 1.5));
     marker->setAlignment(Qt::AlignCenter);
     marker->setAttribute(Qt::WA_TransparentForMouseEvents);
     marker->setContentsMargins(14, 5, 14, 5);
@@ -89,7 +90,7 @@ void Table::setRows(const std::vector<BoardRow>& rows, const std::map<std::strin
 {
     std::set<std::string> waitedBefore;
     for (const BoardRow& row : shown_) {
-        if (row.status == "FERROVEL")
+        if (row.status == TrainStatus::ferrovel)
             waitedBefore.insert(row.id);
     }
     shown_ = rows;
@@ -99,7 +100,7 @@ void Table::setRows(const std::vector<BoardRow>& rows, const std::map<std::strin
     // An agent that has just begun to wait is the one thing the board is for: bring its row into view,
     // at its resting place (it may still be sliding there).
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (rows[i].status != "FERROVEL" || waitedBefore.contains(rows[i].id))
+        if (rows[i].status != TrainStatus::ferrovel || waitedBefore.contains(rows[i].id))
             continue;
         const int top = RowList::restingY(static_cast<int>(i));
         const int bottom = top + RowView::rowHeight();
@@ -164,11 +165,10 @@ void Table::setPulses(const std::map<std::string, std::int64_t>& pulses)
 
 std::vector<int> Table::headingX() const
 {
-    const int left = sideMargin + RowView::padX;
-    const int right = width() - sideMargin - RowView::padX;
-    const int status = right - RowView::statusWidth;
-    const int platform = status - RowView::columnGap - RowView::platformWidth;
-    return {left, left + RowView::timeWidth + RowView::columnGap, platform, status};
+    // The rows stand between the side margins, so their columns are the headings' shifted by one margin.
+    const Columns columns = Columns::of(width() - 2 * sideMargin);
+    return {sideMargin + columns.time, sideMargin + columns.destination, sideMargin + columns.platform,
+        sideMargin + columns.status};
 }
 
 bool Table::eventFilter(QObject* watched, QEvent* event)

@@ -8,6 +8,7 @@
 #include "board/VoiceIndicator.h"
 #include "model/UIModel.h"
 #include "theme/Theme.h"
+#include "widgets/Fonts.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -86,7 +87,7 @@ TickerStrip::TickerStrip(UIModel& ui, VoiceControls controls, Clock& clock, QWid
     layout->addWidget(marquee_, 1, Qt::AlignVCenter);
     layout->addWidget(voice_, 0, Qt::AlignVCenter);
     layout->addWidget(replay_, 0, Qt::AlignVCenter);
-    setFixedHeight(outerTop + stripHeight + outerBottom);
+    setFixedHeight(outerTop + Fonts::scaled(stripHeight) + outerBottom);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 
     connect(replay_, &QAbstractButton::clicked, this, [this] {
@@ -105,7 +106,7 @@ TickerStrip::TickerStrip(UIModel& ui, VoiceControls controls, Clock& clock, QWid
 
 QRect TickerStrip::stripRect() const
 {
-    return QRect(outerX, outerTop, width() - 2 * outerX, stripHeight);
+    return QRect(outerX, outerTop, width() - 2 * outerX, Fonts::scaled(stripHeight));
 }
 
 void TickerStrip::refreshText()

@@ -1,7 +1,7 @@
 #include "board/VoiceIndicator.h"
 
-#include "board/BoardFonts.h"
 #include "theme/Theme.h"
+#include "widgets/Fonts.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -17,7 +17,7 @@ constexpr qreal gap = 6;
 
 QFont textFont()
 {
-    return BoardFonts::mono(11, 1.3);
+    return Fonts::mono(11, QFont::Normal, 1.3);
 }
 
 } // namespace

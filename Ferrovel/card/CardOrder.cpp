@@ -8,9 +8,9 @@ std::vector<BoardRow> cardOrder(
     const std::vector<BoardRow>& rows, const std::set<std::string>& seenCancelled, std::size_t max)
 {
     const auto rank = [&seenCancelled](const BoardRow& row) {
-        if (row.status == "FERROVEL")
+        if (row.status == TrainStatus::ferrovel)
             return 0;
-        if (row.status == "CANCELLED" && !seenCancelled.contains(row.id))
+        if (row.status == TrainStatus::cancelled && !seenCancelled.contains(row.id))
             return 1;
         return 2;
     };

@@ -18,6 +18,7 @@
 #include "theme/ThemePalette.h"
 #include "widgets/FitHeight.h"
 #include "widgets/Fonts.h"
+#include "widgets/Label.h"
 #include "widgets/SmallButton.h"
 
 #include <QAction>
@@ -52,16 +53,6 @@ QString copySetupDescription()
         "ferrovel::MenuCard", "Copies the setup command. Paste it in a terminal and press Enter.");
 }
 
-QLabel* makeLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setFont(font);
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, colour);
-    label->setPalette(p);
-    return label;
-}
-
 bool isEnter(const QKeyEvent* key)
 {
     return key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
@@ -80,7 +71,7 @@ MenuCard::MenuCard(UIModel& ui, SetupModel& setup, Actions actions, std::filesys
 {
     setPalette(Theme::palette(Theme::chip()));
     setAutoFillBackground(true);
-    setFixedWidth(cardWidth);
+    setFixedWidth(Fonts::scaled(cardWidth));
     setFocusPolicy(Qt::NoFocus);
 
     layout_ = new QVBoxLayout(this);
@@ -343,7 +334,7 @@ void MenuCard::fitHeight()
 {
     // The card is as tall as its content at its fixed width, so unfolding the uninstall panel or a change
     // in the number of rows grows or shrinks the popup around it.
-    fitHeightToContent(*this, *layout_, cardWidth);
+    fitHeightToContent(*this, *layout_, Fonts::scaled(cardWidth));
 }
 
 bool MenuCard::event(QEvent* event)

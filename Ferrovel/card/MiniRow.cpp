@@ -2,6 +2,7 @@
 
 #include "board/AccessibleLeaf.h"
 #include "board/RowView.h"
+#include "board/StatusLook.h"
 #include "platform/QtText.h"
 #include "theme/Theme.h"
 #include "widgets/Fonts.h"
@@ -80,13 +81,24 @@ void MiniRow::mouseReleaseEvent(QMouseEvent* event)
         QWidget::mouseReleaseEvent(event);
 }
 
-MiniRow::Kind MiniRow::kind() const
+const MiniRowLook& MiniRow::look() const
 {
-    if (row_.status == "FERROVEL")
-        return Kind::agent;
-    if (row_.status == "CANCELLED")
-        return Kind::cancelled;
-    return Kind::other;
+    return statusLook(row_.status).mini;
+}
+
+QColor MiniRow::badgeInk() const
+{
+    return look().badgeInk;
+}
+
+QColor MiniRow::badgeFill() const
+{
+    return look().badgeFill;
+}
+
+QColor MiniRow::statusInk() const
+{
+    return look().statusInk;
 }
 
 QString MiniRow::badgeText() const
@@ -107,53 +119,14 @@ QString MiniRow::detail() const
     return {};
 }
 
-QColor MiniRow::badgeInk() const
-{
-    switch (kind()) {
-    case Kind::agent:
-        return Theme::emberDk();
-    case Kind::cancelled:
-        return QColor(255, 138, 124);
-    case Kind::other:
-        break;
-    }
-    return Theme::text();
-}
-
-QColor MiniRow::badgeFill() const
-{
-    switch (kind()) {
-    case Kind::agent:
-        return Theme::ember();
-    case Kind::cancelled:
-        return Theme::redTile();
-    case Kind::other:
-        break;
-    }
-    return Theme::tile();
-}
-
-QColor MiniRow::statusInk() const
-{
-    switch (kind()) {
-    case Kind::agent:
-        return Theme::emberHi();
-    case Kind::cancelled:
-        return Theme::redFg();
-    case Kind::other:
-        break;
-    }
-    return Theme::muted();
-}
-
 QSize MiniRow::sizeHint() const
 {
-    return {300, badgeSize + 2 * padY};
+    return {Fonts::scaled(300), Fonts::scaled(badgeSize + 2 * padY)};
 }
 
 QSize MiniRow::minimumSizeHint() const
 {
-    return {badgeSize + 2 * padX, badgeSize + 2 * padY};
+    return {Fonts::scaled(badgeSize + 2 * padX), Fonts::scaled(badgeSize + 2 * padY)};
 }
 
 void MiniRow::paintEvent(QPaintEvent*)
@@ -169,33 +142,37 @@ void MiniRow::paintEvent(QPaintEvent*)
         return QRectF(x, top, width, height);
     };
 
-    if (kind() == Kind::agent) {
+    if (look().warm) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(Theme::emberBg());
         painter.drawRoundedRect(area, radius, radius);
     }
 
+    // The drawn measures, grown with the desktop's font as the text is.
+    const qreal inset = Fonts::scaled(qreal(padX));
+    const qreal badgeSide = Fonts::scaled(qreal(badgeSize));
+    const qreal gap = Fonts::scaled(qreal(spacing));
     const qreal midY = area.height() / 2;
-    const QRectF badge = place(padX, badgeSize, midY - badgeSize / 2.0, badgeSize);
+    const QRectF badge = place(inset, badgeSide, midY - badgeSide / 2.0, badgeSide);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(badgeFill());
+    painter.setBrush(look().badgeFill);
     painter.drawRoundedRect(badge, badgeRadius, badgeRadius);
     painter.setFont(badgeFont());
-    painter.setPen(badgeInk());
+    painter.setPen(look().badgeInk);
     painter.drawText(badge, Qt::AlignCenter, badgeText());
 
     // The status keeps its full width; the title line takes what is left and is cut at its end. Between
     // them lie the stack's two gaps around the flexible space.
-    const QString status = toQString(row_.status);
+    const QString& status = statusLook(row_.status).text;
     const QFontMetricsF statusMetrics(statusFont());
     const qreal statusWidth = statusMetrics.horizontalAdvance(status);
-    const QRectF statusBox = place(area.width() - padX - statusWidth, statusWidth, 0, area.height());
+    const QRectF statusBox = place(area.width() - inset - statusWidth, statusWidth, 0, area.height());
     painter.setFont(statusFont());
-    painter.setPen(statusInk());
+    painter.setPen(look().statusInk);
     painter.drawText(statusBox, Qt::AlignVCenter | Qt::AlignLeading, status);
 
-    const qreal titleStart = padX + badgeSize + spacing;
-    const qreal titleWidth = std::max(0.0, area.width() - padX - statusWidth - 2 * spacing - titleStart);
+    const qreal titleStart = inset + badgeSide + gap;
+    const qreal titleWidth = std::max(0.0, area.width() - inset - statusWidth - 2 * gap - titleStart);
     const QString destination = toQString(row_.destination);
     const QFontMetricsF destMetrics(destinationFont());
     const QFontMetricsF detailMetrics(detailFont());

@@ -7,6 +7,8 @@
 
 namespace ferrovel {
 
+struct MiniRowLook;
+
 // One train in the card, in a single line: the platform badge, the destination with a short grey detail,
 // and the status word. An agent waiting for the user sits on a warm background with an ember badge; a
 // cancelled run gets a red badge.
@@ -15,8 +17,6 @@ class MiniRow : public QWidget
     Q_OBJECT
 
 public:
-    enum class Kind { agent, cancelled, other };
-
     static constexpr int padX = 12;
     static constexpr int padY = 6;
     static constexpr int spacing = 12;
@@ -27,7 +27,6 @@ public:
     explicit MiniRow(const BoardRow& row, QWidget* parent = nullptr);
 
     const BoardRow& row() const { return row_; }
-    Kind kind() const;
 
     // What the badge shows: the platform, or an en dash when there is none.
     QString badgeText() const;
@@ -58,6 +57,7 @@ protected:
 
 private:
     QString baseToolTip() const;
+    const MiniRowLook& look() const;
 
     BoardRow row_;
     bool raisable_ = false;

@@ -2,6 +2,7 @@
 
 #include "theme/Theme.h"
 #include "widgets/Fonts.h"
+#include "widgets/Label.h"
 #include "widgets/SmallButton.h"
 
 #include <QHBoxLayout>
@@ -20,9 +21,7 @@ SetupWarning::SetupWarning(QWidget* parent)
     row->setSpacing(8);
     label_->setFont(Fonts::system(13, QFont::Medium));
     label_->setWordWrap(true);
-    QPalette p = label_->palette();
-    p.setColor(QPalette::WindowText, Theme::amber());
-    label_->setPalette(p);
+    setLabelColour(label_, Theme::amber());
     row->addWidget(label_, 1);
     row->addWidget(button_, 0, Qt::AlignVCenter);
     // As tall as its text wraps to at the card's width.

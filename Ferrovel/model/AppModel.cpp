@@ -352,7 +352,7 @@ void AppModel::onSpoken(const std::vector<Candidate>& batch)
 void AppModel::markCancelledSeen()
 {
     for (const BoardRow& row : ui_.rows()) {
-        if (row.status == "CANCELLED")
+        if (row.status == TrainStatus::cancelled)
             seenCancelled_.insert(row.id);
     }
     emit stateChanged();
@@ -420,7 +420,7 @@ void AppModel::pushState()
     std::erase_if(seenCancelled_, [&](const std::string& id) { return !onBoard.contains(id); });
     if (boardIsKey_) {
         for (const BoardRow& row : ui_.rows()) {
-            if (row.status == "CANCELLED")
+            if (row.status == TrainStatus::cancelled)
                 seenCancelled_.insert(row.id);
         }
     }

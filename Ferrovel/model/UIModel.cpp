@@ -17,11 +17,6 @@ bool assign(T& field, T value)
     return true;
 }
 
-bool isFinishedText(const std::string& status)
-{
-    return status == "DEPARTED" || status == "CANCELLED" || status == "STOPPED";
-}
-
 } // namespace
 
 UIModel::UIModel(QObject* parent)
@@ -37,14 +32,14 @@ std::int64_t UIModel::pulse(const std::string& id) const
 
 int UIModel::running() const
 {
-    return static_cast<int>(std::count_if(
-        rows_.begin(), rows_.end(), [](const BoardRow& r) { return !isFinishedText(r.status); }));
+    return static_cast<int>(
+        std::count_if(rows_.begin(), rows_.end(), [](const BoardRow& r) { return !isFinished(r.status); }));
 }
 
 int UIModel::needsYou() const
 {
-    return static_cast<int>(
-        std::count_if(rows_.begin(), rows_.end(), [](const BoardRow& r) { return r.status == "FERROVEL"; }));
+    return static_cast<int>(std::count_if(
+        rows_.begin(), rows_.end(), [](const BoardRow& r) { return r.status == TrainStatus::ferrovel; }));
 }
 
 void UIModel::setRows(std::vector<BoardRow> rows)

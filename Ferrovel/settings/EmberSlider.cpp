@@ -1,5 +1,6 @@
 #include "settings/EmberSlider.h"
 
+#include "drawing/Palette.h"
 #include "theme/Theme.h"
 
 #include <QMouseEvent>
@@ -74,9 +75,9 @@ void EmberSlider::paintEvent(QPaintEvent*)
     painter.drawRoundedRect(filled, trackHeight / 2, trackHeight / 2);
 
     const QRectF knob(knobX - knobDiameter / 2, midY - knobDiameter / 2, knobDiameter, knobDiameter);
-    painter.setBrush(QColor(0, 0, 0, 77));
+    painter.setBrush(Palette::knobShadow.colour());
     painter.drawEllipse(knob.translated(0, 0.5).adjusted(-0.5, -0.5, 0.5, 0.5));
-    painter.setBrush(Qt::white);
+    painter.setBrush(Palette::knob.colour());
     painter.drawEllipse(knob);
     if (hasFocus()) {
         painter.setBrush(Qt::NoBrush);

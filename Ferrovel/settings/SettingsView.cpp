@@ -1,5 +1,6 @@
 #include "settings/SettingsView.h"
 
+#include "board/StatusLook.h"
 #include "core/BuildInfo.h"
 #include "core/UpdateLink.h"
 #include "core/VoiceSettings.h"
@@ -16,6 +17,7 @@
 #include "theme/ThemePalette.h"
 #include "widgets/FitHeight.h"
 #include "widgets/Fonts.h"
+#include "widgets/Label.h"
 #include "widgets/SmallButton.h"
 
 #include <QComboBox>
@@ -34,16 +36,6 @@ namespace ferrovel {
 namespace {
 
 constexpr int minutesPerDay = 24 * 60;
-
-QLabel* makeLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setFont(font);
-    QPalette p = label->palette();
-    p.setColor(QPalette::WindowText, colour);
-    label->setPalette(p);
-    return label;
-}
 
 // A minute of the day as a time on the clock; a hand-edited value outside the day is taken modulo a day.
 QTime timeOf(std::int64_t minute)
@@ -108,7 +100,7 @@ SettingsView::SettingsView(SetupModel& setup, Settings& values, Services service
 
     setPalette(Theme::palette(Theme::page()));
     setAutoFillBackground(true);
-    setFixedWidth(viewWidth);
+    setFixedWidth(Fonts::scaled(viewWidth));
     setLocale(locale_);
 
     // What the voice itself would read now: absent keys give their defaults, stored ones are held in range.
@@ -138,9 +130,7 @@ SettingsView::SettingsView(SetupModel& setup, Settings& values, Services service
         row->addWidget(test_);
         section->addLayout(row);
         testResult_ = addNote(section, QString());
-        QPalette warn = testResult_->palette();
-        warn.setColor(QPalette::WindowText, Theme::redFg());
-        testResult_->setPalette(warn);
+        setLabelColour(testResult_, Theme::redFg());
         testResult_->hide();
         // A screen reader reads a slider's bare number; the description says what it is in words.
         const auto describeVolume = [this](int v) {
@@ -178,13 +168,13 @@ SettingsView::SettingsView(SetupModel& setup, Settings& values, Services service
             connect(&settings_, changed, &row->toggle(), &QAbstractButton::setChecked);
             section->addWidget(row);
         };
-        bind(speakWait_, tr("An agent needs you"), QStringLiteral("FERROVEL"),
+        bind(speakWait_, tr("An agent needs you"), statusLook(TrainStatus::ferrovel).text,
             tr("Speak when an agent needs you"), &Settings::setSpeakWait, &Settings::speakWaitChanged,
             settings.speakWait);
-        bind(speakCancelled_, tr("A command failed"), QStringLiteral("CANCELLED"),
+        bind(speakCancelled_, tr("A command failed"), statusLook(TrainStatus::cancelled).text,
             tr("Speak when a command fails"), &Settings::setSpeakCancelled, &Settings::speakCancelledChanged,
             settings.speakCancelled);
-        bind(speakDeparted_, tr("A long job is done"), QStringLiteral("DEPARTED"),
+        bind(speakDeparted_, tr("A long job is done"), statusLook(TrainStatus::departed).text,
             tr("Speak when a long job is done"), &Settings::setSpeakDeparted, &Settings::speakDepartedChanged,
             settings.speakDeparted);
 
@@ -425,7 +415,7 @@ QUrl SettingsView::updateUrl() const
 
 void SettingsView::fitHeight()
 {
-    fitHeightToContent(*this, *page_, viewWidth);
+    fitHeightToContent(*this, *page_, Fonts::scaled(viewWidth));
 }
 
 bool SettingsView::event(QEvent* event)

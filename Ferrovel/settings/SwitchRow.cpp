@@ -3,6 +3,7 @@
 #include "theme/EmberSwitch.h"
 #include "theme/Theme.h"
 #include "widgets/Fonts.h"
+#include "widgets/Label.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -27,9 +28,7 @@ SwitchRow::SwitchRow(
     if (!statusWord.isEmpty()) {
         auto* status = new QLabel(statusWord, this);
         status->setFont(Fonts::mono(11, QFont::Normal, 0.9));
-        QPalette p = status->palette();
-        p.setColor(QPalette::WindowText, Theme::muted());
-        status->setPalette(p);
+        setLabelColour(status, Theme::muted());
         row->addWidget(status);
     }
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);

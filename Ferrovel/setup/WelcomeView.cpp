@@ -9,11 +9,13 @@
 #include "setup/WelcomeTexts.h"
 #include "theme/EmberSwitch.h"
 #include "theme/Theme.h"
+#include "theme/ThemePalette.h"
+#include "widgets/Fonts.h"
+#include "widgets/Label.h"
 
 #include <QApplication>
 #include <QBoxLayout>
 #include <QCoreApplication>
-#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
@@ -32,65 +34,15 @@ QString text(const char* english)
     return QCoreApplication::translate("ferrovel::WelcomeTexts", english);
 }
 
-// The desktop's sans-serif face at a size in device-independent pixels, so the page keeps its proportions
-// whatever point size the desktop's font settings use.
+// The page's two faces: the desktop's, and its fixed-width one in bold for the check marks.
 QFont uiFont(int pixels, QFont::Weight weight = QFont::Normal)
 {
-    QFont font = QApplication::font();
-    font.setPixelSize(pixels);
-    font.setWeight(weight);
-    return font;
+    return Fonts::system(pixels, weight);
 }
 
 QFont monoFont(int pixels)
 {
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPixelSize(pixels);
-    font.setWeight(QFont::Bold);
-    return font;
-}
-
-void setColour(QWidget* widget, const QColor& colour)
-{
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    palette.setColor(QPalette::Text, colour);
-    widget->setPalette(palette);
-}
-
-QLabel* makeLabel(
-    const QString& content, const QFont& font, const QColor& colour, QWidget* parent, bool wrap = false)
-{
-    auto* label = new QLabel(content, parent);
-    label->setFont(font);
-    setColour(label, colour);
-    label->setWordWrap(wrap);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
-// The page is dark whatever the desktop's theme: our own palette on our own widgets.
-QPalette darkPalette()
-{
-    QPalette palette;
-    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-        palette.setColor(group, QPalette::Window, Theme::page());
-        palette.setColor(group, QPalette::WindowText, Theme::text());
-        palette.setColor(group, QPalette::Base, Theme::panel());
-        palette.setColor(group, QPalette::AlternateBase, Theme::chip());
-        palette.setColor(group, QPalette::Text, Theme::text());
-        palette.setColor(group, QPalette::Button, Theme::chip());
-        palette.setColor(group, QPalette::ButtonText, Theme::text());
-        palette.setColor(group, QPalette::Highlight, Theme::ember());
-        palette.setColor(group, QPalette::HighlightedText, Theme::emberDk());
-        palette.setColor(group, QPalette::ToolTipBase, Theme::chip());
-        palette.setColor(group, QPalette::ToolTipText, Theme::text());
-        palette.setColor(group, QPalette::PlaceholderText, Theme::muted());
-        palette.setColor(group, QPalette::Link, Theme::emberHi());
-    }
-    palette.setColor(QPalette::Disabled, QPalette::WindowText, Theme::muted());
-    palette.setColor(QPalette::Disabled, QPalette::ButtonText, Theme::muted());
-    return palette;
+    return Fonts::mono(pixels, QFont::Bold);
 }
 
 // A button filled with ember, as the page's main actions are; dimmed when it cannot be pressed.
@@ -204,8 +156,8 @@ void WelcomeCheck::setState(bool on, const QString& note)
 {
     on_ = on;
     mark_->setText(on ? QStringLiteral("✓") : QStringLiteral("○"));
-    setColour(mark_, on ? Theme::greenFg() : Theme::label());
-    setColour(text_, on ? Theme::text() : Theme::muted());
+    setLabelColour(mark_, on ? Theme::greenFg() : Theme::label());
+    setLabelColour(text_, on ? Theme::text() : Theme::muted());
     note_->setText(note);
     note_->setVisible(!note.isEmpty());
     // What a screen reader says: the check's name, whether it is done, and the note.
@@ -233,7 +185,7 @@ WelcomeView::WelcomeView(
     , done_(std::move(done))
     , installCommand_(installCommand())
 {
-    setPalette(darkPalette());
+    setPalette(Theme::palette(Theme::page()));
     setAutoFillBackground(true);
     setFont(uiFont(13));
     setWindowTitle(text(WelcomeTexts::title));
@@ -479,9 +431,10 @@ void WelcomeView::fitHeight()
     if (page == nullptr)
         return;
     page->activate();
+    const int width = Fonts::scaled(pageWidth);
     const int height
-        = page->hasHeightForWidth() ? page->totalHeightForWidth(pageWidth) : page->totalSizeHint().height();
-    setFixedSize(pageWidth, height);
+        = page->hasHeightForWidth() ? page->totalHeightForWidth(width) : page->totalSizeHint().height();
+    setFixedSize(width, height);
 }
 
 void WelcomeView::keyPressEvent(QKeyEvent* event)

@@ -22,6 +22,8 @@
 #include "shell/Views.h"
 #include "shell/WaitingNotice.h"
 #include "terminal/TerminalAccess.h"
+#include "theme/Theme.h"
+#include "theme/ThemePalette.h"
 
 #include <QAction>
 #include <QApplication>
@@ -249,7 +251,7 @@ void AppShell::showCard()
 {
     // The card lists what the user has not seen yet first, so it is made before opening counts as seeing.
     auto* card = new CardPopup(parts_, *actions_, [this](const BoardRow& row) { goToTerminal(row); });
-    card->setPalette(darkPalette());
+    card->setPalette(Theme::palette(Theme::page()));
     connect(card, &CardPopup::closedByUser, this, [this](bool outsideClick) {
         if (outsideClick)
             outsideCloseAt_ = parts_.clock.monotonicMs();
@@ -284,7 +286,7 @@ QWidget* AppShell::makeFixedWindow(const QString& title, QWidget* content)
     // Escape closes it, as it closes every dialog.
     auto* escape = new QShortcut(QKeySequence(Qt::Key_Escape), window);
     connect(escape, &QShortcut::activated, window, &QWidget::close);
-    window->setPalette(darkPalette());
+    window->setPalette(Theme::palette(Theme::page()));
     askForDarkFrame(window);
     window->setAutoFillBackground(true);
     auto* layout = new QVBoxLayout(window);
@@ -352,7 +354,7 @@ void AppShell::showAbout()
         about_->setStandardButtons(QMessageBox::Close);
         // The style's stock glyph on the button only clutters a one-button box.
         about_->button(QMessageBox::Close)->setIcon(QIcon());
-        about_->setPalette(darkPalette());
+        about_->setPalette(Theme::palette(Theme::page()));
         askForDarkFrame(about_.get());
         about_->setWindowModality(Qt::NonModal);
         const QIcon icon = QApplication::windowIcon();

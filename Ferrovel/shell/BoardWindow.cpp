@@ -5,6 +5,7 @@
 #include "shell/DarkFrame.h"
 #include "shell/Views.h"
 #include "theme/Theme.h"
+#include "theme/ThemePalette.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -100,42 +101,11 @@ QIcon menuIcon()
 
 } // namespace
 
-QPalette darkPalette()
-{
-    QPalette palette;
-    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-        palette.setColor(group, QPalette::Window, Theme::page());
-        palette.setColor(group, QPalette::WindowText, Theme::text());
-        palette.setColor(group, QPalette::Base, Theme::panel());
-        palette.setColor(group, QPalette::AlternateBase, Theme::chip());
-        palette.setColor(group, QPalette::Text, Theme::text());
-        palette.setColor(group, QPalette::Button, Theme::chip());
-        palette.setColor(group, QPalette::ButtonText, Theme::text());
-        palette.setColor(group, QPalette::ToolTipBase, Theme::chip());
-        palette.setColor(group, QPalette::ToolTipText, Theme::text());
-        palette.setColor(group, QPalette::PlaceholderText, Theme::muted());
-        palette.setColor(group, QPalette::Highlight, Theme::emberDk());
-        palette.setColor(group, QPalette::HighlightedText, Theme::text());
-        palette.setColor(group, QPalette::Light, Theme::lineHi());
-        palette.setColor(group, QPalette::Midlight, Theme::line());
-        palette.setColor(group, QPalette::Mid, Theme::line());
-        palette.setColor(group, QPalette::Dark, Theme::page());
-        palette.setColor(group, QPalette::Shadow, Qt::black);
-    }
-    palette.setColor(QPalette::Disabled, QPalette::Window, Theme::page());
-    palette.setColor(QPalette::Disabled, QPalette::WindowText, Theme::muted());
-    palette.setColor(QPalette::Disabled, QPalette::Text, Theme::muted());
-    palette.setColor(QPalette::Disabled, QPalette::ButtonText, Theme::muted());
-    palette.setColor(QPalette::Disabled, QPalette::Button, Theme::panel());
-    palette.setColor(QPalette::Disabled, QPalette::Base, Theme::page());
-    return palette;
-}
-
 BoardWindow::BoardWindow(const AppActions& actions, const AppParts& parts)
 {
     setObjectName(QStringLiteral("BoardWindow"));
     setWindowTitle(QStringLiteral("Ferrovel"));
-    setPalette(darkPalette());
+    setPalette(Theme::palette(Theme::page()));
     setAutoFillBackground(true);
     askForDarkFrame(this);
     setMinimumSize(minimumBoardSize);
@@ -169,7 +139,7 @@ BoardWindow::BoardWindow(const AppActions& actions, const AppParts& parts)
     bar->addWidget(spacer);
 
     auto* menu = new QMenu(this);
-    menu->setPalette(darkPalette());
+    menu->setPalette(Theme::palette(Theme::page()));
     menu->addAction(settings);
     menu->addAction(actions.about());
     menu->addSeparator();

@@ -44,7 +44,4 @@ private:
     bool wasActive_ = false;
 };
 
-// The dark palette of every Ferrovel window.
-QPalette darkPalette();
-
 } // namespace ferrovel

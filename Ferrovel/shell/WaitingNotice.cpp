@@ -15,7 +15,7 @@ namespace {
 
 bool waits(const BoardRow& row)
 {
-    return row.status == rawValue(TrainStatus::ferrovel);
+    return row.status == TrainStatus::ferrovel;
 }
 
 // The train as a person names it: its folder and, when it has one, its title.

@@ -1,5 +1,6 @@
 #include "theme/EmberSwitchStyle.h"
 
+#include "drawing/Palette.h"
 #include "theme/Theme.h"
 
 #include <QPainter>
@@ -42,14 +43,17 @@ void paint(QPainter& painter, const QRectF& trackRect, bool on, qreal position, 
     const qreal r = knobDiameter / 2;
     const QPointF shadowCentre = centre + QPointF(0, 0.5);
     QRadialGradient shadow(shadowCentre, r + 1);
-    shadow.setColorAt(0.0, QColor(0, 0, 0, 77));
-    shadow.setColorAt((r - 1) / (r + 1), QColor(0, 0, 0, 77));
-    shadow.setColorAt(1.0, QColor(0, 0, 0, 0));
+    const QColor shade = Palette::knobShadow.colour();
+    QColor clear = shade;
+    clear.setAlpha(0);
+    shadow.setColorAt(0.0, shade);
+    shadow.setColorAt((r - 1) / (r + 1), shade);
+    shadow.setColorAt(1.0, clear);
     painter.setPen(Qt::NoPen);
     painter.setBrush(shadow);
     painter.drawEllipse(shadowCentre, r + 1, r + 1);
 
-    painter.setBrush(Qt::white);
+    painter.setBrush(Palette::knob.colour());
     painter.drawEllipse(centre, r, r);
     painter.restore();
 }

@@ -1,5 +1,6 @@
 #include "theme/ThemePalette.h"
 
+#include "drawing/Palette.h"
 #include "theme/Theme.h"
 
 namespace ferrovel::Theme {
@@ -24,7 +25,7 @@ QPalette palette(const QColor& background)
         p.setColor(group, QPalette::Midlight, line());
         p.setColor(group, QPalette::Mid, line());
         p.setColor(group, QPalette::Dark, page());
-        p.setColor(group, QPalette::Shadow, QColor(0, 0, 0));
+        p.setColor(group, QPalette::Shadow, Palette::shadow.colour());
         p.setColor(group, QPalette::ToolTipBase, chip());
         p.setColor(group, QPalette::ToolTipText, text());
         p.setColor(group, QPalette::Link, ember());

@@ -1,6 +1,7 @@
 #include "tiles/FlapTile.h"
 
 #include "drawing/CondensedFont.h"
+#include "drawing/Palette.h"
 #include "tiles/LayerBlink.h"
 #include "widgets/FrameGrid.h"
 #include "widgets/Motion.h"
@@ -52,9 +53,13 @@ std::uint64_t freshSeed()
 
 QString cacheKey(const QString& character, TileSize size, const TileStyle& style, qreal dpr)
 {
-    return QStringLiteral("ferrovel.tile/%1/%2/%3/%4/%5/%6")
+    // The size's measures, not its name: they follow the application font.
+    const TileMetrics m = metrics(size);
+    return QStringLiteral("ferrovel.tile/%1/%2x%3x%4/%5/%6/%7/%8")
         .arg(character)
-        .arg(static_cast<int>(size))
+        .arg(m.width)
+        .arg(m.height)
+        .arg(m.fontSize)
         .arg(style.top.rgba())
         .arg(style.bottom.rgba())
         .arg(style.fg.rgba())
@@ -137,14 +142,10 @@ void FlapTile::face(QPainter& painter, const QString& character, TileSize size, 
     painter.drawText(rect, Qt::AlignCenter, character);
 
     // The hinge lies over the character.
-    QColor hinge(9, 9, 10);
-    hinge.setAlphaF(0.9f);
-    painter.fillRect(QRectF(0, m.height / 2.0 - 0.5, m.width, 1), hinge);
+    painter.fillRect(QRectF(0, m.height / 2.0 - 0.5, m.width, 1), Palette::flapHinge.colour());
     painter.setClipping(false);
 
-    QColor highlight(255, 255, 255);
-    highlight.setAlphaF(0.05f);
-    painter.fillRect(QRectF(0, 0, m.width, 1), highlight);
+    painter.fillRect(QRectF(0, 0, m.width, 1), Palette::flapGleam.colour());
     painter.restore();
 }
 

@@ -2,7 +2,7 @@
 
 namespace ferrovel {
 
-// The four tile sizes of the board, in points; the font size is the point size of the character.
+// The four tile sizes of the board; the font size is the pixel size of the character.
 enum class TileSize { small, medium, platform, clock };
 
 struct TileMetrics
@@ -10,9 +10,12 @@ struct TileMetrics
     int width;
     int height;
     int fontSize;
+
+    bool operator==(const TileMetrics&) const = default;
 };
 
-constexpr TileMetrics metrics(TileSize size) noexcept
+// A tile as drawn at the usual desktop font.
+constexpr TileMetrics drawnMetrics(TileSize size) noexcept
 {
     switch (size) {
     case TileSize::small:
@@ -26,6 +29,9 @@ constexpr TileMetrics metrics(TileSize size) noexcept
     }
     return {22, 32, 22};
 }
+
+// A tile as shown: grown with the desktop's font, so its character stays as large beside the text.
+TileMetrics metrics(TileSize size);
 
 // Every size shares the corner radius.
 inline constexpr double tileCornerRadius = 3.0;

@@ -2,6 +2,7 @@
 
 #include "core/TerminalInfo.h"
 #include "core/Time.h"
+#include "core/TrainStatus.h"
 
 #include <optional>
 #include <string>
@@ -17,7 +18,7 @@ struct BoardRow
     std::optional<std::string> title;
     std::string sub;
     std::string platform;
-    std::string status;
+    TrainStatus status = TrainStatus::onTime;
     Ms startedAt = 0;
     std::optional<Ms> waitingSince;
     std::optional<std::string> disambiguator;

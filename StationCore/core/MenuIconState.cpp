@@ -26,10 +26,6 @@ const BoardRow* pick(const std::vector<BoardRow>& rows, Select select, Better be
 MenuIconState MenuIconState::resolve(
     const std::vector<BoardRow>& rows, const std::set<std::string>& seenCancelled)
 {
-    const std::string_view ferrovel = rawValue(TrainStatus::ferrovel);
-    const std::string_view cancelledText = rawValue(TrainStatus::cancelled);
-    const std::string_view onTime = rawValue(TrainStatus::onTime);
-    const std::string_view boarding = rawValue(TrainStatus::boarding);
     auto newer = [](const BoardRow& a, const BoardRow& b) { return a.startedAt > b.startedAt; };
 
     // A row that has no waitingSince sorts after every row that has one, even one at the largest time.
@@ -37,18 +33,24 @@ MenuIconState MenuIconState::resolve(
         return std::pair {!r.waitingSince.has_value(), r.waitingSince.value_or(0)};
     };
     if (const BoardRow* row = pick(
-            rows, [&](const BoardRow& r) { return r.status == ferrovel; },
+            rows, [&](const BoardRow& r) { return r.status == TrainStatus::ferrovel; },
             [&](const BoardRow& a, const BoardRow& b) { return waitKey(a) < waitKey(b); }))
         return needsYou(readDecimalInt64(row->platform));
 
     if (const BoardRow* row = pick(
             rows,
-            [&](const BoardRow& r) { return r.status == cancelledText && !seenCancelled.contains(r.id); },
+            [&](const BoardRow& r) {
+                return r.status == TrainStatus::cancelled && !seenCancelled.contains(r.id);
+            },
             newer))
         return cancelled(readDecimalInt64(row->platform));
 
     if (const BoardRow* row = pick(
-            rows, [&](const BoardRow& r) { return r.status == onTime || r.status == boarding; }, newer))
+            rows,
+            [&](const BoardRow& r) {
+                return r.status == TrainStatus::onTime || r.status == TrainStatus::boarding;
+            },
+            newer))
         return running(readDecimalInt64(row->platform));
 
     return idle();

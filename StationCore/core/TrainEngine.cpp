@@ -576,7 +576,7 @@ std::vector<BoardRow> TrainEngine::rows(std::optional<Ms> now) const
         row.command = t->cmd;
         if (t->platform)
             row.platform = std::to_string(*t->platform);
-        row.status = std::string(rawValue(t->status));
+        row.status = t->status;
         if (t->isAgent && perLabel[t->label] >= 2) {
             if (t->title && !t->title->empty())
                 row.disambiguator = "\"" + *t->title + "\"";

@@ -313,12 +313,12 @@ QIcon image(const MenuIconState& state, const QColor& ink)
 
 QColor panelInk()
 {
-    return QColor(0xf4, 0xf4, 0xf2);
+    return Palette::trayPanelInk.colour();
 }
 
 QColor panelBacking()
 {
-    return QColor(0x16, 0x17, 0x19, 0xe6);
+    return Palette::trayPanelBacking.colour();
 }
 
 QIcon trayImage(const MenuIconState& state)

@@ -206,7 +206,7 @@ double cpuPercentOver(int ms)
     return 100.0 * (cpuSeconds() - before) / (wall.nsecsElapsed() / 1e9);
 }
 
-BoardRow row(int i, const char* status)
+BoardRow row(int i, TrainStatus status)
 {
     BoardRow r;
     r.id = std::to_string(i);
@@ -241,8 +241,8 @@ int main(int argc, char** argv)
     // --no-blink and --no-ticker leave out the FERROVEL rows or the ticker text, to tell their costs apart.
     const bool blink = !args.contains(QStringLiteral("--no-blink"));
     const bool ticker = !args.contains(QStringLiteral("--no-ticker"));
-    const char* statuses[]
-        = {blink ? "FERROVEL" : "ON TIME", "ON TIME", "BOARDING", "CANCELLED", "DEPARTED", "STOPPED"};
+    const TrainStatus statuses[] = {blink ? TrainStatus::ferrovel : TrainStatus::onTime, TrainStatus::onTime,
+        TrainStatus::boarding, TrainStatus::cancelled, TrainStatus::departed, TrainStatus::stopped};
     std::vector<BoardRow> rows;
     for (int i = 0; i < 12; ++i)
         rows.push_back(row(i, statuses[i % 6]));

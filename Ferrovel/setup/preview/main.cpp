@@ -152,6 +152,12 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     // In the language the environment asks for, as the application shows it (LC_ALL=de_DE.UTF-8: German).
     const Translations translations(Translations::messagesLocale());
+    // Pictures at a larger desktop font: FERROVEL_RENDER_POINTS sets the application font's point size.
+    if (const qreal points = qEnvironmentVariable("FERROVEL_RENDER_POINTS").toDouble(); points > 0) {
+        QFont font = QApplication::font();
+        font.setPointSizeF(points);
+        QApplication::setFont(font);
+    }
     QCommandLineParser parser;
     parser.addHelpOption();
     const QCommandLineOption stateOption(QStringLiteral("state"),

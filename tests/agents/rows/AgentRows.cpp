@@ -83,7 +83,7 @@ int main(int argc, char** argv)
         out["rows"] = nlohmann::json::array();
         for (const auto& row : rows) {
             nlohmann::json r = {{"id", row.id}, {"destination", row.destination}, {"sub", row.sub},
-                {"platform", row.platform}, {"status", row.status}};
+                {"platform", row.platform}, {"status", std::string(rawValue(row.status))}};
             if (row.title)
                 r["title"] = *row.title;
             if (row.disambiguator)

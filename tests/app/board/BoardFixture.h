@@ -13,8 +13,8 @@
 
 namespace ferrovel::testing {
 
-inline BoardRow row(const std::string& id, const std::string& status,
-    const std::string& destination = "build", const std::string& platform = "3")
+inline BoardRow row(const std::string& id, TrainStatus status, const std::string& destination = "build",
+    const std::string& platform = "3")
 {
     BoardRow r;
     r.id = id;

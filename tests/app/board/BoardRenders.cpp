@@ -36,7 +36,7 @@ using ferrovel::testing::ManualClock;
 namespace {
 
 BoardRow row(const char* id, const char* time, const char* destination, const char* sub, const char* platform,
-    const char* status)
+    TrainStatus status)
 {
     BoardRow r;
     r.id = id;
@@ -51,23 +51,24 @@ BoardRow row(const char* id, const char* time, const char* destination, const ch
 std::vector<BoardRow> fullBoard()
 {
     std::vector<BoardRow> rows {
-        row("1", "09:41", "claude", "Claude has a question for you · ~/src/ferrovel", "1", "FERROVEL"),
-        row("2", "09:38", "cargo test --workspace", "running 2m · ~/src/engine", "2", "ON TIME"),
-        row("3", "09:40", "npm run build", "starting · ~/src/web", "3", "BOARDING"),
-        row("4", "09:12", "make -j8 release", "exit 2 after 41s · ~/src/kernel", "4", "CANCELLED"),
-        row("5", "09:05", "rsync -av ~/photos /mnt/backup", "done in 12m · ~", "5", "DEPARTED"),
-        row("6", "08:57", "pytest -x", "stopped by the user · ~/src/api", "6", "STOPPED"),
+        row("1", "09:41", "claude", "Claude has a question for you · ~/src/ferrovel", "1",
+            TrainStatus::ferrovel),
+        row("2", "09:38", "cargo test --workspace", "running 2m · ~/src/engine", "2", TrainStatus::onTime),
+        row("3", "09:40", "npm run build", "starting · ~/src/web", "3", TrainStatus::boarding),
+        row("4", "09:12", "make -j8 release", "exit 2 after 41s · ~/src/kernel", "4", TrainStatus::cancelled),
+        row("5", "09:05", "rsync -av ~/photos /mnt/backup", "done in 12m · ~", "5", TrainStatus::departed),
+        row("6", "08:57", "pytest -x", "stopped by the user · ~/src/api", "6", TrainStatus::stopped),
         row("7", "09:30",
             "docker compose up --build --force-recreate --remove-orphans "
             "the-very-long-service-name-that-goes-on",
             "a second line that is also far too long to fit in the space the destination column leaves it",
-            "7", "ON TIME"),
+            "7", TrainStatus::onTime),
         row("8", "09:31", "Москва — Санкт-Петербург", "сборка документации · ~/проекты/доклад", "8",
-            "ON TIME"),
-        row("9", "09:33", "Αθήνα κεντρικός σταθμός", "δοκιμές · ~/έργα", "9", "BOARDING"),
-        row("10", "09:34", "مرحبا بالعالم", "תיקייה · ~/src/rtl", "", "ON TIME"),
-        row("11", "09:35", "claude", "app · thinking", "2", "ON TIME"),
-        row("12", "09:36", "claude", "web · waiting for you", "3", "FERROVEL"),
+            TrainStatus::onTime),
+        row("9", "09:33", "Αθήνα κεντρικός σταθμός", "δοκιμές · ~/έργα", "9", TrainStatus::boarding),
+        row("10", "09:34", "مرحبا بالعالم", "תיקייה · ~/src/rtl", "", TrainStatus::onTime),
+        row("11", "09:35", "claude", "app · thinking", "2", TrainStatus::onTime),
+        row("12", "09:36", "claude", "web · waiting for you", "3", TrainStatus::ferrovel),
     };
     rows[1].title = "Straße über Äpfel";
     rows[10].title = "Refactor the tile scheduler";
@@ -166,6 +167,12 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     // In the language the environment asks for, as the application shows it (LC_ALL=de_DE.UTF-8: German).
     const Translations translations(Translations::messagesLocale());
+    // Pictures at a larger desktop font: FERROVEL_RENDER_POINTS sets the application font's point size.
+    if (const qreal points = qEnvironmentVariable("FERROVEL_RENDER_POINTS").toDouble(); points > 0) {
+        QFont font = QApplication::font();
+        font.setPointSizeF(points);
+        QApplication::setFont(font);
+    }
     const QStringList args = app.arguments();
     QDir out(args.size() > 1 ? args.at(1) : QStringLiteral("board-renders"));
     if (!out.mkpath(QStringLiteral("."))) {
@@ -193,8 +200,8 @@ int main(int argc, char** argv)
         "board-waiting-below", window,
         [](UIModel& ui, BoardView&, ManualClock& clock, bool before) {
             std::vector<BoardRow> rows = fullBoard();
-            rows[0].status = "ON TIME";
-            rows[11].status = before ? "ON TIME" : "FERROVEL";
+            rows[0].status = TrainStatus::onTime;
+            rows[11].status = before ? TrainStatus::onTime : TrainStatus::ferrovel;
             ui.setRows(rows);
             if (!before)
                 clock.advance(3000);

@@ -68,7 +68,7 @@ TEST_F(BoardTest, TheQuietStateShowsTheDaysCardsOnlyOnceTheDayHasActivity)
         EXPECT_EQ(group->childCount(), 0);
     }
 
-    ui.setRows({row("a", "ON TIME")});
+    ui.setRows({row("a", TrainStatus::onTime)});
     EXPECT_FALSE(empty->isVisible());
     EXPECT_TRUE(board->table()->isVisible());
     ui.setRows({});
@@ -82,7 +82,8 @@ TEST_F(BoardTest, TheHeaderShowsTheClockDateAndCounts)
     EXPECT_EQ(header->clock()->text(), QStringLiteral("--:--"));
     ui.setClock("09:41");
     ui.setDateText("Thursday 17 December");
-    ui.setRows({row("a", "FERROVEL"), row("b", "BOARDING"), row("c", "DEPARTED"), row("d", "ON TIME")});
+    ui.setRows({row("a", TrainStatus::ferrovel), row("b", TrainStatus::boarding),
+        row("c", TrainStatus::departed), row("d", TrainStatus::onTime)});
     EXPECT_EQ(header->clock()->text(), QStringLiteral("09:41"));
     EXPECT_EQ(header->clock()->count(), 5);
     EXPECT_EQ(QAccessible::queryAccessibleInterface(header->clock())->text(QAccessible::Name),
@@ -95,7 +96,7 @@ TEST_F(BoardTest, TheHeaderShowsTheClockDateAndCounts)
 TEST_F(BoardTest, TheFolderBannerShowsWhileDisconnectedAndTheBoardClosesUpWithoutIt)
 {
     shown();
-    ui.setRows({row("a", "ON TIME")});
+    ui.setRows({row("a", TrainStatus::onTime)});
     EXPECT_FALSE(board->banner()->isVisible()) << "without a setup model the folder counts as connected";
     const int tableTop = board->table()->y();
 
@@ -117,18 +118,19 @@ TEST_F(BoardTest, TheFolderBannerShowsWhileDisconnectedAndTheBoardClosesUpWithou
 
 TEST_F(BoardTest, EveryTimerStopsWhileTheBoardIsHidden)
 {
-    ui.setRows({row("a", "FERROVEL"), row("b", "ON TIME")});
+    ui.setRows({row("a", TrainStatus::ferrovel), row("b", TrainStatus::onTime)});
     ui.setLastTime("14:05");
     ui.setLastParts({{"Platform 3, your agent needs you.", false}});
     shown();
     clock.advance(200);
     EXPECT_GT(clock.pendingTimers(), 0) << "flips, the blink and the ticker run while shown";
-    ui.setRows({row("b", "ON TIME"), row("a", "FERROVEL")});
+    ui.setRows({row("b", TrainStatus::onTime), row("a", TrainStatus::ferrovel)});
 
     board->hide();
     clock.advance(1000);
     EXPECT_EQ(clock.pendingTimers(), 0) << "nothing runs while the board is hidden";
-    ui.setRows({row("a", "FERROVEL"), row("b", "ON TIME"), row("c", "BOARDING")});
+    ui.setRows(
+        {row("a", TrainStatus::ferrovel), row("b", TrainStatus::onTime), row("c", TrainStatus::boarding)});
     ui.setLastParts({{"Another call.", false}});
     ui.addPulse("a");
     clock.advance(1000);
@@ -186,7 +188,7 @@ TEST_F(BoardTest, RowsOutOfSightAreCountedAndANewWaitingRowIsBroughtIntoView)
         board.resize(size);
         std::vector<BoardRow> rows;
         for (int i = 0; i < 12; ++i)
-            rows.push_back(row("r" + std::to_string(i), "DEPARTED", "job " + std::to_string(i)));
+            rows.push_back(row("r" + std::to_string(i), TrainStatus::departed, "job " + std::to_string(i)));
         ui.setRows(rows);
         settle();
         Table& table = *board.table();
@@ -206,7 +208,7 @@ TEST_F(BoardTest, RowsOutOfSightAreCountedAndANewWaitingRowIsBroughtIntoView)
 
         // The last row's agent begins to wait: it is scrolled into full view, and the marker now counts
         // what lies above.
-        rows.back().status = "FERROVEL";
+        rows.back().status = TrainStatus::ferrovel;
         ui.setRows(rows);
         settle();
         const RowView* waiting = table.rows()->view("r11");
@@ -226,7 +228,7 @@ TEST_F(BoardTest, RowsOutOfSightAreCountedAndANewWaitingRowIsBroughtIntoView)
 TEST_F(BoardTest, ABoardThatIsNotLiveFollowsNothingAndCatchesUpAtOnce)
 {
     shown();
-    ui.setRows({row("a", "ON TIME")});
+    ui.setRows({row("a", TrainStatus::onTime)});
     settle();
     const auto ids = [this] {
         std::vector<std::string> out;
@@ -237,7 +239,7 @@ TEST_F(BoardTest, ABoardThatIsNotLiveFollowsNothingAndCatchesUpAtOnce)
 
     board->hide();
     board->setLive(false);
-    ui.setRows({row("b", "DEPARTED"), row("c", "ON TIME")});
+    ui.setRows({row("b", TrainStatus::departed), row("c", TrainStatus::onTime)});
     ui.addPulse("b");
     ui.setClock("10:16");
     EXPECT_EQ(ids(), std::vector<std::string> {"a:0"});

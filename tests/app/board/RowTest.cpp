@@ -2,8 +2,8 @@
 #include "QtPrinters.h"
 #include "board/Card.h"
 #include "board/RowList.h"
-#include "board/RowStyle.h"
 #include "board/RowView.h"
+#include "board/StatusLook.h"
 #include "board/Table.h"
 #include "theme/Theme.h"
 #include "tiles/FlapTile.h"
@@ -17,11 +17,11 @@
 using namespace ferrovel;
 using namespace ferrovel::testing;
 
-TEST(RowStyle, FollowsTheStatusWord)
+TEST(StatusLook, RowFollowsTheStatus)
 {
     struct Case
     {
-        const char* status;
+        TrainStatus status;
         QColor bg, line, platformFg, statusTop, statusFg, subFg;
         qreal opacity;
         bool blink;
@@ -29,30 +29,31 @@ TEST(RowStyle, FollowsTheStatusWord)
     const QColor darkTop = TileStyle::dark().top;
     const QColor darkFg = TileStyle::dark().fg;
     const Case cases[] = {
-        {"FERROVEL", Theme::emberBg(), Theme::emberLn(), TileStyle::orange().fg, TileStyle::orange().top,
-            TileStyle::orange().fg, QColor(255, 180, 143), 1.0, true},
-        {"CANCELLED", Theme::redBg(), Theme::redLn(), QColor(255, 138, 124), TileStyle::red().top,
+        {TrainStatus::ferrovel, Theme::emberBg(), Theme::emberLn(), TileStyle::orange().fg,
+            TileStyle::orange().top, TileStyle::orange().fg, QColor(255, 180, 143), 1.0, true},
+        {TrainStatus::cancelled, Theme::redBg(), Theme::redLn(), QColor(255, 138, 124), TileStyle::red().top,
             TileStyle::red().fg, Theme::muted(), 1.0, false},
-        {"DEPARTED", Theme::panel(), Theme::line(), darkFg, darkTop, Theme::greenFg(), Theme::muted(), 0.55,
+        {TrainStatus::departed, Theme::panel(), Theme::line(), darkFg, darkTop, Theme::greenFg(),
+            Theme::muted(), 0.55, false},
+        {TrainStatus::stopped, Theme::panel(), Theme::line(), darkFg, darkTop, Theme::muted(), Theme::muted(),
+            0.6, false},
+        {TrainStatus::boarding, Theme::panel(), Theme::line(), darkFg, darkTop, QColor(255, 210, 122),
+            Theme::muted(), 1.0, false},
+        {TrainStatus::onTime, Theme::panel(), Theme::line(), darkFg, darkTop, darkFg, Theme::muted(), 1.0,
             false},
-        {"STOPPED", Theme::panel(), Theme::line(), darkFg, darkTop, Theme::muted(), Theme::muted(), 0.6,
-            false},
-        {"BOARDING", Theme::panel(), Theme::line(), darkFg, darkTop, QColor(255, 210, 122), Theme::muted(),
-            1.0, false},
-        {"ON TIME", Theme::panel(), Theme::line(), darkFg, darkTop, darkFg, Theme::muted(), 1.0, false},
-        // Comparisons are exact: anything else is drawn like ON TIME.
-        {"ferrovel", Theme::panel(), Theme::line(), darkFg, darkTop, darkFg, Theme::muted(), 1.0, false},
     };
     for (const Case& c : cases) {
-        const RowStyle s = RowStyle::forStatus(QString::fromLatin1(c.status));
-        EXPECT_EQ(s.bg, c.bg) << c.status;
-        EXPECT_EQ(s.line, c.line) << c.status;
-        EXPECT_EQ(s.platform.fg, c.platformFg) << c.status;
-        EXPECT_EQ(s.status.top, c.statusTop) << c.status;
-        EXPECT_EQ(s.status.fg, c.statusFg) << c.status;
-        EXPECT_EQ(s.subFg, c.subFg) << c.status;
-        EXPECT_EQ(s.opacity, c.opacity) << c.status;
-        EXPECT_EQ(s.blink, c.blink) << c.status;
+        const std::string_view word = rawValue(c.status);
+        EXPECT_EQ(statusLook(c.status).text, QString::fromLatin1(word.data(), qsizetype(word.size())));
+        const RowStyle s = statusLook(c.status).row;
+        EXPECT_EQ(s.bg, c.bg) << rawValue(c.status);
+        EXPECT_EQ(s.line, c.line) << rawValue(c.status);
+        EXPECT_EQ(s.platform.fg, c.platformFg) << rawValue(c.status);
+        EXPECT_EQ(s.status.top, c.statusTop) << rawValue(c.status);
+        EXPECT_EQ(s.status.fg, c.statusFg) << rawValue(c.status);
+        EXPECT_EQ(s.subFg, c.subFg) << rawValue(c.status);
+        EXPECT_EQ(s.opacity, c.opacity) << rawValue(c.status);
+        EXPECT_EQ(s.blink, c.blink) << rawValue(c.status);
     }
 }
 
@@ -67,8 +68,8 @@ TEST(RowBox, RepaintingOnlyThePartUnderTheTilesDrawsWhatTheWholeBoxDraws)
     // A row 1100 × 60 with radius 14; parts as a blink, a flipping tile or a corner expose them.
     const QRect row(0, 0, 1100, 60);
     for (const qreal dpr : {1.0, 2.0}) {
-        for (const QString& status : {QStringLiteral("FERROVEL"), QStringLiteral("ON TIME")}) {
-            const RowStyle style = RowStyle::forStatus(status);
+        for (const TrainStatus status : {TrainStatus::ferrovel, TrainStatus::onTime}) {
+            const RowStyle style = statusLook(status).row;
             for (const QRect& exposed :
                 {QRect(848, 13, 232, 34), QRect(20, 1, 24, 58), QRect(0, 0, 30, 30)}) {
                 const auto paint = [&](bool partly) {
@@ -88,8 +89,8 @@ TEST(RowBox, RepaintingOnlyThePartUnderTheTilesDrawsWhatTheWholeBoxDraws)
                     painter.end();
                     return image.copy(QRect(exposed.topLeft() * dpr, exposed.size() * dpr));
                 };
-                EXPECT_TRUE(paint(true) == paint(false)) << status.toStdString() << " at " << exposed.x()
-                                                         << "," << exposed.y() << " at " << dpr << "x";
+                EXPECT_TRUE(paint(true) == paint(false)) << rawValue(status) << " at " << exposed.x() << ","
+                                                         << exposed.y() << " at " << dpr << "x";
             }
         }
     }
@@ -97,13 +98,13 @@ TEST(RowBox, RepaintingOnlyThePartUnderTheTilesDrawsWhatTheWholeBoxDraws)
 
 TEST_F(RowViewTest, QuotesTheTitleOnlyWithoutADisambiguatorAndReadsAsOneElement)
 {
-    BoardRow titled = row("a", "ON TIME", "claude");
+    BoardRow titled = row("a", TrainStatus::onTime, "claude");
     titled.title = "Fix the login form";
-    BoardRow plain = row("b", "ON TIME", "claude");
+    BoardRow plain = row("b", TrainStatus::onTime, "claude");
     plain.title = "Fix the login form";
     plain.disambiguator = "app";
     plain.sub = "app · waiting";
-    BoardRow empty = row("c", "ON TIME", "zsh");
+    BoardRow empty = row("c", TrainStatus::onTime, "zsh");
     empty.title = "";
     ui.setRows({titled, plain, empty});
     shown();
@@ -124,7 +125,7 @@ TEST_F(RowViewTest, QuotesTheTitleOnlyWithoutADisambiguatorAndReadsAsOneElement)
 
 TEST_F(RowViewTest, AnEmptyPlatformShowsAnEnDashWithoutAFlip)
 {
-    ui.setRows({row("a", "ON TIME", "build", "")});
+    ui.setRows({row("a", TrainStatus::onTime, "build", "")});
     shown();
     FlapTile* platform = first().platformTile();
     EXPECT_EQ(platform->character(), QString(QChar(0x2013)));
@@ -134,7 +135,7 @@ TEST_F(RowViewTest, AnEmptyPlatformShowsAnEnDashWithoutAFlip)
 
 TEST_F(RowViewTest, AWaitingAgentBlinksOrangeUntilItRunsAgainAndThenFlipsItsWord)
 {
-    ui.setRows({row("a", "FERROVEL", "claude")});
+    ui.setRows({row("a", TrainStatus::ferrovel, "claude")});
     shown();
     settle();
     RowView* view = &first();
@@ -161,7 +162,7 @@ TEST_F(RowViewTest, AWaitingAgentBlinksOrangeUntilItRunsAgainAndThenFlipsItsWord
         EXPECT_NEAR(inside.blue(), 0.4 * orange.blue() + 0.6 * beside.blue(), 3);
     }
 
-    ui.setRows({row("a", "ON TIME", "claude")});
+    ui.setRows({row("a", TrainStatus::onTime, "claude")});
     ASSERT_EQ(&first(), view) << "the row keeps its view and tiles";
     EXPECT_FALSE(view->blink()->isActive());
     EXPECT_EQ(view->blink()->opacity(), 1.0);
@@ -176,7 +177,8 @@ TEST_F(RowViewTest, AWaitingAgentBlinksOrangeUntilItRunsAgainAndThenFlipsItsWord
 
 TEST_F(RowViewTest, FinishedRunsFadeBack)
 {
-    ui.setRows({row("a", "DEPARTED"), row("b", "STOPPED"), row("c", "CANCELLED")});
+    ui.setRows(
+        {row("a", TrainStatus::departed), row("b", TrainStatus::stopped), row("c", TrainStatus::cancelled)});
     shown();
     settle();
     const std::vector<RowView*> views = board->table()->rows()->views();
@@ -195,11 +197,11 @@ TEST_F(RowViewTest, FinishedRunsFadeBack)
 
 TEST_F(RowViewTest, ARowThatStaysFlipsOnlyItsChangedCharactersAndItsPulseFlipsTheStatusAgain)
 {
-    ui.setRows({row("a", "ON TIME")});
+    ui.setRows({row("a", TrainStatus::onTime)});
     shown();
     settle();
     RowView* view = &first();
-    BoardRow later = row("a", "ON TIME");
+    BoardRow later = row("a", TrainStatus::onTime);
     later.time = "09:42";
     ui.setRows({later});
     for (int i = 0; i < 5; ++i)
@@ -213,7 +215,7 @@ TEST_F(RowViewTest, ARowThatStaysFlipsOnlyItsChangedCharactersAndItsPulseFlipsTh
 
 TEST_F(RowViewTest, FirstFlipsAreStaggeredByRow)
 {
-    ui.setRows({row("a", "ON TIME"), row("b", "ON TIME"), row("c", "ON TIME")});
+    ui.setRows({row("a", TrainStatus::onTime), row("b", TrainStatus::onTime), row("c", TrainStatus::onTime)});
     const Ms shownAt = clock.monotonicMs();
     shown();
     const std::vector<RowView*> views = board->table()->rows()->views();
@@ -228,7 +230,7 @@ TEST_F(RowViewTest, FirstFlipsAreStaggeredByRow)
 
 TEST_F(RowViewTest, RowsFadeInAndOutAndSlideToTheirNewPlaces)
 {
-    ui.setRows({row("a", "ON TIME"), row("b", "ON TIME")});
+    ui.setRows({row("a", TrainStatus::onTime), row("b", TrainStatus::onTime)});
     shown();
     settle();
     RowList* list = board->table()->rows();
@@ -238,7 +240,7 @@ TEST_F(RowViewTest, RowsFadeInAndOutAndSlideToTheirNewPlaces)
     ASSERT_EQ(a->y(), 0);
     ASSERT_EQ(b->y(), step);
 
-    ui.setRows({row("b", "ON TIME"), row("a", "ON TIME"), row("c", "ON TIME")});
+    ui.setRows({row("b", TrainStatus::onTime), row("a", TrainStatus::onTime), row("c", TrainStatus::onTime)});
     EXPECT_EQ(list->view("a"), a) << "a moved row keeps its view";
     RowView* c = list->view("c");
     EXPECT_EQ(c->fade(), 0.0) << "a new row starts transparent";
@@ -255,7 +257,7 @@ TEST_F(RowViewTest, RowsFadeInAndOutAndSlideToTheirNewPlaces)
     EXPECT_EQ(c->fade(), 1.0);
     EXPECT_FALSE(list->isMoving()) << "the frame timer stops once everything rests";
 
-    ui.setRows({row("b", "ON TIME"), row("c", "ON TIME")});
+    ui.setRows({row("b", TrainStatus::onTime), row("c", TrainStatus::onTime)});
     EXPECT_EQ(list->leavingCount(), 1) << "the removed row fades where it stood";
     EXPECT_EQ(a->y(), step);
     clock.advance(100);
@@ -272,13 +274,14 @@ TEST_F(RowViewTest, WithoutAnimationsRowsJumpAndAFerrovelRowStaysStill)
     board->setStyle(&style);
     for (QWidget* child : board->findChildren<QWidget*>())
         child->setStyle(&style);
-    ui.setRows({row("a", "ON TIME"), row("b", "FERROVEL")});
+    ui.setRows({row("a", TrainStatus::onTime), row("b", TrainStatus::ferrovel)});
     for (QWidget* child : board->findChildren<QWidget*>())
         child->setStyle(&style);
     board->show();
     settle();
     RowList* list = board->table()->rows();
-    ui.setRows({row("b", "FERROVEL"), row("a", "ON TIME"), row("c", "ON TIME")});
+    ui.setRows(
+        {row("b", TrainStatus::ferrovel), row("a", TrainStatus::onTime), row("c", TrainStatus::onTime)});
     for (QWidget* child : board->findChildren<QWidget*>())
         child->setStyle(&style);
     EXPECT_EQ(list->view("b")->y(), 0);

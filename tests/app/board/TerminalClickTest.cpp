@@ -28,7 +28,7 @@ TerminalInfo shellAt(std::int64_t pid, std::optional<std::string> program = std:
 
 BoardRow rowWith(const std::string& id, std::optional<TerminalInfo> term)
 {
-    BoardRow r = row(id, "ON TIME", "build " + id);
+    BoardRow r = row(id, TrainStatus::onTime, "build " + id);
     r.term = std::move(term);
     return r;
 }

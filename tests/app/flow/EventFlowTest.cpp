@@ -67,14 +67,15 @@ TEST(EventFlow, AFailureABuildAndAnAgentReachTheBoardTheVoiceAndTheLog)
     append(events,
         line("wait", "cl-1", t + 100, "claude",
             R"(,"kind":"agent","note":"Claude needs your permission to use Bash")"));
-    ASSERT_TRUE(runUntil([&] { return rowOf(ui, "cl-1") && rowOf(ui, "cl-1")->status == "FERROVEL"; }));
+    ASSERT_TRUE(
+        runUntil([&] { return rowOf(ui, "cl-1") && rowOf(ui, "cl-1")->status == TrainStatus::ferrovel; }));
 
     EXPECT_EQ(rowOf(ui, "old"), nullptr) << "an old line of the file is not news";
     ASSERT_NE(rowOf(ui, "sh-1"), nullptr);
-    EXPECT_EQ(rowOf(ui, "sh-1")->status, "CANCELLED");
+    EXPECT_EQ(rowOf(ui, "sh-1")->status, TrainStatus::cancelled);
     EXPECT_EQ(rowOf(ui, "sh-1")->destination, "src");
     ASSERT_NE(rowOf(ui, "sh-2"), nullptr);
-    EXPECT_EQ(rowOf(ui, "sh-2")->status, "DEPARTED");
+    EXPECT_EQ(rowOf(ui, "sh-2")->status, TrainStatus::departed);
     EXPECT_EQ(ui.lastSilence(), "QUICK FAIL");
     EXPECT_EQ(ui.needsYou(), 1);
     EXPECT_EQ(ui.today().cancelled, 1);
@@ -93,7 +94,8 @@ TEST(EventFlow, AFailureABuildAndAnAgentReachTheBoardTheVoiceAndTheLog)
     // The user answers; the agent works on and finishes.
     append(events, line("resume", "cl-1", t + 5000, "claude", R"(,"kind":"agent","cause":"tool")"));
     append(events, line("stop", "cl-1", t + 9000, "claude", R"(,"kind":"agent","exit":0)"));
-    ASSERT_TRUE(runUntil([&] { return rowOf(ui, "cl-1") && rowOf(ui, "cl-1")->status == "DEPARTED"; }));
+    ASSERT_TRUE(
+        runUntil([&] { return rowOf(ui, "cl-1") && rowOf(ui, "cl-1")->status == TrainStatus::departed; }));
     EXPECT_EQ(ui.needsYou(), 0);
     EXPECT_EQ(ui.running(), 0);
     EXPECT_EQ(ui.today().departed, 2);
@@ -147,10 +149,10 @@ TEST(EventFlow, ARestartRebuildsTheTrainsThatStillRunSilently)
     f.model->connectEvents();
     const UIModel& ui = f.model->ui();
     ASSERT_TRUE(runUntil([&] { return ui.rows().size() == 3; }));
-    EXPECT_EQ(rowOf(ui, "cl")->status, "FERROVEL");
+    EXPECT_EQ(rowOf(ui, "cl")->status, TrainStatus::ferrovel);
     EXPECT_EQ(rowOf(ui, "cl")->title, "Refactor");
-    EXPECT_EQ(rowOf(ui, "make")->status, "ON TIME");
-    EXPECT_EQ(rowOf(ui, "bad")->status, "CANCELLED");
+    EXPECT_EQ(rowOf(ui, "make")->status, TrainStatus::onTime);
+    EXPECT_EQ(rowOf(ui, "bad")->status, TrainStatus::cancelled);
     EXPECT_EQ(rowOf(ui, "ancient"), nullptr);
     EXPECT_EQ(rowOf(ui, "gone"), nullptr);
     EXPECT_EQ(ui.needsYou(), 1);
@@ -166,9 +168,10 @@ TEST(EventFlow, ARestartRebuildsTheTrainsThatStillRunSilently)
     // Then the file is followed: the news arrives once, the history is not read again.
     ASSERT_TRUE(runUntil([&] { return f.model->watcher()->isWatching(); }));
     append(events, line("resume", "cl", f.clock.nowMs(), "claude", R"(,"kind":"agent","cause":"tool")"));
-    ASSERT_TRUE(runUntil([&] { return rowOf(ui, "cl") && rowOf(ui, "cl")->status == "ON TIME"; }));
+    ASSERT_TRUE(runUntil([&] { return rowOf(ui, "cl") && rowOf(ui, "cl")->status == TrainStatus::onTime; }));
     append(events, line("stop", "make", f.clock.nowMs(), "shell", R"(,"exit":0)"));
-    ASSERT_TRUE(runUntil([&] { return rowOf(ui, "make") && rowOf(ui, "make")->status == "DEPARTED"; }));
+    ASSERT_TRUE(
+        runUntil([&] { return rowOf(ui, "make") && rowOf(ui, "make")->status == TrainStatus::departed; }));
     EXPECT_EQ(ui.today().departed, 1);
     EXPECT_EQ(ui.today().cancelled, 0) << "the failure before the restart was counted by the first process";
     const auto log = f.logLines();

@@ -39,11 +39,11 @@ struct SignalCounter
     std::map<std::string, int> counts;
 };
 
-BoardRow row(std::string id, std::string status)
+BoardRow row(std::string id, TrainStatus status)
 {
     BoardRow r;
     r.id = std::move(id);
-    r.status = std::move(status);
+    r.status = status;
     r.destination = "make";
     return r;
 }
@@ -73,11 +73,11 @@ TEST(UIModel, EqualWritesAreSilentAndEachFieldSignalsOnlyItself)
     UIModel m;
     SignalCounter c(m);
 
-    m.setRows({row("a", "ON TIME")});
+    m.setRows({row("a", TrainStatus::onTime)});
     EXPECT_EQ(c.counts["rows"], 1);
-    m.setRows({row("a", "ON TIME")});
+    m.setRows({row("a", TrainStatus::onTime)});
     EXPECT_EQ(c.counts["rows"], 1) << "an equal list must not notify";
-    BoardRow changed = row("a", "ON TIME");
+    BoardRow changed = row("a", TrainStatus::onTime);
     changed.sub = "ran 2 min";
     m.setRows({changed});
     EXPECT_EQ(c.counts["rows"], 2) << "one field of one row changed";
@@ -113,8 +113,9 @@ TEST(UIModel, EqualWritesAreSilentAndEachFieldSignalsOnlyItself)
 TEST(UIModel, RunningAndNeedsYouCountFromTheRowStatuses)
 {
     UIModel m;
-    m.setRows({row("1", "BOARDING"), row("2", "ON TIME"), row("3", "FERROVEL"), row("4", "DEPARTED"),
-        row("5", "CANCELLED"), row("6", "STOPPED")});
+    m.setRows({row("1", TrainStatus::boarding), row("2", TrainStatus::onTime),
+        row("3", TrainStatus::ferrovel), row("4", TrainStatus::departed), row("5", TrainStatus::cancelled),
+        row("6", TrainStatus::stopped)});
     EXPECT_EQ(m.running(), 3);
     EXPECT_EQ(m.needsYou(), 1);
 }
@@ -131,7 +132,7 @@ TEST(UIModel, PulsesCountPerTrainAndMissingIdsReadZero)
     EXPECT_EQ(m.pulse("c"), 0);
     EXPECT_EQ(c.counts["pulses"], 3);
 
-    m.keepPulsesOf({row("b", "ON TIME"), row("c", "ON TIME")});
+    m.keepPulsesOf({row("b", TrainStatus::onTime), row("c", TrainStatus::onTime)});
     EXPECT_EQ(m.pulses(), (std::map<std::string, std::int64_t> {{"b", 1}}));
     EXPECT_EQ(c.counts["pulses"], 3) << "no row shown changes";
 }

@@ -32,7 +32,7 @@ BoardRow rowAt(const std::string& id, const TerminalInfo& term)
     r.destination = "build " + id;
     r.sub = "make · ~/src/" + id;
     r.platform = "1";
-    r.status = "ON TIME";
+    r.status = TrainStatus::onTime;
     r.term = term;
     return r;
 }

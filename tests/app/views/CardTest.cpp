@@ -31,13 +31,13 @@ using ferrovel::testing::SharedActions;
 
 namespace {
 
-BoardRow row(std::string id, std::string status, std::string platform = "1")
+BoardRow row(std::string id, TrainStatus status, std::string platform = "1")
 {
     BoardRow r;
     r.id = id;
     r.destination = "dest " + id;
     r.platform = std::move(platform);
-    r.status = std::move(status);
+    r.status = status;
     r.time = "12:00";
     return r;
 }
@@ -84,7 +84,7 @@ TEST(MenuCard, AnEmptyBoardIsAllQuietAndNineRowsShowSixWithWhatNeedsYouFirst)
 
     std::vector<BoardRow> rows;
     for (int i = 1; i <= 9; ++i)
-        rows.push_back(row(std::to_string(i), i == 9 ? "DEPARTED" : "ON TIME"));
+        rows.push_back(row(std::to_string(i), i == 9 ? TrainStatus::departed : TrainStatus::onTime));
     t.ui.setRows(rows);
     EXPECT_FALSE(card->showsQuiet());
     ASSERT_EQ(card->rows().size(), 6u);
@@ -100,11 +100,11 @@ TEST(MenuCard, WaitingAgentsAndUnseenCancellationsComeFirstAndTheRestKeepBoardOr
     // Seven finished commands, then an agent that waits, as the oldest-first board has them.
     std::vector<BoardRow> rows;
     for (int i = 1; i <= 7; ++i)
-        rows.push_back(row("d" + std::to_string(i), "DEPARTED"));
-    rows.push_back(row("agent", "FERROVEL", "8"));
-    rows.push_back(row("late", "FERROVEL", "9"));
-    rows.insert(rows.begin() + 2, row("seen", "CANCELLED"));
-    rows.insert(rows.begin() + 5, row("fresh", "CANCELLED"));
+        rows.push_back(row("d" + std::to_string(i), TrainStatus::departed));
+    rows.push_back(row("agent", TrainStatus::ferrovel, "8"));
+    rows.push_back(row("late", TrainStatus::ferrovel, "9"));
+    rows.insert(rows.begin() + 2, row("seen", TrainStatus::cancelled));
+    rows.insert(rows.begin() + 5, row("fresh", TrainStatus::cancelled));
 
     Card t;
     MenuCard::Actions actions = t.shared.card();
@@ -322,9 +322,9 @@ TEST(MenuCard, TheSwitchesWriteFloatOnTopAndAskForStartAtLogin)
 
 TEST(MiniRow, AgentAndCancelledRowsGetTheirColoursAndATitleIsQuoted)
 {
-    BoardRow agent = row("a", "FERROVEL", "3");
-    BoardRow cancelled = row("c", "CANCELLED", "");
-    BoardRow plain = row("p", "ON TIME");
+    BoardRow agent = row("a", TrainStatus::ferrovel, "3");
+    BoardRow cancelled = row("c", TrainStatus::cancelled, "");
+    BoardRow plain = row("p", TrainStatus::onTime);
     plain.title = "Fix the build";
     BoardRow twin = plain;
     twin.disambiguator = "~/src/app";
@@ -343,7 +343,7 @@ TEST(MiniRow, AgentAndCancelledRowsGetTheirColoursAndATitleIsQuoted)
     EXPECT_EQ(w.detail(), QStringLiteral("~/src/app"));
     EXPECT_EQ(a.detail(), QString());
     // Without a title, a command row says its command on one line; a title still wins.
-    BoardRow command = row("s", "ON TIME");
+    BoardRow command = row("s", TrainStatus::onTime);
     command.command = "make -j8\n  test";
     EXPECT_EQ(MiniRow(command).detail(), QStringLiteral("make -j8 test"));
     command.title = "Build";
@@ -418,10 +418,10 @@ TEST(MenuCard, EveryLineIsReachableByKeyboardAndLightsUpWithFocus)
 TEST(MenuCard, AClickOnACompactRowGoesToItsTerminalWhenItCan)
 {
     Card t;
-    BoardRow withTerm = row("a", "ON TIME");
+    BoardRow withTerm = row("a", TrainStatus::onTime);
     withTerm.term
         = TerminalInfo {.pid = 4242, .window = {}, .tmux = {}, .pane = {}, .program = {}, .pidStartedAt = {}};
-    t.ui.setRows({withTerm, row("b", "ON TIME")});
+    t.ui.setRows({withTerm, row("b", TrainStatus::onTime)});
     TerminalAccess access(std::nullopt, [](const BoardRow&) { return RaiseOutcome::done(); });
     std::vector<BoardRow> went;
     MenuCard card(t.ui, *t.setup.model, t.shared.card([&](const BoardRow& r) { went.push_back(r); }, &access),
@@ -447,4 +447,20 @@ TEST(MenuCard, AClickOnACompactRowGoesToItsTerminalWhenItCan)
     QTest::mouseClick(plain->rows()[0], Qt::LeftButton, {}, plain->rows()[0]->rect().center());
     EXPECT_FALSE(plain->rows()[0]->isRaisable());
     EXPECT_EQ(plain->rows()[0]->cursor().shape(), Qt::ArrowCursor);
+}
+
+TEST(MenuCard, ALargerDesktopFontWidensTheCardAndGrowsItsRows)
+{
+    const QFont usual = QApplication::font();
+    Card t;
+    t.ui.setRows({row("a", TrainStatus::ferrovel, "1")});
+    const int usualRowHeight = t.make()->rows()[0]->sizeHint().height();
+
+    QFont large = usual;
+    large.setPointSizeF(15);
+    QApplication::setFont(large);
+    auto card = t.make();
+    EXPECT_EQ(card->width(), 510);
+    EXPECT_EQ(card->rows()[0]->sizeHint().height(), usualRowHeight * 3 / 2);
+    QApplication::setFont(usual);
 }

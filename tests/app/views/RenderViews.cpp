@@ -29,7 +29,7 @@ using ferrovel::testing::SharedActions;
 
 namespace {
 
-BoardRow row(const char* id, const char* destination, const char* status, const char* platform,
+BoardRow row(const char* id, const char* destination, TrainStatus status, const char* platform,
     std::optional<std::string> title = std::nullopt, std::optional<std::string> disambiguator = std::nullopt)
 {
     BoardRow r;
@@ -46,15 +46,17 @@ BoardRow row(const char* id, const char* destination, const char* status, const 
 std::vector<BoardRow> busyBoard()
 {
     return {
-        row("a1", "ferrovel", "FERROVEL", "1", "Fix the flaky departure test in the tile scheduler"),
-        row("c1", "cargo build --release --workspace --all-features", "CANCELLED", "2"),
-        row("z1", "сборка проекта и длинное название", "ON TIME", "3", std::nullopt, "~/src/проект"),
-        row("g1", "Ελληνικά έργα", "BOARDING", "4"),
-        row("r1", "مشروع البناء", "ON TIME", "5", "إصلاح الاختبار"),
-        row("d1", "make test", "DEPARTED", "6"),
-        row("s1", "npm run dev", "STOPPED", "7"),
-        row("x1", "pytest -k slow", "ON TIME", "8"),
-        row("y1", "rsync backup", "ON TIME", ""),
+        row("a1", "ferrovel", TrainStatus::ferrovel, "1",
+            "Fix the flaky departure test in the tile scheduler"),
+        row("c1", "cargo build --release --workspace --all-features", TrainStatus::cancelled, "2"),
+        row("z1", "сборка проекта и длинное название", TrainStatus::onTime, "3", std::nullopt,
+            "~/src/проект"),
+        row("g1", "Ελληνικά έργα", TrainStatus::boarding, "4"),
+        row("r1", "مشروع البناء", TrainStatus::onTime, "5", "إصلاح الاختبار"),
+        row("d1", "make test", TrainStatus::departed, "6"),
+        row("s1", "npm run dev", TrainStatus::stopped, "7"),
+        row("x1", "pytest -k slow", TrainStatus::onTime, "8"),
+        row("y1", "rsync backup", TrainStatus::onTime, ""),
     };
 }
 
@@ -80,13 +82,13 @@ std::vector<BoardRow> nineWithAWaitingAgent()
         "grep -rn TODO --include=*.cpp StationCore Ferrovel tests", "cmake --build --preset default",
         "./scripts/render-views /tmp/renders", "сборка --все-модули"};
     for (int i = 0; i < 7; ++i) {
-        BoardRow r = row(("d" + std::to_string(i)).c_str(), "uxtester", i == 3 ? "CANCELLED" : "DEPARTED",
-            std::to_string(i + 1).c_str());
+        BoardRow r = row(("d" + std::to_string(i)).c_str(), "uxtester",
+            i == 3 ? TrainStatus::cancelled : TrainStatus::departed, std::to_string(i + 1).c_str());
         r.command = commands[i];
         rows.push_back(r);
     }
-    rows.push_back(row("a1", "uxtester", "FERROVEL", "8", "Tidy the settings window"));
-    BoardRow running = row("r1", "uxtester", "ON TIME", "9");
+    rows.push_back(row("a1", "uxtester", TrainStatus::ferrovel, "8", "Tidy the settings window"));
+    BoardRow running = row("r1", "uxtester", TrainStatus::onTime, "9");
     running.command = "npm run dev";
     rows.push_back(running);
     return rows;
@@ -126,6 +128,12 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     // In the language the environment asks for, as the application shows it (LC_ALL=de_DE.UTF-8: German).
     const Translations translations(Translations::messagesLocale());
+    // Pictures at a larger desktop font: FERROVEL_RENDER_POINTS sets the application font's point size.
+    if (const qreal points = qEnvironmentVariable("FERROVEL_RENDER_POINTS").toDouble(); points > 0) {
+        QFont font = QApplication::font();
+        font.setPointSizeF(points);
+        QApplication::setFont(font);
+    }
     if (argc < 2) {
         std::fprintf(stderr, "usage: %s OUTDIR\n", argv[0]);
         return 2;

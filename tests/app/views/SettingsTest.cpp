@@ -315,6 +315,20 @@ TEST(SettingsView, TheLoginSwitchShowsWhatTheDesktopReportsAndItsError)
     EXPECT_EQ(view->loginErrorLabel().text(), QStringLiteral("Could not write the autostart entry"));
 }
 
+TEST(SettingsView, ALargerDesktopFontWidensTheWindow)
+{
+    const QFont usual = QApplication::font();
+    QFont large = usual;
+    large.setPointSizeF(15);
+    QApplication::setFont(large);
+    Window t;
+    auto view = t.make();
+    view->show();
+    QApplication::processEvents();
+    EXPECT_EQ(view->width(), 690);
+    QApplication::setFont(usual);
+}
+
 TEST(StoreBuild, AFlatpakIsAStoreBuild)
 {
     ferrovel::testing::TempDir dir;

@@ -14,7 +14,7 @@ namespace ferrovel {
 inline void PrintTo(const BoardRow& r, std::ostream* os)
 {
     *os << "{" << r.id << " | " << r.time << " | " << r.destination << " | " << r.title.value_or("-") << " | "
-        << r.sub << " | " << r.platform << " | " << r.status << " | " << r.startedAt << " | "
+        << r.sub << " | " << r.platform << " | " << rawValue(r.status) << " | " << r.startedAt << " | "
         << (r.waitingSince ? std::to_string(*r.waitingSince) : "-") << " | " << r.disambiguator.value_or("-")
         << "}";
 }

@@ -115,7 +115,7 @@ TEST_F(EngineTest, RowFieldsForEachKindOfTrain)
     cmd.destination = "Build";
     cmd.sub = "make -j8 · exit 2";
     cmd.platform = "1";
-    cmd.status = "CANCELLED";
+    cmd.status = TrainStatus::cancelled;
     cmd.startedAt = t0;
     cmd.command = "make -j8";
     EXPECT_EQ(rows[0], cmd);
@@ -126,7 +126,7 @@ TEST_F(EngineTest, RowFieldsForEachKindOfTrain)
     agent.destination = "proj";
     agent.sub = "claude · wants to run tests";
     agent.platform = "2"; // free is 1, but the cancelled command's row still shows it
-    agent.status = "FERROVEL";
+    agent.status = TrainStatus::ferrovel;
     agent.startedAt = t0 + 60'000;
     agent.waitingSince = t0 + 61'000;
     EXPECT_EQ(rows[1], agent);

@@ -6,12 +6,12 @@ using namespace ferrovel;
 
 namespace {
 
-BoardRow row(std::string id, std::string status, std::string platform, Ms startedAt = 0,
+BoardRow row(std::string id, TrainStatus status, std::string platform, Ms startedAt = 0,
     std::optional<Ms> waitingSince = std::nullopt)
 {
     BoardRow r;
     r.id = std::move(id);
-    r.status = std::move(status);
+    r.status = status;
     r.platform = std::move(platform);
     r.startedAt = startedAt;
     r.waitingSince = waitingSince;
@@ -31,41 +31,49 @@ TEST(MenuIconState, RungsAndPicks)
     } cases[] = {
         {"empty board", {}, {}, S::idle()},
         {"a waiting agent beats everything, first or last",
-            {row("r", "ON TIME", "1", 9000), row("c", "CANCELLED", "2", 9000),
-                row("w", "FERROVEL", "3", 0, 5)},
+            {row("r", TrainStatus::onTime, "1", 9000), row("c", TrainStatus::cancelled, "2", 9000),
+                row("w", TrainStatus::ferrovel, "3", 0, 5)},
             {}, S::needsYou(3)},
-        {"waiting agent listed first", {row("w", "FERROVEL", "3", 0, 5), row("c", "CANCELLED", "2", 9000)},
-            {}, S::needsYou(3)},
-        {"the agent waiting longest", {row("a", "FERROVEL", "1", 0, 1000), row("b", "FERROVEL", "2", 0, 900)},
-            {}, S::needsYou(2)},
+        {"waiting agent listed first",
+            {row("w", TrainStatus::ferrovel, "3", 0, 5), row("c", TrainStatus::cancelled, "2", 9000)}, {},
+            S::needsYou(3)},
+        {"the agent waiting longest",
+            {row("a", TrainStatus::ferrovel, "1", 0, 1000), row("b", TrainStatus::ferrovel, "2", 0, 900)}, {},
+            S::needsYou(2)},
         {"a waiting row without a time loses to one with a time",
-            {row("a", "FERROVEL", "1"), row("b", "FERROVEL", "2", 0, std::numeric_limits<Ms>::max() - 1)}, {},
-            S::needsYou(2)},
+            {row("a", TrainStatus::ferrovel, "1"),
+                row("b", TrainStatus::ferrovel, "2", 0, std::numeric_limits<Ms>::max() - 1)},
+            {}, S::needsYou(2)},
         {"a waiting row without a time loses even to one waiting since the last possible moment",
-            {row("a", "FERROVEL", "1"), row("b", "FERROVEL", "2", 0, std::numeric_limits<Ms>::max())}, {},
-            S::needsYou(2)},
-        {"only rows without a time: the first", {row("a", "FERROVEL", "1"), row("b", "FERROVEL", "2")}, {},
-            S::needsYou(1)},
+            {row("a", TrainStatus::ferrovel, "1"),
+                row("b", TrainStatus::ferrovel, "2", 0, std::numeric_limits<Ms>::max())},
+            {}, S::needsYou(2)},
+        {"only rows without a time: the first",
+            {row("a", TrainStatus::ferrovel, "1"), row("b", TrainStatus::ferrovel, "2")}, {}, S::needsYou(1)},
         {"equal waits: the first in board order",
-            {row("a", "FERROVEL", "4", 0, 700), row("b", "FERROVEL", "5", 0, 700)}, {}, S::needsYou(4)},
+            {row("a", TrainStatus::ferrovel, "4", 0, 700), row("b", TrainStatus::ferrovel, "5", 0, 700)}, {},
+            S::needsYou(4)},
         {"unseen cancellation beats running",
-            {row("r", "ON TIME", "1", 9000), row("c", "CANCELLED", "2", 10)}, {}, S::cancelled(2)},
-        {"seen cancellation does not count", {row("c", "CANCELLED", "2", 10), row("r", "ON TIME", "1", 9000)},
-            {"c"}, S::running(1)},
+            {row("r", TrainStatus::onTime, "1", 9000), row("c", TrainStatus::cancelled, "2", 10)}, {},
+            S::cancelled(2)},
+        {"seen cancellation does not count",
+            {row("c", TrainStatus::cancelled, "2", 10), row("r", TrainStatus::onTime, "1", 9000)}, {"c"},
+            S::running(1)},
         {"newest unseen cancellation",
-            {row("c1", "CANCELLED", "1", 10), row("c2", "CANCELLED", "2", 30),
-                row("c3", "CANCELLED", "3", 20)},
+            {row("c1", TrainStatus::cancelled, "1", 10), row("c2", TrainStatus::cancelled, "2", 30),
+                row("c3", TrainStatus::cancelled, "3", 20)},
             {"c2"}, S::cancelled(3)},
         {"newest running row, boarding counts",
-            {row("a", "ON TIME", "1", 5000), row("b", "BOARDING", "2", 7000), row("c", "ON TIME", "3", 6000)},
+            {row("a", TrainStatus::onTime, "1", 5000), row("b", TrainStatus::boarding, "2", 7000),
+                row("c", TrainStatus::onTime, "3", 6000)},
             {}, S::running(2)},
         {"equal starts: the first in board order",
-            {row("a", "BOARDING", "6", 5000), row("b", "ON TIME", "7", 5000)}, {}, S::running(6)},
+            {row("a", TrainStatus::boarding, "6", 5000), row("b", TrainStatus::onTime, "7", 5000)}, {},
+            S::running(6)},
         {"finished rows never count",
-            {row("a", "DEPARTED", "1", 9), row("b", "STOPPED", "2", 9), row("c", "CANCELLED", "3", 9)}, {"c"},
-            S::idle()},
-        {"status texts are case-sensitive", {row("a", "Ferrovel", "1", 0, 1), row("b", "on time", "2")}, {},
-            S::idle()},
+            {row("a", TrainStatus::departed, "1", 9), row("b", TrainStatus::stopped, "2", 9),
+                row("c", TrainStatus::cancelled, "3", 9)},
+            {"c"}, S::idle()},
     };
     for (const auto& c : cases)
         EXPECT_EQ(S::resolve(c.rows, c.seen), c.expected) << c.name;
@@ -94,7 +102,8 @@ TEST(MenuIconState, PlatformTextsAsPayload)
         {"9223372036854775808", std::nullopt},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(S::resolve({row("a", "ON TIME", c.platform)}, {}), S::running(c.payload)) << c.platform;
+        EXPECT_EQ(S::resolve({row("a", TrainStatus::onTime, c.platform)}, {}), S::running(c.payload))
+            << c.platform;
 }
 
 TEST(MenuIconState, AccessibilityText)

@@ -1,17 +1,18 @@
-#include "board/BoardLabel.h"
+#include "widgets/Label.h"
 
 namespace ferrovel {
 
-QLabel* boardLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent)
+QLabel* makeLabel(const QString& text, const QFont& font, const QColor& colour, QWidget* parent, bool wrap)
 {
     auto* label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setFont(font);
+    label->setWordWrap(wrap);
     setLabelColour(label, colour);
     return label;
 }
 
-void setLabelColour(QLabel* label, const QColor& colour)
+void setLabelColour(QWidget* label, const QColor& colour)
 {
     QPalette palette = label->palette();
     palette.setColor(QPalette::WindowText, colour);
