@@ -2,6 +2,7 @@
 #include "core/BuildInfo.h"
 #include "drawing/MenuBarIcon.h"
 #include "platform/FileUtil.h"
+#include "platform/MemoryRelease.h"
 #include "platform/QtClock.h"
 #include "platform/QtText.h"
 #include "platform/StationLog.h"
@@ -73,6 +74,7 @@ int writeIconSheet()
 
 int main(int argc, char** argv)
 {
+    keepFreedMemorySmall();
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);

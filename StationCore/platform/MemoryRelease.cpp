@@ -1,10 +1,35 @@
 #include "platform/MemoryRelease.h"
 
+// Any C library header defines __GLIBC__ on glibc; without one the tests below would always be false.
+#include <cstdlib>
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
 
 namespace ferrovel {
+
+namespace {
+
+// glibc's own defaults, held fixed.
+constexpr int mapAtLeastBytes = 128 * 1024;
+constexpr int trimAboveBytes = 128 * 1024;
+
+} // namespace
+
+void keepFreedMemorySmall()
+{
+#if defined(__GLIBC__)
+    // Left to itself glibc raises both thresholds each time it unmaps a large block: to that block's size,
+    // and twice it. Once the voice's worker has decoded a call (sample buffers of megabytes, grown by
+    // doubling), blocks of megabytes come from the arenas, and every arena keeps up to twice that free at
+    // its top: the worker's, and the events watcher's, whose batches the main thread frees after a flood.
+    // malloc_trim does not reach the top of a thread's arena, so those megabytes stay resident for the
+    // rest of the session. Setting the thresholds keeps them at their defaults.
+    ::mallopt(M_MMAP_THRESHOLD, mapAtLeastBytes);
+    ::mallopt(M_TRIM_THRESHOLD, trimAboveBytes);
+#endif
+}
 
 void releaseFreedMemory()
 {
