@@ -9,6 +9,8 @@
 //                             [--rounds R] [--expiry-wait S]
 // Defaults: 7 launches, 60 s, 50000 events at 1000 a second, 2 rounds, and 320 s of waiting after each
 // round, since a finished train leaves the board 300 s after it stopped.
+#include "support/ProbeStation.h"
+
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -17,8 +19,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QProcess>
-#include <QTemporaryDir>
-#include <QThread>
 #include <QTimer>
 
 #include <algorithm>
@@ -34,25 +34,13 @@
 
 namespace {
 
+using namespace ferrovel::probe;
+
 // The exit status ctest counts as a skip.
 constexpr int skipped = 77;
 
-std::int64_t nowMs()
-{
-    return std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
 // Runs the event loop for about ms milliseconds, asleep between events, so D-Bus signals keep arriving
 // while the probe waits without the probe itself taking a core from the process it measures.
-void spin(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 // Notes the moment each tray item is registered with the tray host, by the process that owns it.
 class TrayRegistrations final : public QObject
 {
@@ -85,73 +73,6 @@ public slots:
 QString appPath = QStringLiteral(FERROVEL_BINARY);
 
 // A Ferrovel process on a home of its own, set up and connected, so no welcome window opens.
-class Station
-{
-public:
-    Station()
-    {
-        for (const char* folder : {"home/.ferrovel", "config", "data"})
-            QDir().mkpath(dir_.filePath(QString::fromLatin1(folder)));
-        // Ferrovel takes its home from the user database: it gets one of its own through nss_wrapper.
-        std::ofstream(dir_.filePath(QStringLiteral("passwd")).toStdString())
-            << "tester:x:" << ::getuid() << ":" << ::getgid()
-            << ":Tester:" << dir_.filePath(QStringLiteral("home")).toStdString() << ":/bin/sh\n";
-        std::ofstream(dir_.filePath(QStringLiteral("group")).toStdString())
-            << "tester:x:" << ::getgid() << ":\n";
-        std::ofstream(dir_.filePath(QStringLiteral("home/.ferrovel/setup.json")).toStdString())
-            << "{\"setupVersion\":2,\"claude\":true,\"zsh\":true,\"at\":" << nowMs() - 3'600'000 << "}";
-    }
-    ~Station() { stop(); }
-
-    QString events() const { return dir_.filePath(QStringLiteral("home/.ferrovel/events.ndjson")); }
-
-    void start(const QStringList& arguments)
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        const QString home = dir_.filePath(QStringLiteral("home"));
-        env.insert(QStringLiteral("HOME"), home);
-        env.insert(QStringLiteral("LD_PRELOAD"), QStringLiteral("libnss_wrapper.so"));
-        env.insert(QStringLiteral("NSS_WRAPPER_PASSWD"), dir_.filePath(QStringLiteral("passwd")));
-        env.insert(QStringLiteral("NSS_WRAPPER_GROUP"), dir_.filePath(QStringLiteral("group")));
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir_.filePath(QStringLiteral("config")));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), dir_.filePath(QStringLiteral("data")));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        process_.setProcessEnvironment(env);
-        process_.setProgram(appPath);
-        process_.setArguments(arguments);
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start();
-        process_.waitForStarted(5000);
-    }
-    void stop()
-    {
-        if (process_.state() == QProcess::NotRunning)
-            return;
-        process_.terminate();
-        if (!process_.waitForFinished(10000))
-            process_.kill();
-        process_.waitForFinished(2000);
-    }
-    qint64 pid() const { return process_.processId(); }
-    bool running() const { return process_.state() == QProcess::Running; }
-
-private:
-    QTemporaryDir dir_;
-    QProcess process_;
-};
-
-std::string readText(const std::string& file)
-{
-    std::ifstream in(file);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::int64_t statusField(const std::string& status, const std::string& key)
-{
-    const auto at = status.find("\n" + key + ":");
-    return at == std::string::npos ? -1 : std::atoll(status.c_str() + at + key.size() + 2);
-}
-
 // What one thread of a process has done so far: context switches and time on a CPU.
 struct ThreadUsage
 {
@@ -219,27 +140,6 @@ Window between(const Usage& before, const Usage& after)
     return w;
 }
 
-double residentMb(qint64 pid, const char* key = "VmRSS")
-{
-    return statusField(readText("/proc/" + std::to_string(pid) + "/status"), key) / 1024.0;
-}
-
-// Waits until the process has been nearly idle for a second (at most limitMs), so a reading follows the
-// work that was asked of it.
-void settle(qint64 pid, int limitMs = 120000)
-{
-    QElapsedTimer t;
-    t.start();
-    std::int64_t before = usage(pid).cpuNs;
-    while (t.elapsed() < limitMs) {
-        spin(1000);
-        const std::int64_t after = usage(pid).cpuNs;
-        if (after - before < 20'000'000) // under 2 % of a core
-            return;
-        before = after;
-    }
-}
-
 int visibleWindows(qint64 pid)
 {
     QProcess xdotool;
@@ -261,7 +161,7 @@ double median(std::vector<double> values)
 // Launches the binary runs times and reports the time from exec to its tray item.
 bool measureStart(TrayRegistrations& tray, int runs, const QStringList& arguments, const char* what)
 {
-    Station station;
+    Station station(appPath);
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
         const qint64 startedAt = tray.clock.elapsed();
@@ -287,14 +187,14 @@ bool measureStart(TrayRegistrations& tray, int runs, const QStringList& argument
 }
 
 // Appends count event lines in slices, as hooks of many shells and agents do, each train finishing.
-void streamEvents(const QString& file, int count, int round, int perSecond)
+void streamEvents(const std::string& file, int count, int round, int perSecond)
 {
     const char* commands[]
         = {"make -j8 all", "cargo test --workspace", "git status", "npm run build", "pytest -q tests/unit",
             "docker compose up -d", "ctest --test-dir build", "rsync -a out/ /mnt/backup/"};
     const char* notes[] = {"Reading src/engine.cpp", "Editing tests/unit/engine_test.cpp",
         "Running cargo test", "Searching for callers of parse"};
-    std::ofstream out(file.toStdString(), std::ios::app);
+    std::ofstream out(file, std::ios::app);
     int written = 0;
     int n = 0;
     char line[512];
@@ -358,13 +258,13 @@ int run(int runs, int idleSeconds, int events, int rate, int rounds, int expiryW
         return 1;
 
     // One station, launched at login with setup done: no window on screen and no train on the board.
-    Station station;
+    Station station(appPath);
     station.start({QStringLiteral("--background")});
     const qint64 pid = station.pid();
     spin(3000);
     settle(pid);
     std::printf("visible windows while idle: %d\n", visibleWindows(pid));
-    const double startRss = residentMb(pid);
+    const double startRss = statusMb(pid, "VmRSS");
     const Usage before = usage(pid);
     spin(idleSeconds * 1000);
     const Window idle = between(before, usage(pid));
@@ -380,7 +280,7 @@ int run(int runs, int idleSeconds, int events, int rate, int rounds, int expiryW
     }
 
     std::printf("resident after start: %.1f MB (%.1f MB of it shared library pages)\n", startRss,
-        residentMb(pid, "RssFile"));
+        statusMb(pid, "RssFile"));
     for (int round = 1; round <= rounds; ++round) {
         QElapsedTimer took;
         took.start();
@@ -391,12 +291,12 @@ int run(int runs, int idleSeconds, int events, int rate, int rounds, int expiryW
                     "%.1f, heap and "
                     "stacks %.1f)\n",
             round, events, static_cast<long long>(wroteMs), static_cast<long long>(took.elapsed()),
-            residentMb(pid), residentMb(pid, "VmHWM"), residentMb(pid, "RssAnon"));
+            statusMb(pid, "VmRSS"), statusMb(pid, "VmHWM"), statusMb(pid, "RssAnon"));
         if (expiryWaitSeconds > 0) {
             spin(expiryWaitSeconds * 1000);
             settle(pid);
             std::printf("round %d: trains expired after %d s; resident %.1f MB (heap and stacks %.1f)\n",
-                round, expiryWaitSeconds, residentMb(pid), residentMb(pid, "RssAnon"));
+                round, expiryWaitSeconds, statusMb(pid, "VmRSS"), statusMb(pid, "RssAnon"));
         }
     }
     if (!station.running()) {
