@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-// What the mappings of Gemini CLI, Codex and OpenCode share besides PayloadFields: the frame of an event
-// line (the agent's short name as `src`, the session as `id`, its folder), and a question at a turn's end.
+// What every agent's mapping shares besides PayloadFields: the frame of an event line (the agent's short
+// name as `src`, the session as `id`, its folder), and a question at a turn's end.
 namespace ferrovel::AgentPayload {
 
 // The text ends with a question mark, once trailing space is gone.

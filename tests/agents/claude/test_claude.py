@@ -12,8 +12,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import claudekit  # noqa: E402
 
-BUILD = {"bin": os.environ.get("FERROVEL_BIN_DIR", ""), "share": os.environ.get("FERROVEL_SHARE_DIR", ""),
-         "rows": os.environ.get("FERROVEL_AGENT_ROWS", "")}
+BUILD = agentkit.build_folders()
 with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "scenarios.json")) as f:
     SCENARIOS = json.load(f)
 
@@ -60,9 +59,6 @@ class ClaudeCase(unittest.TestCase):
             self.t = self.c.interactive(*self.args)
 
     def tearDown(self):
-        # FERROVEL_KEEP_AGENT_HOME=1 keeps the home, the logs and the stand-in's requests for a look.
-        if os.environ.get("FERROVEL_KEEP_AGENT_HOME"):
-            print(f"\nkept: {self.c.user.root}", file=sys.stderr)
         self.c.close()
 
     # Driving a session.

@@ -17,8 +17,7 @@ import agentkit  # noqa: E402
 
 PACKAGE = "@openai/codex"
 PINNED = "0.177.3"
-BUILD = {"bin": os.environ.get("FERROVEL_BIN_DIR", ""), "share": os.environ.get("FERROVEL_SHARE_DIR", ""),
-         "rows": os.environ.get("FERROVEL_AGENT_ROWS", "")}
+BUILD = agentkit.build_folders()
 with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "scenarios.json")) as f:
     SCENARIOS = json.load(f)
 
@@ -117,8 +116,6 @@ class CodexCase(unittest.TestCase):
         self.c.add_raw_logger()
 
     def tearDown(self):
-        if os.environ.get("FERROVEL_KEEP_AGENT_HOME"):
-            print(f"\nkept: {self.c.user.root}", file=sys.stderr)
         self.c.close()
 
     def check_lines_follow_payloads(self):

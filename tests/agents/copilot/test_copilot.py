@@ -12,8 +12,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import copilotkit  # noqa: E402
 
 agentkit = copilotkit.agentkit
-BUILD = {"bin": os.environ.get("FERROVEL_BIN_DIR", ""), "share": os.environ.get("FERROVEL_SHARE_DIR", ""),
-         "rows": os.environ.get("FERROVEL_AGENT_ROWS", "")}
+BUILD = agentkit.build_folders()
 with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "scenarios.json")) as f:
     SCENARIOS = json.load(f)
 
@@ -86,8 +85,6 @@ class CopilotCase(unittest.TestCase):
             self.t = self.c.interactive()
 
     def tearDown(self):
-        if os.environ.get("FERROVEL_KEEP_AGENT_HOME"):
-            print(f"\nkept: {self.c.user.root}", file=sys.stderr)
         self.c.close()
 
     def prompt(self, text, done=None):

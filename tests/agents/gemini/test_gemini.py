@@ -15,8 +15,7 @@ import agentkit  # noqa: E402
 
 PACKAGE = "@google/gemini-cli"
 PINNED = "0.72.0"
-BUILD = {"bin": os.environ.get("FERROVEL_BIN_DIR", ""), "share": os.environ.get("FERROVEL_SHARE_DIR", ""),
-         "rows": os.environ.get("FERROVEL_AGENT_ROWS", "")}
+BUILD = agentkit.build_folders()
 with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "scenarios.json")) as f:
     SCENARIOS = json.load(f)
 
@@ -131,8 +130,6 @@ class GeminiCase(unittest.TestCase):
             self.t = self.g.interactive()
 
     def tearDown(self):
-        if os.environ.get("FERROVEL_KEEP_AGENT_HOME"):
-            print(f"\nkept: {self.g.user.root}", file=sys.stderr)
         self.g.close()
 
     def prompt(self, text):

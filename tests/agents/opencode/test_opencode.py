@@ -17,8 +17,7 @@ import agentkit  # noqa: E402
 
 PACKAGE = "opencode-ai"
 PINNED = "1.19.5"
-BUILD = {"bin": os.environ.get("FERROVEL_BIN_DIR", ""), "share": os.environ.get("FERROVEL_SHARE_DIR", ""),
-         "rows": os.environ.get("FERROVEL_AGENT_ROWS", "")}
+BUILD = agentkit.build_folders()
 with open(os.path.join(HERE, "scenarios.json")) as f:
     SCENARIOS = json.load(f)
 
@@ -131,8 +130,6 @@ class OpenCodeCase(unittest.TestCase):
         self.o.add_raw_logger()
 
     def tearDown(self):
-        if os.environ.get("FERROVEL_KEEP_AGENT_HOME"):
-            print(f"\nkept: {self.o.user.root}", file=sys.stderr)
         self.o.close()
 
     def sessions(self):

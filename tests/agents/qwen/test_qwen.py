@@ -11,8 +11,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import qwenkit  # noqa: E402
 
-BUILD = {"bin": os.environ.get("FERROVEL_BIN_DIR", ""), "share": os.environ.get("FERROVEL_SHARE_DIR", ""),
-         "rows": os.environ.get("FERROVEL_AGENT_ROWS", "")}
+BUILD = agentkit.build_folders()
 with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "scenarios.json")) as f:
     SCENARIOS = json.load(f)
 
@@ -55,8 +54,6 @@ class QwenCase(unittest.TestCase):
             self.t = self.q.interactive()
 
     def tearDown(self):
-        if os.environ.get("FERROVEL_KEEP_AGENT_HOME"):
-            print(f"\nkept: {self.q.user.root}", file=sys.stderr)
         self.q.close()
 
     def prompt(self, text):

@@ -260,13 +260,21 @@ def rows_of(rows_program, events):
     return [json.loads(l) for l in out.splitlines() if l.strip()]
 
 
+def build_folders():
+    """The build's folders as ctest passes them in; empty when a suite is run by hand outside ctest."""
+    return {"bin": os.environ.get("FERROVEL_BIN_DIR", ""), "share": os.environ.get("FERROVEL_SHARE_DIR", ""),
+            "rows": os.environ.get("FERROVEL_AGENT_ROWS", "")}
+
+
 def close_session(session):
-    """Ends a session's tmux and stand-in, and removes its throw-away home unless FERROVEL_KEEP_AGENT_HOME
-    asks to keep it for a look."""
+    """Ends a session's tmux and stand-in, and removes its throw-away home; FERROVEL_KEEP_AGENT_HOME=1 keeps
+    the home, the logs and the stand-in's requests for a look, and says where."""
     if session.tmux:
         session.tmux.kill()
     session.standin.stop()
-    if not os.environ.get("FERROVEL_KEEP_AGENT_HOME"):
+    if os.environ.get("FERROVEL_KEEP_AGENT_HOME"):
+        print(f"\nkept: {session.user.root}", file=sys.stderr)
+    else:
         session.user.cleanup()
 
 
