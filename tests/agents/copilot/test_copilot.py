@@ -10,6 +10,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import copilotkit  # noqa: E402
+import agentkit  # noqa: E402  (on the path once the kit is in)
 
 agentkit = copilotkit.agentkit
 BUILD = agentkit.build_folders()

@@ -10,6 +10,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import qwenkit  # noqa: E402
+import agentkit  # noqa: E402  (on the path once the kit is in)
 
 BUILD = agentkit.build_folders()
 with open(os.path.join(os.path.dirname(os.path.abspath(__file__)), "scenarios.json")) as f:
