@@ -82,17 +82,23 @@ class ClaudeCase(unittest.TestCase):
         self.assertTrue(starts, "the client sent no SessionStart")
         return starts[0]["session_id"]
 
-    def check_lines_follow_payloads(self):
+    def wanted_lines(self):
+        """The lines the payloads logged so far stand for, once as many of ours are in."""
         raw = self.c.raw()
-        lines = self.c.lines()
         wanted = [(p["session_id"], expected_line(p), p.get("cwd")) for p in raw if expected_line(p)]
-        got = [(l["id"], l["event"], l.get("folder")) for l in lines]
+        claudekit.agentkit.catch_up(self.c.lines, len(wanted))
+        return raw, wanted
+
+    def check_lines_follow_payloads(self):
+        raw, wanted = self.wanted_lines()
+        got = [(l["id"], l["event"], l.get("folder")) for l in self.c.lines()]
         self.assertEqual(got, wanted, "our lines do not follow the client's payloads:\n"
                          + "\n".join(json.dumps(p)[:300] for p in raw))
 
     def timeline(self, session=None):
         """For each of the session's lines: the event, the row's status and second line, the calls."""
         session = session or self.main_session()
+        self.wanted_lines()
         out = []
         for step in self.c.rows():
             if step["id"] != session:
@@ -184,7 +190,6 @@ class EscDuringLongTool(ClaudeCase):
         self.assertEqual(self.timeline()[-1]["status"], "ON TIME")
         self.t.keys("Escape")
         self.wait_raw("Interrupt")
-        time.sleep(1)
         tl = self.timeline()
         self.assertEqual(tl[-1]["event"], "stop")
         self.assertEqual(tl[-1]["status"], "DEPARTED")
@@ -249,15 +254,34 @@ class FailingTool(ClaudeCase):
 
 
 class ApiError(ClaudeCase):
+    """The model API turns the request down: the turn ends on the error, and the row with it."""
+
+    interactive = True
+
+    def test(self):
+        self.prompt("Say hello. [[scenario:apierror]]")
+        self.wait_raw("StopFailure")
+        tl = self.timeline()
+        self.assertEqual([s["event"] for s in tl], ["start", "resume", "stop"])
+        self.assertEqual(tl[-1]["status"], "CANCELLED")
+        self.assertEqual(tl[-1]["calls"], ["cancelled"])
+        self.finish()
+
+
+class HeadlessApiError(ClaudeCase):
+    """Headless, the client exits right after the error and cuts its StopFailure hooks short (about 0.1 s
+    after they start, seen in its debug log), so on a busy machine either entry may be gone. The row must
+    still leave the board: the session's end follows, and a stop that did come says CANCELLED."""
+
     def test(self):
         r = self.c.headless("Say hello. [[scenario:apierror]]")
-        self.assertTrue(self.raw_of("StopFailure"))
         tl = self.timeline()
-        stop = [s for s in tl if s["event"] == "stop"]
-        self.assertEqual(len(stop), 1)
-        self.assertEqual(stop[0]["status"], "CANCELLED")
-        self.assertEqual(stop[0]["calls"], ["cancelled"])
-        self.finish(r)
+        self.assertEqual(tl[-1]["event"], "end", tl)
+        self.assertIsNone(tl[-1]["status"], "the row is gone")
+        for stop in [s for s in tl if s["event"] == "stop"]:
+            self.assertEqual(stop["status"], "CANCELLED")
+            self.assertEqual(stop["calls"], ["cancelled"])
+        self.check_screen_clean(r.stdout + r.stderr)
 
 
 class BackgroundSubagent(ClaudeCase):
@@ -305,7 +329,6 @@ class CompactIdle(ClaudeCase):
         time.sleep(1.5)
         self.prompt("/compact")
         self.wait_raw("PostCompact", timeout=180)
-        time.sleep(1)
         tl = self.timeline()
         stop = [s["event"] for s in tl].index("stop")
         self.assertTrue(all(s["status"] == "DEPARTED" for s in tl[stop:]), tl)
@@ -336,7 +359,6 @@ class SessionEnd(ClaudeCase):
         time.sleep(1.5)
         self.prompt("/exit")
         self.wait_raw("SessionEnd")
-        time.sleep(0.5)
         tl = self.timeline()
         self.assertEqual(tl[-1]["event"], "end")
         self.assertIsNone(tl[-1]["status"], "the row is gone")

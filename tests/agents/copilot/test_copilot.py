@@ -112,10 +112,7 @@ class CopilotCase(unittest.TestCase):
         raw = self.c.raw()
         wanted = in_client_order([(p["sessionId"], e, p.get("cwd")) for p in raw for e in expected_lines(p)],
                                  lambda l: l[1], lambda l: l[0])
-        try:
-            agentkit.wait_until(lambda: len(self.c.lines()) >= len(wanted), 10, "our lines")
-        except AssertionError:
-            pass  # the comparison says what is missing
+        agentkit.catch_up(self.c.lines, len(wanted))
         return raw, wanted
 
     def check_lines_follow_payloads(self):

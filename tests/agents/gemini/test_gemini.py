@@ -146,13 +146,23 @@ class GeminiCase(unittest.TestCase):
     def check_lines_follow_payloads(self):
         # The client does not wait for SessionEnd hooks when it exits: either entry may be cut off, so
         # the session's end is left out of the comparison.
-        raw = [p for p in self.g.raw() if p.get("hook_event_name") != "SessionEnd"]
-        wanted = [(p["session_id"], expected_line(p), p.get("cwd")) for p in raw if expected_line(p)]
-        got = [(l["id"], l["event"], l.get("folder")) for l in self.g.lines() if l["event"] != "end"]
+        raw, wanted = self.wanted_lines()
+        got = [(l["id"], l["event"], l.get("folder")) for l in self.lines_before_end()]
         self.assertEqual(got, wanted, "our lines do not follow the client's payloads:\n"
                          + "\n".join(json.dumps(p)[:300] for p in raw))
 
+    def lines_before_end(self):
+        return [l for l in self.g.lines() if l["event"] != "end"]
+
+    def wanted_lines(self):
+        """The lines the payloads logged so far stand for, once as many of ours are in."""
+        raw = [p for p in self.g.raw() if p.get("hook_event_name") != "SessionEnd"]
+        wanted = [(p["session_id"], expected_line(p), p.get("cwd")) for p in raw if expected_line(p)]
+        agentkit.catch_up(self.lines_before_end, len(wanted))
+        return raw, wanted
+
     def timeline(self):
+        self.wanted_lines()
         session = self.raw_of("SessionStart")[0]["session_id"]
         out = []
         for step in self.g.rows():
@@ -183,6 +193,7 @@ class Headless(GeminiCase):
         self.check_lines_follow_payloads()
 
     def timeline_of_last(self):
+        self.wanted_lines()
         session = self.raw_of("SessionStart")[-1]["session_id"]
         return [(s["event"], next((r["status"] for r in s["rows"] if r["id"] == session), None))
                 for s in self.g.rows() if s["id"] == session]
@@ -229,7 +240,6 @@ class EscDuringLongTool(GeminiCase):
         self.t.answer("Escape", lambda s: "esc to cancel" in s.lower(), done=lambda: self.raw_of("AfterTool"),
                       what="the running tool")
         self.wait_raw("AfterTool")
-        time.sleep(1)
         tl = self.timeline()
         self.assertEqual([s[0] for s in tl], ["start", "resume", "activity", "wait", "stop"])
         self.assertEqual(tl[-1][1], "STOPPED")

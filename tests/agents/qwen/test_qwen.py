@@ -80,10 +80,7 @@ class QwenCase(unittest.TestCase):
         the hooks of an event side by side, so ours may still be writing when the raw logger's is in)."""
         raw = self.q.raw()
         wanted = [(p["session_id"], e, p.get("cwd")) for p in raw for e in expected_lines(p)]
-        try:
-            qwenkit.agentkit.wait_until(lambda: len(self.q.lines()) >= len(wanted), 10, "our lines")
-        except AssertionError:
-            pass  # the comparison says what is missing
+        qwenkit.agentkit.catch_up(self.q.lines, len(wanted))
         return raw, wanted
 
     def check_lines_follow_payloads(self):

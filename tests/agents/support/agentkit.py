@@ -278,6 +278,16 @@ def close_session(session):
         session.user.cleanup()
 
 
+def catch_up(lines, wanted, timeout=15):
+    """Waits until as many of our lines are in as the client's payloads logged so far stand for. A client
+    runs the raw logger's entry beside ours or before it, so ours may still be writing when its payload is
+    in. Returns quietly on a timeout: the comparison that follows says what is missing."""
+    try:
+        wait_until(lambda: len(lines()) >= wanted, timeout, "our lines")
+    except AssertionError:
+        pass
+
+
 def wait_until(predicate, timeout=90, what="a condition", interval=0.2):
     deadline = time.monotonic() + timeout
     while time.monotonic() < deadline:
