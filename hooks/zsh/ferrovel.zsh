@@ -26,6 +26,8 @@ fi
 zmodload zsh/datetime 2>/dev/null || return 0
 # sysopen/syswrite write a line in one call whatever its length; `print >>` is the fallback.
 zmodload zsh/system 2>/dev/null
+# zstat alone (not the module's `stat`, which would hide the user's stat program).
+zmodload -F zsh/stat b:zstat 2>/dev/null
 
 typeset -g _ferrovel_events=${_ferrovel_file:h}/events.ndjson
 # The installed program that reads the events, as it recorded itself (a build-tree run records none). Once it
@@ -58,7 +60,14 @@ typeset -gi _ferrovel_seq=${_ferrovel_seq:-0}
 typeset -g _ferrovel_pending=${_ferrovel_pending-}
 typeset -gi _ferrovel_pending_exits=0
 # precmd's scratch values: plain assignments cost less than declaring locals on every prompt.
-typeset -g _ferrovel_status= _ferrovel_line= _ferrovel_fd=
+typeset -g _ferrovel_status= _ferrovel_line= _ferrovel_w=
+# The folder the last start was in, and the end of a start line for it (folder and terminal).
+typeset -g _ferrovel_pwd= _ferrovel_tail=
+# What comes between the time and the id in every line.
+typeset -g _ferrovel_start=',"src":"shell","id":"'
+# The events file's descriptor, held for the shell's life (-1: none), and the identity (device:inode) of
+# the file it was opened on. Kept on a reload of .zshrc, so that the file is not opened twice.
+typeset -g _ferrovel_fd=${_ferrovel_fd:--1} _ferrovel_fd_id=${_ferrovel_fd_id-}
 typeset -gi _ferrovel_bytes=0
 
 # Programs that take over the terminal until the user leaves them: their run says nothing about work
@@ -89,8 +98,11 @@ typeset -ga _ferrovel_prefixes=(sudo doas command builtin exec nocorrect noglob 
   for name in $_ferrovel_skip_default; do _ferrovel_skip_set[$name]=1; done
   for name in $_ferrovel_bare_default; do _ferrovel_bare_set[$name]=1; done
   for name in $_ferrovel_prefixes; do _ferrovel_prefix_set[$name]=1; done
+  # Every first word that needs more than one look, for the common case's single test.
+  typeset -gA _ferrovel_first=(exit 1 logout 1 bye 1)
+  for name in $_ferrovel_skip_default $_ferrovel_bare_default $_ferrovel_prefixes; do _ferrovel_first[$name]=1; done
 }
-typeset -gi _ferrovel_syswrite=${+builtins[syswrite]}
+typeset -gi _ferrovel_syswrite=${+builtins[syswrite]} _ferrovel_zstat=${+builtins[zstat]}
 
 # REPLY = the longest prefix of $1 whose JSON string form (the inside of the quotes) takes at most $2
 # bytes, in that form: cut at a character, never inside an escape. Invalid UTF-8 becomes U+FFFD.
@@ -180,20 +192,39 @@ _ferrovel_escape() {
   _ferrovel_bytes=${#s}
 }
 
-# Appends one line in a single write (preexec and precmd spell the same out). Only a regular file, or
-# none yet, is written: never through a link (it could name any file of the user's), never a FIFO (the
-# prompt would wait for a reader) or a folder. A failure is silent (the prompt is not the place for it);
-# the file tests cost less than sending error output away each time, and nofollow and nonblock keep a
-# file swapped in between the test and the open from doing harm.
+# The events file stays open for the shell's life: opening it for every line cost more than the rest of
+# the hook. Before each line, one look (an fstat of the kept descriptor and a stat of the path) tells
+# whether the path still names the file held; once the file was removed, replaced or rotated away it is
+# let go and the path opened afresh. Only a regular file, or none yet, is opened: never through a link
+# (it could name any file of the user's), never a FIFO (the prompt would wait for a reader) or a folder.
+# A failure is silent (the prompt is not the place for it); the file tests cost less than sending error
+# output away each time, and nofollow and nonblock keep a file swapped in between the test and the open
+# from doing harm. Close-on-exec: no program the shell runs inherits it. Returns non-zero when no line
+# may be written now.
+_ferrovel_open() {
+  local fd
+  local -a st
+  # The descriptor held goes, unless it is no longer ours (closed and its number reused).
+  (( _ferrovel_fd < 0 )) || {
+    (( ! _ferrovel_zstat )) || { zstat -A st -f $_ferrovel_fd && [[ $st[1]:$st[2] == $_ferrovel_fd_id ]] } 2>/dev/null &&
+      exec {_ferrovel_fd}>&-
+    _ferrovel_fd=-1
+  }
+  [[ ! -L $_ferrovel_events && ( -f $_ferrovel_events && -w $_ferrovel_events || ! -e $_ferrovel_events && -w ${_ferrovel_events:h} ) ]] || return 1
+  sysopen -a -m 600 -o cloexec,creat,nofollow,nonblock -u fd $_ferrovel_events 2>/dev/null || return 1
+  # A FIFO with a reader, or a folder, swapped in between the test and the open.
+  [[ -f /dev/fd/$fd ]] || { exec {fd}>&-; return 1 }
+  (( ! _ferrovel_zstat )) || { zstat -A st -f $fd && _ferrovel_fd_id=$st[1]:$st[2] } 2>/dev/null
+  _ferrovel_fd=$fd
+}
+
+# Appends one line in a single write (preexec and precmd spell the same out).
 _ferrovel_write() {
-  [[ ! -L $_ferrovel_events && ( -f $_ferrovel_events && -w $_ferrovel_events || ! -e $_ferrovel_events && -w ${_ferrovel_events:h} ) ]] || return 0
   if (( _ferrovel_syswrite )); then
-    local fd
-    sysopen -a -m 600 -o cloexec,creat,nofollow,nonblock -u fd $_ferrovel_events || return 0
-    syswrite -o $fd -- $1
-    exec {fd}>&-
+    [[ /dev/fd/$_ferrovel_fd -ef $_ferrovel_events ]] || _ferrovel_open && syswrite -o $_ferrovel_fd -- $1
   else
-    print -rn -- $1 >>$_ferrovel_events
+    [[ ! -L $_ferrovel_events && ( -f $_ferrovel_events && -w $_ferrovel_events || ! -e $_ferrovel_events && -w ${_ferrovel_events:h} ) ]] &&
+      print -rn -- $1 >>$_ferrovel_events
   fi
   return 0
 }
@@ -274,60 +305,76 @@ _ferrovel_preexec() {
     preexec_functions=(_ferrovel_preexec ${preexec_functions:#_ferrovel_preexec})
   }
   _ferrovel_pending=
-  [[ -z ${FERROVEL_HOOK_OFF-} && -n ${1:-${3-}} && ( -z $_ferrovel_app || -e $_ferrovel_app ) ]] || return 0
-  local cmd=${1:-${3-}} w id folder line fd REPLY words
-  words=(${=cmd})
-  w=${words[1]-}
-  # Leaving the shell is no work either (and `exit` after a failed command would end with that failure).
-  [[ $w == (exit|logout|bye) ]] && return 0
-  # Most lines are one simple command led by a plain word: that word decides. The rest get the full look,
-  # with the line split as the shell parses it.
-  if [[ $cmd == *[\;\|\&\(\)\{\}\'\"\\$'\n']* || $w == *=* || $w == -* ]] ||
-      (( ${+_ferrovel_prefix_set[$w]} || ${+aliases[$w]} )); then
-    words=(${(z)cmd})
-    _ferrovel_skipped && return 0
-  else
-    w=${w:t}
-    (( ${+_ferrovel_skip_set[$w]} || ${FERROVEL_SKIP[(Ie)$w]} || ${+_ferrovel_bare_set[$w]} )) && {
-      (( ${+_ferrovel_skip_set[$w]} || ${FERROVEL_SKIP[(Ie)$w]} )) && return 0
-      _ferrovel_bare 2 && return 0
+  # $1 is the line as typed, empty when the shell keeps no history; then the line as the shell parsed it.
+  # Held in $1 from here on, which saves declaring a local on every command.
+  [[ -n ${1-} ]] || argv[1]=${3-}
+  [[ -z ${FERROVEL_HOOK_OFF-} && -n $1 && ( -z $_ferrovel_app || -e $_ferrovel_app ) ]] || return 0
+  [[ $1 == *(exit|logout|bye|exec)* ]] && _ferrovel_pending_exits=1 || _ferrovel_pending_exits=0
+  # Most lines are one command of plain printable words led by a program that is on no list: its text is
+  # its own JSON, and nothing more needs a look. The rest take the long way below.
+  _ferrovel_w=${1%% *}
+  if [[ $1 == (' '*|*[^\ -~]*|*[\;\|\&\(\)\{\}\'\"\\]*) || $_ferrovel_w == (*[=/]*|-*) ||
+        -v _ferrovel_first[$_ferrovel_w] || -v aliases[$_ferrovel_w] ]] || (( $#1 > 2800 )) ||
+      { (( $#FERROVEL_SKIP )) && (( ${FERROVEL_SKIP[(Ie)$_ferrovel_w]} )) }; then
+    local cmd=$1 w REPLY words
+    words=(${=cmd})
+    w=${words[1]-}
+    # Leaving the shell is no work either (and `exit` after a failed command would end with that failure).
+    [[ $w == (exit|logout|bye) ]] && return 0
+    # A line of several commands, quotes or an alias is split as the shell parses it and every command in
+    # it looked at; otherwise its first word decides.
+    if [[ $cmd == *[\;\|\&\(\)\{\}\'\"\\$'\n']* || $w == *=* || $w == -* ]] ||
+        (( ${+_ferrovel_prefix_set[$w]} || ${+aliases[$w]} )); then
+      words=(${(z)cmd})
+      _ferrovel_skipped && return 0
+    else
+      w=${w:t}
+      (( ${+_ferrovel_skip_set[$w]} || ${FERROVEL_SKIP[(Ie)$w]} || ${+_ferrovel_bare_set[$w]} )) && {
+        (( ${+_ferrovel_skip_set[$w]} || ${FERROVEL_SKIP[(Ie)$w]} )) && return 0
+        _ferrovel_bare 2 && return 0
+      }
+    fi
+    # A line that history leaves out for its leading space shows only its program.
+    [[ $1 == ' '* && -o hist_ignore_space ]] && {
+      words=(${(z)cmd})
+      _ferrovel_program
+      cmd=$REPLY
     }
-  fi
-  # A line that history leaves out for its leading space shows only its program.
-  [[ $1 == ' '* && -o hist_ignore_space ]] && {
-    words=(${(z)cmd})
-    _ferrovel_program
-    cmd=$REPLY
-  }
-  id=$_ferrovel_session-$(( ++_ferrovel_seq ))
-  folder=$PWD
-  # Plain printable ASCII without quotes or backslashes is its own JSON text; the rest is escaped. The
-  # folder takes at most 1 KiB and the command 2800 bytes, which keeps the line under 4 KiB. One test of
-  # both together first, so that the common case costs one look. (`&&`/`||` lists in place of `if` run
-  # faster in zsh.)
-  [[ $folder$cmd == *[^\ -~]* || $folder$cmd == *[\\\"]* ]] || (( ${#folder} > 1024 || ${#cmd} > 2800 )) && {
-    [[ $folder == *[^\ -~]* || $folder == *[\\\"]* ]] || (( ${#folder} > 1024 )) && {
-      _ferrovel_json $folder 1024
-      folder=$REPLY
-    }
+    # Plain printable ASCII without quotes or backslashes is its own JSON text; the rest is escaped. The
+    # command takes at most 2800 bytes and the folder 1 KiB, which keeps the line under 4 KiB.
     [[ $cmd == *[^\ -~]* || $cmd == *[\\\"]* ]] || (( ${#cmd} > 2800 )) && {
       _ferrovel_json $cmd 2800
       cmd=$REPLY
     }
+    argv[1]=$cmd
+  fi
+  # The folder's part of the line, the same until the next `cd`.
+  [[ -n $_ferrovel_tail && $PWD == $_ferrovel_pwd ]] || {
+    local REPLY=$PWD
+    [[ $PWD == *[^\ -~]* || $PWD == *[\\\"]* ]] || (( ${#PWD} > 1024 )) && _ferrovel_json $PWD 1024
+    _ferrovel_pwd=$PWD
+    _ferrovel_tail="\",\"folder\":\"$REPLY\"$_ferrovel_term}"$'\n'
   }
-  # The write is spelled out here and in precmd rather than called: a function call costs more than
-  # the write itself. Joining the two fields of $epochtime into one expression reads the clock once
-  # without an array copy. Both hooks end on an assignment, whose status 0 is theirs: no `return`.
-  line="{\"v\":1,\"ts\":$(( ${(j:*1000+:)epochtime}/1000000 )),\"src\":\"shell\",\"id\":\"$id\",\"event\":\"start\",\"cmd\":\"$cmd\",\"folder\":\"$folder\"$_ferrovel_term}"$'\n'
-  [[ ! -L $_ferrovel_events && ( -f $_ferrovel_events && -w $_ferrovel_events || ! -e $_ferrovel_events && -w ${_ferrovel_events:h} ) ]] && {
-    (( _ferrovel_syswrite )) && sysopen -a -m 600 -o cloexec,creat,nofollow,nonblock -u fd $_ferrovel_events && {
-      syswrite -o $fd -- $line
-      exec {fd}>&-
-    }
-    (( _ferrovel_syswrite )) || print -rn -- $line >>$_ferrovel_events
-  }
-  _ferrovel_pending=$id
-  [[ ${1:-${3-}} == *(exit|logout|bye|exec)* ]] && _ferrovel_pending_exits=1 || _ferrovel_pending_exits=0
+  _ferrovel_pending=$_ferrovel_session-$(( ++_ferrovel_seq ))
+  # Everything a function call allocates comes from a fresh block of memory that the shell maps for it and
+  # unmaps after it, and each page of that block the hook touches costs a fault: a line assembled piece
+  # by piece leaves fewer copies behind than one word with many substitutions. The write is spelled out
+  # here and in precmd rather than called, since a call costs more than the write itself.
+  _ferrovel_line='{"v":1,"ts":'
+  _ferrovel_line+=$(( ${(j:*1000+:)epochtime}/1000000 ))
+  _ferrovel_line+=$_ferrovel_start
+  _ferrovel_line+=$_ferrovel_pending
+  _ferrovel_line+='","event":"start","cmd":"'
+  _ferrovel_line+=$1
+  _ferrovel_line+=$_ferrovel_tail
+  if (( _ferrovel_syswrite )); then
+    [[ /dev/fd/$_ferrovel_fd -ef $_ferrovel_events ]] || _ferrovel_open && syswrite -o $_ferrovel_fd -- $_ferrovel_line
+  else
+    [[ ! -L $_ferrovel_events && ( -f $_ferrovel_events && -w $_ferrovel_events || ! -e $_ferrovel_events && -w ${_ferrovel_events:h} ) ]] &&
+      print -rn -- $_ferrovel_line >>$_ferrovel_events
+  fi
+  # Nothing of the line stays in the shell's variables.
+  _ferrovel_line=
 }
 
 # The stop line for the pending command, with exit status $1.
@@ -344,13 +391,12 @@ _ferrovel_precmd() {
   # behind it (and a stale $?): only a start that preexec armed gets a stop.
   [[ -n $_ferrovel_pending ]] || return 0
   _ferrovel_line="{\"v\":1,\"ts\":$(( ${(j:*1000+:)epochtime}/1000000 )),\"src\":\"shell\",\"id\":\"$_ferrovel_pending\",\"event\":\"stop\",\"exit\":$_ferrovel_status}"$'\n'
-  [[ ! -L $_ferrovel_events && ( -f $_ferrovel_events && -w $_ferrovel_events || ! -e $_ferrovel_events && -w ${_ferrovel_events:h} ) ]] && {
-    (( _ferrovel_syswrite )) && sysopen -a -m 600 -o cloexec,creat,nofollow,nonblock -u _ferrovel_fd $_ferrovel_events && {
-      syswrite -o $_ferrovel_fd -- $_ferrovel_line
-      exec {_ferrovel_fd}>&-
-    }
-    (( _ferrovel_syswrite )) || print -rn -- $_ferrovel_line >>$_ferrovel_events
-  }
+  if (( _ferrovel_syswrite )); then
+    [[ /dev/fd/$_ferrovel_fd -ef $_ferrovel_events ]] || _ferrovel_open && syswrite -o $_ferrovel_fd -- $_ferrovel_line
+  else
+    [[ ! -L $_ferrovel_events && ( -f $_ferrovel_events && -w $_ferrovel_events || ! -e $_ferrovel_events && -w ${_ferrovel_events:h} ) ]] &&
+      print -rn -- $_ferrovel_line >>$_ferrovel_events
+  fi
   _ferrovel_pending=
 }
 
