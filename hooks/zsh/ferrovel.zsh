@@ -15,9 +15,11 @@
 
 # Parse the rest again with aliases off, so that a user's aliases cannot reshape the functions below,
 # and so that every function defined there runs with zsh's own options, whatever the user has set.
+# Multibyte is off there too: the hooks' tests look at bytes (ASCII or not), which costs a fraction of
+# decoding characters; the functions that judge characters turn it on for themselves.
 if [[ ${_ferrovel_loading-} != 1 ]]; then
   typeset -g _ferrovel_loading=1 _ferrovel_file=${${(%):-%x}:A}
-  builtin emulate zsh -o no_aliases -c 'builtin source $_ferrovel_file' || :
+  builtin emulate zsh -o no_aliases -o no_multibyte -c 'builtin source $_ferrovel_file' || :
   builtin unset _ferrovel_loading || :
   return 0
 fi
@@ -55,16 +57,15 @@ typeset -gi _ferrovel_seq=${_ferrovel_seq:-0}
     t+=",\"program\":\"${TERM_PROGRAM[1,16]}\""
   typeset -g _ferrovel_term=",\"term\":{$t}"
 }
-# The id of the command that started and has not stopped yet; empty when none. Whether its line may
-# leave the shell itself.
-typeset -g _ferrovel_pending=${_ferrovel_pending-}
-typeset -gi _ferrovel_pending_exits=0
+# The id of the command that started and has not stopped yet; empty when none. Its line as typed, kept
+# while it runs (zsh's history holds it as long), tells zshexit whether it may leave the shell itself.
+typeset -g _ferrovel_pending=${_ferrovel_pending-} _ferrovel_running=
 # precmd's scratch values: plain assignments cost less than declaring locals on every prompt.
 typeset -g _ferrovel_status= _ferrovel_line= _ferrovel_w=
-# The folder the last start was in, and the end of a start line for it (folder and terminal).
+# The constant parts of every line, and the end of a start line (folder and terminal) for the folder the
+# last start was in.
+typeset -g _ferrovel_head='{"v":1,"ts":' _ferrovel_src=',"src":"shell","id":"' _ferrovel_cmd='","event":"start","cmd":"'
 typeset -g _ferrovel_pwd= _ferrovel_tail=
-# What comes between the time and the id in every line.
-typeset -g _ferrovel_start=',"src":"shell","id":"'
 # The events file's descriptor, held for the shell's life (-1: none), and the identity (device:inode) of
 # the file it was opened on. Kept on a reload of .zshrc, so that the file is not opened twice.
 typeset -g _ferrovel_fd=${_ferrovel_fd:--1} _ferrovel_fd_id=${_ferrovel_fd_id-}
@@ -202,6 +203,13 @@ _ferrovel_escape() {
 # from doing harm. Close-on-exec: no program the shell runs inherits it. Returns non-zero when no line
 # may be written now.
 _ferrovel_open() {
+  # Without zsh/system there is no descriptor to keep: the line goes out through `print`, after the same
+  # tests, and the caller writes nothing more.
+  (( _ferrovel_syswrite )) || {
+    [[ ! -L $_ferrovel_events && ( -f $_ferrovel_events && -w $_ferrovel_events || ! -e $_ferrovel_events && -w ${_ferrovel_events:h} ) ]] &&
+      print -rn -- $_ferrovel_line >>$_ferrovel_events
+    return 1
+  }
   local fd
   local -a st
   # The descriptor held goes, unless it is no longer ours (closed and its number reused).
@@ -220,12 +228,8 @@ _ferrovel_open() {
 
 # Appends one line in a single write (preexec and precmd spell the same out).
 _ferrovel_write() {
-  if (( _ferrovel_syswrite )); then
-    [[ /dev/fd/$_ferrovel_fd -ef $_ferrovel_events ]] || _ferrovel_open && syswrite -o $_ferrovel_fd -- $1
-  else
-    [[ ! -L $_ferrovel_events && ( -f $_ferrovel_events && -w $_ferrovel_events || ! -e $_ferrovel_events && -w ${_ferrovel_events:h} ) ]] &&
-      print -rn -- $1 >>$_ferrovel_events
-  fi
+  _ferrovel_line=$1
+  [[ /dev/fd/$_ferrovel_fd -ef $_ferrovel_events ]] || _ferrovel_open && syswrite -o $_ferrovel_fd -- $_ferrovel_line
   return 0
 }
 
@@ -245,6 +249,8 @@ _ferrovel_bare() {
 # True when the command line, split into the caller's `words`, runs an interactive program anywhere:
 # after assignments, prefix words and one level of aliases, in every part of a list or pipeline.
 _ferrovel_skipped() {
+  # Names are judged in characters, as the shell reads them.
+  setopt localoptions multibyte
   local -i i=1 first=1 expanded=0
   local w name
   while (( i <= ${#words} )); do
@@ -281,6 +287,7 @@ _ferrovel_skipped() {
 # assignments only, the first variable's name and `=`. All that is shown of a line the user kept out of
 # history: the arguments are where secrets go (`  export TOKEN=...`, `  curl -H 'Authorization: ...'`).
 _ferrovel_program() {
+  setopt localoptions multibyte
   local w first=
   REPLY=
   for w in $words; do
@@ -309,7 +316,7 @@ _ferrovel_preexec() {
   # Held in $1 from here on, which saves declaring a local on every command.
   [[ -n ${1-} ]] || argv[1]=${3-}
   [[ -z ${FERROVEL_HOOK_OFF-} && -n $1 && ( -z $_ferrovel_app || -e $_ferrovel_app ) ]] || return 0
-  [[ $1 == *(exit|logout|bye|exec)* ]] && _ferrovel_pending_exits=1 || _ferrovel_pending_exits=0
+  _ferrovel_running=$1
   # Most lines are one command of plain printable words led by a program that is on no list: its text is
   # its own JSON, and nothing more needs a look. The rest take the long way below.
   _ferrovel_w=${1%% *}
@@ -348,33 +355,27 @@ _ferrovel_preexec() {
     }
     argv[1]=$cmd
   fi
-  # The folder's part of the line, the same until the next `cd`.
-  [[ -n $_ferrovel_tail && $PWD == $_ferrovel_pwd ]] || {
-    local REPLY=$PWD
-    [[ $PWD == *[^\ -~]* || $PWD == *[\\\"]* ]] || (( ${#PWD} > 1024 )) && _ferrovel_json $PWD 1024
-    _ferrovel_pwd=$PWD
-    _ferrovel_tail="\",\"folder\":\"$REPLY\"$_ferrovel_term}"$'\n'
-  }
+  [[ $PWD == $_ferrovel_pwd ]] || _ferrovel_where
   _ferrovel_pending=$_ferrovel_session-$(( ++_ferrovel_seq ))
   # Everything a function call allocates comes from a fresh block of memory that the shell maps for it and
   # unmaps after it, and each page of that block the hook touches costs a fault: a line assembled piece
   # by piece leaves fewer copies behind than one word with many substitutions. The write is spelled out
   # here and in precmd rather than called, since a call costs more than the write itself.
-  _ferrovel_line='{"v":1,"ts":'
-  _ferrovel_line+=$(( ${(j:*1000+:)epochtime}/1000000 ))
-  _ferrovel_line+=$_ferrovel_start
-  _ferrovel_line+=$_ferrovel_pending
-  _ferrovel_line+='","event":"start","cmd":"'
-  _ferrovel_line+=$1
+  _ferrovel_line=$_ferrovel_head$(( ${(j:*1000+:)epochtime}/1000000 ))
+  _ferrovel_line+=$_ferrovel_src$_ferrovel_pending
+  _ferrovel_line+=$_ferrovel_cmd$1
   _ferrovel_line+=$_ferrovel_tail
-  if (( _ferrovel_syswrite )); then
-    [[ /dev/fd/$_ferrovel_fd -ef $_ferrovel_events ]] || _ferrovel_open && syswrite -o $_ferrovel_fd -- $_ferrovel_line
-  else
-    [[ ! -L $_ferrovel_events && ( -f $_ferrovel_events && -w $_ferrovel_events || ! -e $_ferrovel_events && -w ${_ferrovel_events:h} ) ]] &&
-      print -rn -- $_ferrovel_line >>$_ferrovel_events
-  fi
-  # Nothing of the line stays in the shell's variables.
+  [[ /dev/fd/$_ferrovel_fd -ef $_ferrovel_events ]] || _ferrovel_open && syswrite -o $_ferrovel_fd -- $_ferrovel_line
+  # Both hooks end on an assignment, whose status 0 is theirs: no `return`.
   _ferrovel_line=
+}
+
+# The end of a start line in this folder: the folder, escaped and cut to 1 KiB, and the terminal.
+_ferrovel_where() {
+  local REPLY=$PWD
+  [[ $PWD == *[^\ -~]* || $PWD == *[\\\"]* ]] || (( ${#PWD} > 1024 )) && _ferrovel_json $PWD 1024
+  _ferrovel_pwd=$PWD
+  _ferrovel_tail="\",\"folder\":\"$REPLY\"$_ferrovel_term}"$'\n'
 }
 
 # The stop line for the pending command, with exit status $1.
@@ -387,16 +388,12 @@ _ferrovel_stop() {
 _ferrovel_precmd() {
   # $? must be read first: any statement before this would replace it.
   _ferrovel_status=$?
+  _ferrovel_running=
   # An empty line, Ctrl-C at the prompt or a plugin redrawing the prompt run precmd with no command
   # behind it (and a stale $?): only a start that preexec armed gets a stop.
   [[ -n $_ferrovel_pending ]] || return 0
   _ferrovel_line="{\"v\":1,\"ts\":$(( ${(j:*1000+:)epochtime}/1000000 )),\"src\":\"shell\",\"id\":\"$_ferrovel_pending\",\"event\":\"stop\",\"exit\":$_ferrovel_status}"$'\n'
-  if (( _ferrovel_syswrite )); then
-    [[ /dev/fd/$_ferrovel_fd -ef $_ferrovel_events ]] || _ferrovel_open && syswrite -o $_ferrovel_fd -- $_ferrovel_line
-  else
-    [[ ! -L $_ferrovel_events && ( -f $_ferrovel_events && -w $_ferrovel_events || ! -e $_ferrovel_events && -w ${_ferrovel_events:h} ) ]] &&
-      print -rn -- $_ferrovel_line >>$_ferrovel_events
-  fi
+  [[ /dev/fd/$_ferrovel_fd -ef $_ferrovel_events ]] || _ferrovel_open && syswrite -o $_ferrovel_fd -- $_ferrovel_line
   _ferrovel_pending=
 }
 
@@ -407,11 +404,12 @@ _ferrovel_zshexit() {
   # Unless the line itself ran `exit` (after a command whose status $? holds), the shell is going away
   # under the command: the terminal closed or the shell was killed. zsh reports the signal's number as
   # $? then (1 for a hangup), which would read as a failure; record it as ended by SIGHUP.
-  (( _ferrovel_pending_exits )) || st=129
+  [[ $_ferrovel_running == *(exit|logout|bye|exec)* ]] || st=129
   _ferrovel_stop $st
   return 0
 }
 
+_ferrovel_where
 typeset -ga preexec_functions precmd_functions zshexit_functions
 preexec_functions=(_ferrovel_preexec ${preexec_functions:#_ferrovel_preexec})
 precmd_functions=(_ferrovel_precmd ${precmd_functions:#_ferrovel_precmd})
