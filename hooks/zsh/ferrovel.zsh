@@ -9,7 +9,10 @@
 #
 # Rules this file keeps: no fork per command (a prompt must stay instant), nothing printed, every line
 # goes out in one write to an O_APPEND descriptor (so lines from many shells never interleave), the
-# user's options cannot break it and it never changes $?.
+# user's options cannot break it and it never changes $?. The descriptor stays open for the shell's life,
+# close-on-exec (no program the shell runs inherits it); before each line the hook checks that the path
+# still names the file it holds, and opens the path afresh once it does not (never through a link, never
+# anything but a regular file).
 
 [[ -o interactive ]] || return 0
 

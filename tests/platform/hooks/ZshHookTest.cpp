@@ -4,6 +4,7 @@
 #include "ShellTestSupport.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <map>
 #include <nlohmann/json.hpp>
@@ -297,6 +298,69 @@ TEST(ZshHook, WritesOnlyARegularEventsFileAndSaysNothing)
         EXPECT_EQ(readText(bashrc), "export A=1\n");
         for (const char* noise : {"sysopen", "directory", "denied", "ferrovel"})
             EXPECT_EQ(shell.screen().find(noise), std::string::npos) << noise << " in " << shell.screen();
+    }
+}
+
+TEST(ZshHook, KeepsFollowingTheEventsFileWhateverTakesItsPlaceBetweenCommands)
+{
+    // The shell holds the file open between commands. Whatever happens to the path meanwhile, the next line
+    // goes to the regular file that is there now (created afresh when none is), or nowhere when the path
+    // is anything else; the old file is let go, and no program the shell runs inherits the descriptor.
+    const std::pair<const char*, bool> cases[] = {
+        {"removed", true},
+        {"renamed away", true},
+        {"replaced", true},
+        {"link", false},
+        {"fifo", false},
+        {"folder", false},
+    };
+    for (const auto& [change, written] : cases) {
+        SCOPED_TRACE(change);
+        Home home("");
+        const std::string events = home.events();
+        const std::string bashrc = home.path(".bashrc");
+        writeText(bashrc, "export A=1\n");
+        ZshSession shell(home.env());
+        ASSERT_TRUE(shell.type("ls -l /proc/self/fd >~/fds"));
+        EXPECT_EQ(readText(home.path("fds")).find("events"), std::string::npos) << readText(home.path("fds"));
+        const std::size_t linesBefore = linesOf(readText(events)).size();
+        const std::string what = change;
+        if (what == "renamed away") {
+            ASSERT_EQ(::rename(events.c_str(), (events + ".1").c_str()), 0);
+        } else if (what == "replaced") {
+            writeText(events + ".new", "");
+            ASSERT_EQ(::rename((events + ".new").c_str(), events.c_str()), 0);
+        } else {
+            ASSERT_EQ(std::remove(events.c_str()), 0);
+            const int made = what == "link" ? ::symlink(bashrc.c_str(), events.c_str())
+                : what == "fifo"            ? ::mkfifo(events.c_str(), 0600)
+                : what == "folder"          ? ::mkdir(events.c_str(), 0700)
+                                            : 0;
+            ASSERT_EQ(made, 0);
+        }
+        ASSERT_TRUE(shell.type("false")) << "the prompt came back";
+        ASSERT_TRUE(shell.type("true last"));
+        // What the shell holds open of the folder now: the file at the path, or nothing.
+        std::vector<std::string> held;
+        const std::string fds = "/proc/" + std::to_string(shell.shellPid()) + "/fd";
+        for (const auto& fd : std::filesystem::directory_iterator(fds)) {
+            std::error_code error;
+            const auto target = std::filesystem::read_symlink(fd.path(), error).string();
+            if (target.find("/.ferrovel/") != std::string::npos)
+                held.push_back(target);
+        }
+        EXPECT_EQ(held, written ? std::vector<std::string> {events} : std::vector<std::string> {});
+        EXPECT_EQ(shell.exit(), 0);
+        EXPECT_EQ(readText(bashrc), "export A=1\n");
+        for (const char* noise : {"sysopen", "syswrite", "directory", "denied", "ferrovel"})
+            EXPECT_EQ(shell.screen().find(noise), std::string::npos) << noise << " in " << shell.screen();
+        if (written) {
+            EXPECT_EQ(runsOf(home.shellEvents()), (std::vector<CommandRun> {{"false", 1}, {"true last", 0}}));
+        }
+        if (what == "renamed away") {
+            EXPECT_EQ(linesOf(readText(events + ".1")).size(), linesBefore)
+                << "nothing more went to the old file";
+        }
     }
 }
 
