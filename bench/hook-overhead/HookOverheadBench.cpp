@@ -2,6 +2,8 @@
 //   zshHook/<setup>   µs per command for preexec + precmd over 10,000 commands in zsh (2,000 for the
 //                     slow date-forking hook; empty_functions: two hooks that do nothing), and the forks
 //                     per command (counted with strace when it is installed)
+//   zshTyped/<setup>  the same with the lines fed to an interactive zsh on its standard input, so that the
+//                     shell's own loop runs the hooks around each line, as at a prompt
 //   bashHook/<setup>  the same in bash (300 commands for the date-forking hook): PS0, the DEBUG trap and
 //                     PROMPT_COMMAND around each command; simple_* is per simple command inside one
 //                     running line (a loop typed at the prompt)
@@ -109,6 +111,11 @@ void zshHook(benchmark::State& state, const std::string& mode, int commands)
     shellHook(state, "zsh -f -i", HOOK_BENCH_ZSH_LOOP, HOOK_BENCH_ZSH_HOOK, mode, commands);
 }
 
+void zshTyped(benchmark::State& state, const std::string& mode, int commands)
+{
+    shellHook(state, "zsh -f", HOOK_BENCH_ZSH_TYPED, HOOK_BENCH_ZSH_HOOK, mode, commands);
+}
+
 void bashHook(benchmark::State& state, const std::string& mode, int commands)
 {
     shellHook(state, "bash --norc -i", HOOK_BENCH_BASH_LOOP, HOOK_BENCH_BASH_HOOK, mode, commands);
@@ -187,6 +194,18 @@ BENCHMARK_CAPTURE(zshHook, empty_functions, std::string("empty"), 10000)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(zshHook, no_hook, std::string("none"), 10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(zshTyped, ferrovel, std::string("ferrovel"), 10000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(zshTyped, forks_date, std::string("date"), 2000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(zshTyped, empty_functions, std::string("empty"), 10000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(zshTyped, no_hook, std::string("none"), 10000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(bashHook, ferrovel, std::string("ferrovel"), 10000)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
