@@ -323,9 +323,10 @@ _ferrovel_preexec() {
   # Most lines are one command of plain printable words led by a program that is on no list: its text is
   # its own JSON, and nothing more needs a look. The rest take the long way below.
   _ferrovel_w=${1%% *}
-  if [[ $1 == (' '*|*[^\ -~]*|*[\;\|\&\(\)\{\}\'\"\\]*) || $_ferrovel_w == (*[=/]*|-*) ||
-        -v _ferrovel_first[$_ferrovel_w] || -v aliases[$_ferrovel_w] ]] || (( $#1 > 2800 )) ||
-      { (( $#FERROVEL_SKIP )) && (( ${FERROVEL_SKIP[(Ie)$_ferrovel_w]} )) }; then
+  # (The class is printable ASCII but for ; | & ( ) { } ' " and backslash; one [[ ]] costs least.)
+  if [[ $1 == (' '*|*[^\ -\!\#-%*-:\<-\[\]-z~]*) || $_ferrovel_w == (*[=/]*|-*) ||
+        -v _ferrovel_first[$_ferrovel_w] || -v aliases[$_ferrovel_w] || ${#1} -gt 2800 ||
+        -n $FERROVEL_SKIP && ${FERROVEL_SKIP[(Ie)$_ferrovel_w]} != 0 ]]; then
     local cmd=$1 w REPLY words
     words=(${=cmd})
     w=${words[1]-}
