@@ -1,6 +1,6 @@
 # Runs what bash does around one typed command line, N times, and prints the microseconds a line costs:
-# history takes the line, PS0 is expanded, a builtin command runs (the DEBUG trap fires before it), then
-# PROMPT_COMMAND runs. Usage: bash --norc -i bash-loop.bash ferrovel|date|none N [hook file]
+# PROMPT_COMMAND runs, history takes the line, PS0 is expanded, then a builtin command runs (the DEBUG
+# trap fires before it). Usage: bash --norc -i bash-loop.bash ferrovel|date|none N [hook file]
 # The modes simple-ferrovel and simple-none run N simple commands inside one line instead: what the hook
 # costs each command of a loop typed at the prompt.
 set -o history
@@ -19,24 +19,27 @@ case $mode in
 esac
 cmd='make -j8 all'
 i=0
-# Reading a line: history takes it and PS0 is expanded. In a function, where bash runs no DEBUG trap (as
-# while it reads a line), so that only the line's own command and PROMPT_COMMAND meet the trap.
-_bench_read() {
+# One turn is what bash does between two lines: PROMPT_COMMAND for the line before (and before the
+# first), then reading a line: history takes it and PS0 is expanded. In a function, where bash runs no
+# DEBUG trap: the loop is no command of the user's, and only the line's own command meets the trap. (At
+# a terminal PROMPT_COMMAND runs at the top level, where a DEBUG trap that is set fires for each of its
+# commands: ours is not set then, the date style's is, which makes that style a little cheaper here.)
+_bench_turn() {
+  eval "${PROMPT_COMMAND-}"
   (( i++ < n )) || return 1
   builtin history -s "$cmd"
   : "${PS0@P}"
 }
 t0=${EPOCHREALTIME//[![:digit:]]/}
 if [[ $mode == simple-* ]]; then
-  _bench_read
+  _bench_turn
   while (( i++ < 2 * n )); do
     :
   done
   eval "${PROMPT_COMMAND-}"
 else
-  while _bench_read; do
+  while _bench_turn; do
     true
-    eval "${PROMPT_COMMAND-}"
   done
 fi
 t1=${EPOCHREALTIME//[![:digit:]]/}
