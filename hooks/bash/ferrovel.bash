@@ -8,11 +8,15 @@
 #                                top-like tools and REPLs are skipped already
 #
 # How it sees a command line without forking:
-#   - PS0, expanded once after a line is read and before it runs, arms the hook through arithmetic side
-#     effects: the time, the history number.
-#   - The DEBUG trap runs before every simple command; the first one after PS0 writes the start. A line
-#     that runs nothing in this shell (`(exit 3)`, a comment) gets its start from the prompt instead.
-#   - Our PROMPT_COMMAND entry writes the stop; the EXIT trap writes it when the shell goes away.
+#   - PS0, expanded once after a line is read and before it runs, arms the hook through a side effect
+#     of its expansion: the time, the history number.
+#   - The DEBUG trap runs before every simple command; the first one after PS0 writes the start, and
+#     our trap then stands aside until the prompt. A line that runs nothing in this shell (`(exit 3)`,
+#     a comment) gets its start from the prompt instead.
+#   - Our PROMPT_COMMAND entry writes the stop and puts the trap back; the EXIT trap writes the stop
+#     when the shell goes away.
+#   - Each line costs bash some hundreds of microseconds, most of it in what bash does per statement,
+#     per function call and per redirection: the code that runs per line is written for that.
 #   - The text comes from history, through a scratch file (a builtin's output cannot reach a variable
 #     without a fork in bash before 5.3).
 # Rules it keeps: nothing printed; $?, PIPESTATUS and $_ as the user's command left them; the user's own
@@ -77,6 +81,8 @@ _ferrovel_last_hist=${_ferrovel_last_hist-0} _ferrovel_last_text=${_ferrovel_las
 _ferrovel_last_first=${_ferrovel_last_first-}
 _ferrovel_status=0 _ferrovel_ready=0 _ferrovel_nil=
 _ferrovel_ps0='${_ferrovel_none[${_ferrovel_arm:=$EPOCHREALTIME ${HISTCMD-0}}]-}'
+# A pattern that PS0 matches while it holds ours: checking it costs less than quoting ours every time.
+builtin printf -v _ferrovel_ps0_glob '*%q*' "$_ferrovel_ps0"
 _ferrovel_entry='_ferrovel_prompt "$_" && _ferrovel_rearm "$_"'
 # Our DEBUG trap alone. Bash parses trap text each time the trap runs, so it is kept short; a test leaves
 # $_ alone, and the call's last argument puts it back for the command.
@@ -114,6 +120,13 @@ declare -gA _ferrovel_skip_set=() _ferrovel_bare_set=() _ferrovel_prefix_set=()
 for _ferrovel_name in "${_ferrovel_skip_default[@]}"; do _ferrovel_skip_set[$_ferrovel_name]=1; done
 for _ferrovel_name in "${_ferrovel_bare_default[@]}"; do _ferrovel_bare_set[$_ferrovel_name]=1; done
 for _ferrovel_name in "${_ferrovel_prefixes[@]}"; do _ferrovel_prefix_set[$_ferrovel_name]=1; done
+# The first word of a plain line (no folder in it), in one lookup: a program to skip, or a word that
+# needs the full look.
+declare -gA _ferrovel_kind=()
+for _ferrovel_name in "${_ferrovel_prefixes[@]}" "${_ferrovel_bare_default[@]}" exit logout; do
+  _ferrovel_kind[$_ferrovel_name]=look
+done
+for _ferrovel_name in "${_ferrovel_skip_default[@]}"; do _ferrovel_kind[$_ferrovel_name]=skip; done
 unset _ferrovel_name
 
 # Control characters other than tab, newline and carriage return, and their JSON escapes.
@@ -333,15 +346,16 @@ _ferrovel_start() {
   # secret. The entry reaches a variable through the scratch file (a builtin's output cannot reach one
   # without a fork in bash before 5.3), which is overwritten in place, the entry ending at a NUL:
   # truncating a file and writing it again makes ext4 flush it to disk, which would cost more than all
-  # the rest. mapfile reads it whatever IFS holds (`IFS= read` costs three times as much). The same
+  # the rest. mapfile reads it whatever IFS holds (`IFS= read` costs three times as much), on fd 3: a
+  # redirection to the descriptor open() returns anyway costs two system calls instead of ten. The same
   # steps read the history at the first prompt (_ferrovel_history).
   if [[ -o history && ! -L $_ferrovel_scratch && ( -f $_ferrovel_scratch || ! -e $_ferrovel_scratch ) ]] &&
     { builtin fc -ln -1; builtin printf '\0'; } 1<>"$_ferrovel_scratch"; then
-    builtin mapfile -t -d '' -n 1 _ferrovel_lines <"$_ferrovel_scratch" || _ferrovel_lines=()
-    _ferrovel_newest=${_ferrovel_lines[0]-}
+    builtin mapfile -t -d '' -n 1 -u 3 _ferrovel_lines 3<"$_ferrovel_scratch" || _ferrovel_lines=()
     # fc puts a tab and a space before the entry (a tab alone in posix mode) and a newline after it.
-    [[ -o posix ]] && _ferrovel_newest=${_ferrovel_newest#$'\t'} || _ferrovel_newest=${_ferrovel_newest#$'\t '}
-    _ferrovel_newest=${_ferrovel_newest%$'\n'}
+    _ferrovel_newest=${_ferrovel_lines[0]-}
+    [[ -z $_ferrovel_newest ]] ||
+      { [[ -o posix ]] && _ferrovel_newest=${_ferrovel_newest:1:-1} || _ferrovel_newest=${_ferrovel_newest:2:-1}; }
     if [[ $_ferrovel_hist != "$_ferrovel_last_hist" || $_ferrovel_newest != "$_ferrovel_last_text" ||
       $_ferrovel_first == "$_ferrovel_last_first" ]]; then
       _ferrovel_cmd=$_ferrovel_newest _ferrovel_last_first=$_ferrovel_first
@@ -352,29 +366,23 @@ _ferrovel_start() {
     fi
     _ferrovel_last_hist=$_ferrovel_hist _ferrovel_last_text=$_ferrovel_newest
   fi
-  # Its first word: most lines have no blank before it.
-  _ferrovel_w=${_ferrovel_cmd%%[[:space:]]*}
-  [[ -n $_ferrovel_w || -z $_ferrovel_cmd ]] ||
-    { _ferrovel_w=${_ferrovel_cmd#"${_ferrovel_cmd%%[![:space:]]*}"}; _ferrovel_w=${_ferrovel_w%%[[:space:]]*}; }
-  # A line that ran nothing here and that history does not hold is no command to show; leaving the shell
-  # is no work either (and `exit` after a failed command would end with that failure); nor is a comment,
-  # which reaches here only through the prompt since it runs nothing.
-  [[ -n $_ferrovel_cmd && $_ferrovel_w != exit && $_ferrovel_w != logout && ( -n $_ferrovel_first || $_ferrovel_w != \#* ) ]] ||
-    return 0
-  # Most lines are one simple command led by a plain word: that word decides. The rest get the full look.
-  if [[ $_ferrovel_cmd == *[\;\|\&\(\)\{\}\'\"\\$'\n']* || $_ferrovel_w == *=* || $_ferrovel_w == -* ||
-    -n ${_ferrovel_prefix_set[$_ferrovel_w]-} || -n ${BASH_ALIASES[$_ferrovel_w]-} ||
-    -n ${_ferrovel_bare_set[${_ferrovel_w##*/}]-} || ${#FERROVEL_SKIP[@]} -gt 0 ]]; then
-    _ferrovel_skipped "$_ferrovel_cmd" && return 0
-  elif [[ -n ${_ferrovel_skip_set[${_ferrovel_w##*/}]-} ]]; then
-    return 0
+  # Most lines are one simple command in printable ASCII without quotes or backslashes (its own JSON
+  # text, and only spaces part its words), led by a plain word: that word decides. The rest get the full
+  # look. Each pattern here costs bash a pass over the line.
+  if [[ $_ferrovel_cmd == *[\;\|\&\(\)\{\}\'\"\\[:cntrl:]]* || $_ferrovel_cmd == *[![:ascii:]]* || ${#_ferrovel_cmd} -gt 2800 ]]; then
+    _ferrovel_look || return 0
+  else
+    _ferrovel_w=${_ferrovel_cmd%% *}
+    [[ -n $_ferrovel_w ]] || { _ferrovel_w=${_ferrovel_cmd#"${_ferrovel_cmd%%[! ]*}"}; _ferrovel_w=${_ferrovel_w%% *}; }
+    if [[ -z $_ferrovel_w || $_ferrovel_w == [\#-]* || $_ferrovel_w == *[=/]* || -n ${BASH_ALIASES[$_ferrovel_w]-} ||
+      ${#FERROVEL_SKIP[@]} -gt 0 || ${_ferrovel_kind[$_ferrovel_w]-} == look ]]; then
+      _ferrovel_look || return 0
+    elif [[ -n ${_ferrovel_kind[$_ferrovel_w]-} ]]; then
+      return 0
+    fi
   fi
   _ferrovel_id=$_ferrovel_session-$(( _ferrovel_seq += 1 ))
-  # Plain printable ASCII without quotes or backslashes is its own JSON text; the rest is escaped. The
-  # folder takes at most 1 KiB and the command 2800 bytes, which keeps the line under 4 KiB. The folder
-  # is escaped once for as long as the shell stays in it.
-  [[ $_ferrovel_cmd != *[![:ascii:]]* && $_ferrovel_cmd != *[[:cntrl:]\\\"]* && ${#_ferrovel_cmd} -le 2800 ]] ||
-    { local REPLY; _ferrovel_json "$_ferrovel_cmd" 2800; _ferrovel_cmd=$REPLY; }
+  # The folder is escaped once for as long as the shell stays in it.
   [[ $PWD == "$_ferrovel_pwd" ]] || _ferrovel_place
   # The write is spelled out here and in the prompt rather than called (see _ferrovel_append). The time
   # is the seconds and the first three digits after the decimal sign (one byte in every locale).
@@ -384,6 +392,33 @@ _ferrovel_start() {
   [[ $_ferrovel_cmd$_ferrovel_first != *exit* && $_ferrovel_cmd$_ferrovel_first != *logout* ]] || _ferrovel_pending_exits=1
   return 0
 } 2>/dev/null
+
+# The full look at a line that is not plain (see _ferrovel_start): false when it is no command to show;
+# else _ferrovel_cmd becomes its JSON string's inside.
+_ferrovel_look() {
+  _ferrovel_w=${_ferrovel_cmd#"${_ferrovel_cmd%%[![:space:]]*}"}
+  _ferrovel_w=${_ferrovel_w%%[[:space:]]*}
+  # A line that ran nothing here and that history does not hold is no command to show; leaving the shell
+  # is no work either (and `exit` after a failed command would end with that failure); nor is a comment,
+  # which reaches here only through the prompt since it runs nothing.
+  [[ -n $_ferrovel_cmd && $_ferrovel_w != exit && $_ferrovel_w != logout && ( -n $_ferrovel_first || $_ferrovel_w != \#* ) ]] ||
+    return 1
+  # A simple command led by a plain word: that word decides. The rest get the full look.
+  if [[ $_ferrovel_cmd == *[\;\|\&\(\)\{\}\'\"\\$'\n']* || $_ferrovel_w == *=* || $_ferrovel_w == -* ||
+    -n ${_ferrovel_prefix_set[$_ferrovel_w]-} || -n ${BASH_ALIASES[$_ferrovel_w]-} ||
+    -n ${_ferrovel_bare_set[${_ferrovel_w##*/}]-} || ${#FERROVEL_SKIP[@]} -gt 0 ]]; then
+    _ferrovel_skipped "$_ferrovel_cmd" && return 1
+  elif [[ -n ${_ferrovel_skip_set[${_ferrovel_w##*/}]-} ]]; then
+    return 1
+  fi
+  # Plain printable ASCII without quotes or backslashes is its own JSON text; the rest is escaped. The
+  # folder takes at most 1 KiB and the command 2800 bytes, which keeps the line under 4 KiB.
+  [[ $_ferrovel_cmd != *[![:ascii:]]* && $_ferrovel_cmd != *[[:cntrl:]\\\"]* && ${#_ferrovel_cmd} -le 2800 ]] && return 0
+  local REPLY
+  _ferrovel_json "$_ferrovel_cmd" 2800
+  _ferrovel_cmd=$REPLY
+  return 0
+}
 
 # _ferrovel_folder = the working folder ($PWD, remembered in _ferrovel_pwd) as a JSON string's inside.
 _ferrovel_place() {
@@ -400,10 +435,10 @@ _ferrovel_place() {
 _ferrovel_history() {
   [[ ! -L $_ferrovel_scratch && ( -f $_ferrovel_scratch || ! -e $_ferrovel_scratch ) ]] &&
     { builtin fc -ln -1; builtin printf '\0'; } 1<>"$_ferrovel_scratch" || return 1
-  builtin mapfile -t -d '' -n 1 _ferrovel_lines <"$_ferrovel_scratch" || _ferrovel_lines=()
+  builtin mapfile -t -d '' -n 1 -u 3 _ferrovel_lines 3<"$_ferrovel_scratch" || _ferrovel_lines=()
   _ferrovel_newest=${_ferrovel_lines[0]-}
-  [[ -o posix ]] && _ferrovel_newest=${_ferrovel_newest#$'\t'} || _ferrovel_newest=${_ferrovel_newest#$'\t '}
-  _ferrovel_newest=${_ferrovel_newest%$'\n'}
+  [[ -z $_ferrovel_newest ]] ||
+    { [[ -o posix ]] && _ferrovel_newest=${_ferrovel_newest:1:-1} || _ferrovel_newest=${_ferrovel_newest:2:-1}; }
   return 0
 }
 
@@ -430,7 +465,7 @@ _ferrovel_prompt() {
       { builtin printf '%s' "{\"v\":1,\"ts\":${_ferrovel_t:0:-7}${_ferrovel_t: -6:3},\"src\":\"shell\",\"id\":\"$_ferrovel_pending\",\"event\":\"stop\",\"exit\":$_ferrovel_status}"$'\n' >>"$_ferrovel_events" || :; } 2>/dev/null
     _ferrovel_pending=
   }
-  [[ ${PS0-} == *"$_ferrovel_ps0"* ]] || _ferrovel_add_ps0
+  [[ ${PS0-} == $_ferrovel_ps0_glob ]] || _ferrovel_add_ps0
   (( _ferrovel_status == 0 )) || _ferrovel_rearm
   return "$_ferrovel_status"
 }
