@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <memory>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
@@ -41,9 +42,9 @@ void closeIfOpen(int& fd)
 
 } // namespace
 
-EventsWatcher::EventsWatcher(std::filesystem::path url, BatchHandler onBatch, Options options)
+EventsWatcher::EventsWatcher(std::filesystem::path url, LinesHandler onLines, Options options)
     : url_(std::move(url))
-    , onBatch_(std::move(onBatch))
+    , onLines_(std::move(onLines))
     , options_(options)
 {
 }
@@ -391,35 +392,39 @@ void EventsWatcher::readNew()
     // Nothing appended: the poll of an idle file costs no buffer.
     if (static_cast<std::uint64_t>(st.st_size) == offset_)
         return;
-    std::string chunk(readChunk, '\0');
+    // The first read of a wake-up is small and each next one twice the last, up to readChunk: the receiver
+    // of lines gets the head of a flood at once and works on it while the rest is read. The buffer is
+    // left uninitialised, so that only the pages a read fills are ever touched: a line or two costs one.
+    const auto chunk = std::make_unique_for_overwrite<char[]>(readChunk);
+    std::size_t want = firstReadBytes;
     while (!stopping_.load()) {
-        const ssize_t got = ::pread(reader_, chunk.data(), chunk.size(), static_cast<off_t>(offset_));
+        const ssize_t got = ::pread(reader_, chunk.get(), want, static_cast<off_t>(offset_));
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
             return;
         offset_ += static_cast<std::uint64_t>(got);
-        std::vector<Event> batch;
-        for (const std::string& line :
-            splitter_.push(std::string_view(chunk.data(), static_cast<std::size_t>(got)))) {
-            if (auto event = Event::parse(line))
-                batch.push_back(std::move(*event));
-        }
+        want = std::min(want * 2, readChunk);
+        const std::string_view read(chunk.get(), static_cast<std::size_t>(got));
         if (onEvent_) {
-            for (Event& event : batch) {
+            for (const std::string& line : splitter_.push(read)) {
                 if (stopping_.load())
                     return;
-                onEvent_(std::move(event));
+                if (auto event = Event::parse(line))
+                    onEvent_(std::move(*event));
             }
             continue;
         }
-        if (batch.empty())
+        std::string lines;
+        lines.reserve(read.size() + splitter_.bufferedBytes());
+        splitter_.push(read, lines);
+        if (lines.empty())
             continue;
         if (!waitForRoom())
             return;
         if (options_.maxBatchesInFlight > 0)
             inFlight_.fetch_add(1);
-        onBatch_(std::move(batch));
+        onLines_(std::move(lines));
     }
 }
 

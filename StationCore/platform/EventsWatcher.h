@@ -16,9 +16,11 @@
 
 namespace ferrovel {
 
-// Tails the events file: bytes appended after start() are split into lines, parsed, and the accepted events
-// are handed over in file order, one batch per chunk read (at most readChunk bytes of lines), or one by
-// one to a handler that takes single events. The file may be emptied, deleted, replaced (renamed over) or
+// Tails the events file: bytes appended after start() are split into lines and handed over in file order,
+// either parsed, the accepted events one by one, or as text, one batch of whole lines per chunk read (the
+// first of a wake-up firstReadBytes, each next twice the last, up to readChunk bytes) for a receiver that
+// parses each line as it applies it, so that a flood's events never wait all at once in memory (an event
+// takes four times the bytes of its line). The file may be emptied, deleted, replaced (renamed over) or
 // missing; what it held when watching began is never delivered.
 //
 // All file work runs on one worker thread of its own, which wakes on inotify (the file and its folder) and
@@ -28,7 +30,8 @@ class EventsWatcher
 {
 public:
     using Handler = std::function<void(Event)>;
-    using BatchHandler = std::function<void(std::vector<Event>)>;
+    // Complete non-empty lines, each ended by a line feed, not yet parsed.
+    using LinesHandler = std::function<void(std::string lines)>;
 
     struct Options
     {
@@ -46,11 +49,13 @@ public:
     static constexpr Ms pollIntervalMs = 1000;
     static constexpr Ms safetyPollMs = 30'000;
     static constexpr std::size_t readChunk = 64 * 1024;
+    // The first read after a wake-up; each next read doubles, up to readChunk.
+    static constexpr std::size_t firstReadBytes = 4 * 1024;
     // A file larger than this when watching begins is emptied, since nothing else ever shortens it. A
     // symbolic link at the path is read through but never emptied: its target is not ours.
     static constexpr std::uintmax_t maxStartBytes = 1'000'000;
 
-    EventsWatcher(std::filesystem::path url, BatchHandler onBatch, Options options);
+    EventsWatcher(std::filesystem::path url, LinesHandler onLines, Options options);
     EventsWatcher(std::filesystem::path url, Handler onEvent, Options options);
     EventsWatcher(std::filesystem::path url, Handler onEvent)
         : EventsWatcher(std::move(url), std::move(onEvent), Options {})
@@ -113,7 +118,7 @@ private:
 
     const std::filesystem::path url_;
     const Handler onEvent_;
-    const BatchHandler onBatch_;
+    const LinesHandler onLines_;
     const Options options_;
     std::function<void(const std::string&)> log_;
     Ms historySince_ = 0;
