@@ -1,6 +1,7 @@
 #include "platform/EventsWatcher.h"
 
 #include "platform/FileUtil.h"
+#include "platform/MemoryRelease.h"
 #include "platform/StationLog.h"
 
 #include <algorithm>
@@ -392,19 +393,20 @@ void EventsWatcher::readNew()
     // Nothing appended: the poll of an idle file costs no buffer.
     if (static_cast<std::uint64_t>(st.st_size) == offset_)
         return;
-    // The first read of a wake-up is small and each next one twice the last, up to readChunk: the receiver
-    // of lines gets the head of a flood at once and works on it while the rest is read. The buffer is
-    // left uninitialised, so that only the pages a read fills are ever touched: a line or two costs one.
+    // The buffer is left uninitialised, and only the part the file says it will fill is made resident, so
+    // that a line or two costs one page.
     const auto chunk = std::make_unique_for_overwrite<char[]>(readChunk);
-    std::size_t want = firstReadBytes;
+    const auto size = static_cast<std::uint64_t>(st.st_size);
     while (!stopping_.load()) {
-        const ssize_t got = ::pread(reader_, chunk.get(), want, static_cast<off_t>(offset_));
+        const std::uint64_t pending = size > offset_ ? size - offset_ : readChunk;
+        populateForWriting(
+            chunk.get(), static_cast<std::size_t>(std::min<std::uint64_t>(pending, readChunk)));
+        const ssize_t got = ::pread(reader_, chunk.get(), readChunk, static_cast<off_t>(offset_));
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
             return;
         offset_ += static_cast<std::uint64_t>(got);
-        want = std::min(want * 2, readChunk);
         const std::string_view read(chunk.get(), static_cast<std::size_t>(got));
         if (onEvent_) {
             for (const std::string& line : splitter_.push(read)) {
@@ -417,6 +419,7 @@ void EventsWatcher::readNew()
         }
         std::string lines;
         lines.reserve(read.size() + splitter_.bufferedBytes());
+        populateForWriting(lines.data(), lines.capacity());
         splitter_.push(read, lines);
         if (lines.empty())
             continue;

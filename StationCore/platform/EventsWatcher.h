@@ -17,11 +17,11 @@
 namespace ferrovel {
 
 // Tails the events file: bytes appended after start() are split into lines and handed over in file order,
-// either parsed, the accepted events one by one, or as text, one batch of whole lines per chunk read (the
-// first of a wake-up firstReadBytes, each next twice the last, up to readChunk bytes) for a receiver that
-// parses each line as it applies it, so that a flood's events never wait all at once in memory (an event
-// takes four times the bytes of its line). The file may be emptied, deleted, replaced (renamed over) or
-// missing; what it held when watching began is never delivered.
+// either parsed, the accepted events one by one, or as text, one batch of whole lines per chunk read (at
+// most readChunk bytes), for a receiver that parses each line as it applies it, so that a flood's events
+// never wait all at once in memory (an event takes four times the bytes of its line). The file may be
+// emptied, deleted, replaced (renamed over) or missing; what it held when watching began is never
+// delivered.
 //
 // All file work runs on one worker thread of its own, which wakes on inotify (the file and its folder) and
 // on a rare safety poll, or once a second when there are no change notifications. The handler runs on that
@@ -49,8 +49,6 @@ public:
     static constexpr Ms pollIntervalMs = 1000;
     static constexpr Ms safetyPollMs = 30'000;
     static constexpr std::size_t readChunk = 64 * 1024;
-    // The first read after a wake-up; each next read doubles, up to readChunk.
-    static constexpr std::size_t firstReadBytes = 4 * 1024;
     // A file larger than this when watching begins is emptied, since nothing else ever shortens it. A
     // symbolic link at the path is read through but never emptied: its target is not ours.
     static constexpr std::uintmax_t maxStartBytes = 1'000'000;

@@ -464,10 +464,9 @@ TEST(EventsWatcher, StartHandsOverTheRecentPartOnceThenFollowsTheFile)
 
 // A batch of whole lines per chunk read, in file order, and a receiver on another thread that says when it
 // has handled each: the watcher reads on only while fewer than maxBatchesInFlight are on their way, so a
-// flood waits in the file, not in memory. The first read of a wake-up is small, so the receiver has the
-// head of a flood at once; reads then double up to a chunk. Lines go over as written, blank ones left
-// out: the receiver parses them.
-TEST(EventsWatcher, LineBatchesComeInFileOrderGrowAndWaitForTheirReceiver)
+// flood waits in the file, not in memory. Lines go over as written, blank ones left out: the receiver
+// parses them.
+TEST(EventsWatcher, LineBatchesComeInFileOrderAndWaitForTheirReceiver)
 {
     TempDir dir;
     const fs::path file = dir / "events.ndjson";
@@ -513,8 +512,6 @@ TEST(EventsWatcher, LineBatchesComeInFileOrderGrowAndWaitForTheirReceiver)
     }
     watcher.stop();
     EXPECT_GE(batches.size(), lines.size() / EventsWatcher::readChunk);
-    EXPECT_LE(batches.front().size(), EventsWatcher::firstReadBytes);
-    EXPECT_GT(batches[1].size(), batches.front().size());
 
     std::string joined;
     for (const std::string& batch : batches) {
