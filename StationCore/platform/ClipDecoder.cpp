@@ -273,6 +273,13 @@ std::optional<DecodeResult> readSoundFile(const std::filesystem::path& file, std
     // clip sounds the same whichever library read it.
     const float spread = info.channels == 1 ? static_cast<float>(M_SQRT1_2) : 1.0f;
     PcmClip clip;
+    // Room for the whole clip at once: grown by doubling, the buffer would pass through sizes up to twice
+    // the clip and leave the largest behind in the heap. The header's count is only believed up to what
+    // the file could hold (a byte a sample at least) and the length a clip may have.
+    const auto fileFrames = static_cast<std::int64_t>(st.st_size) / info.channels;
+    const std::int64_t expected
+        = std::clamp<std::int64_t>(info.frames, 0, std::min(fileFrames, ClipLimits::maxFrames));
+    clip.samples.reserve(static_cast<std::size_t>(expected) * PcmFormat::channels);
     for (;;) {
         if (++steps > maxSteps)
             return tooMuchWork();

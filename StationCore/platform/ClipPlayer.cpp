@@ -323,7 +323,18 @@ void ClipPlayer::decode(std::vector<Clip>& clips)
 
 ClipPlayer::Composition ClipPlayer::join(const std::vector<Clip>& clips)
 {
+    const auto pauseFrames = [](const Clip& clip) {
+        const int pause = clip.name.rfind("chime", 0) == 0 ? chimePause : wordsPause;
+        return static_cast<std::int64_t>(pause) * PcmFormat::rate / pauseScale;
+    };
     Composition out;
+    // One buffer of the call's full length, rather than one that doubles its way there.
+    std::size_t total = 0;
+    for (const Clip& clip : clips) {
+        if (const auto* pcm = std::get_if<PcmClip>(&clip.decoded))
+            total += pcm->samples.size() + static_cast<std::size_t>(pauseFrames(clip)) * PcmFormat::channels;
+    }
+    out.samples.reserve(total);
     for (const Clip& clip : clips) {
         if (!clip.file) {
             log_.write("clip missing: " + clip.name);
@@ -336,11 +347,9 @@ ClipPlayer::Composition ClipPlayer::join(const std::vector<Clip>& clips)
         const auto* pcm = std::get_if<PcmClip>(&clip.decoded);
         if (!pcm)
             continue; // no audio stream: nothing to say about it
-        const int pause = clip.name.rfind("chime", 0) == 0 ? chimePause : wordsPause;
-        const std::int64_t pauseFrames = static_cast<std::int64_t>(pause) * PcmFormat::rate / pauseScale;
         out.samples.resize(static_cast<std::size_t>(out.frames) * PcmFormat::channels);
         out.samples.insert(out.samples.end(), pcm->samples.begin(), pcm->samples.end());
-        out.frames += pcm->frames() + pauseFrames;
+        out.frames += pcm->frames() + pauseFrames(clip);
     }
     out.samples.resize(static_cast<std::size_t>(out.frames) * PcmFormat::channels, 0.0f);
     return out;

@@ -118,14 +118,21 @@ class CodexCase(unittest.TestCase):
     def tearDown(self):
         self.c.close()
 
-    def check_lines_follow_payloads(self):
+    def wanted_lines(self):
+        """The lines the payloads logged so far stand for, once as many of ours are in."""
         raw = self.c.raw()
         wanted = [(p["session_id"], expected_line(p), p.get("cwd")) for p in raw if expected_line(p)]
+        agentkit.catch_up(self.c.lines, len(wanted))
+        return raw, wanted
+
+    def check_lines_follow_payloads(self):
+        raw, wanted = self.wanted_lines()
         got = [(l["id"], l["event"], l.get("folder")) for l in self.c.lines()]
         self.assertEqual(got, wanted, "our lines do not follow the client's payloads:\n"
                          + "\n".join(json.dumps(p)[:300] for p in raw))
 
     def timeline(self, session):
+        self.wanted_lines()
         return [(s["event"], next((r["status"] for r in s["rows"] if r["id"] == session), None),
                  [c["outcome"] for c in s["calls"]]) for s in self.c.rows() if s["id"] == session]
 
