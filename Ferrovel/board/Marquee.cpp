@@ -61,11 +61,25 @@ qreal Marquee::offsetAt(Ms elapsedMs, int unitWidth)
     return std::fmod(moved, qreal(unitWidth));
 }
 
+int Marquee::unitWidth() const
+{
+    // Measured when first asked for rather than with each new line: a hidden board takes a line for every
+    // call of a flood of events, and the first measure of all loads the font.
+    if (!unitWidth_)
+        unitWidth_ = current_.isEmpty() ? 0 : int(std::ceil(QFontMetricsF(font()).horizontalAdvance(unit())));
+    return *unitWidth_;
+}
+
+QString Marquee::unit() const
+{
+    return current_ + QStringLiteral("      ");
+}
+
 qreal Marquee::offset() const
 {
     if (!start_ || !animationsEnabled(this))
         return 0;
-    return offsetAt(clock_.monotonicMs() - *start_, unitWidth_);
+    return offsetAt(clock_.monotonicMs() - *start_, unitWidth());
 }
 
 bool Marquee::isScrolling() const
@@ -78,8 +92,7 @@ void Marquee::setText(const QString& text)
     if (text == current_)
         return;
     current_ = text;
-    const QString unit = current_ + QStringLiteral("      ");
-    unitWidth_ = current_.isEmpty() ? 0 : int(std::ceil(QFontMetricsF(font()).horizontalAdvance(unit)));
+    unitWidth_.reset();
     start_ = current_.isEmpty() ? std::nullopt : std::optional<Ms>(clock_.monotonicMs());
     picture_ = QPixmap();
     pictureDpr_ = 0;
@@ -96,8 +109,9 @@ void Marquee::layOut(qreal dpr)
         picture_ = QPixmap();
         return;
     }
-    const QString unit = current_ + QStringLiteral("      ");
-    const QSizeF logical(2.0 * unitWidth_, height());
+    const QString unit = this->unit();
+    const int unitWidth = this->unitWidth();
+    const QSizeF logical(2.0 * unitWidth, height());
     QImage shape(
         qCeil(logical.width() * dpr), qCeil(logical.height() * dpr), QImage::Format_ARGB32_Premultiplied);
     shape.setDevicePixelRatio(dpr);
@@ -110,7 +124,7 @@ void Marquee::layOut(qreal dpr)
         // The 22-point line sits in the middle of the 28-point view.
         const qreal baseline = (height() - lineHeight) * 0.5 + QFontMetricsF(font()).ascent();
         painter.drawText(QPointF(0, baseline), unit);
-        painter.drawText(QPointF(unitWidth_, baseline), unit);
+        painter.drawText(QPointF(unitWidth, baseline), unit);
     }
     QImage out(shape.size(), QImage::Format_ARGB32_Premultiplied);
     out.setDevicePixelRatio(dpr);
@@ -137,8 +151,8 @@ void Marquee::paintEvent(QPaintEvent*)
     const qreal x = fade - offset();
     painter.drawPixmap(QPointF(x, 0), picture_);
     // The second copy covers the right until the jump back; a view wider than one copy needs a third.
-    if (x + 2.0 * unitWidth_ < width())
-        painter.drawPixmap(QPointF(x + 2.0 * unitWidth_, 0), picture_);
+    if (x + 2.0 * unitWidth() < width())
+        painter.drawPixmap(QPointF(x + 2.0 * unitWidth(), 0), picture_);
     // The letters come out of the strip and go back into it, as on a real split-flap ticker, instead of
     // being cut at its edges.
     const QColor solid = TickerStrip::fill();

@@ -42,7 +42,7 @@ public:
     void setText(const QString& text);
     QString text() const { return current_; }
     // Width of one copy of the text and its gap, rounded up to a whole point.
-    int unitWidth() const { return unitWidth_; }
+    int unitWidth() const;
     // When the running scroll began (monotonic milliseconds); absent without text.
     std::optional<Ms> scrollStart() const { return start_; }
     // How far the line has moved left at the clock's current instant, in points, in [0, unitWidth).
@@ -66,11 +66,13 @@ protected:
 
 private:
     void layOut(qreal dpr);
+    // One copy of the text and its gap.
+    QString unit() const;
     void scheduleFrame();
 
     Clock& clock_;
     QString current_;
-    int unitWidth_ = 0;
+    mutable std::optional<int> unitWidth_;
     std::optional<Ms> start_;
     QPixmap picture_;
     qreal pictureDpr_ = 0;

@@ -146,20 +146,20 @@ void AppModel::connectEvents()
     const std::uint64_t generation = ++watcherGeneration_;
     // The watcher calls this on its own thread, in file order, once per chunk it read; queued calls keep
     // that order on the main thread, one job per batch.
-    auto onBatch = [self, generation](std::vector<Event> events) {
+    auto onLines = [self, generation](std::string lines) {
         QMetaObject::invokeMethod(
             self.data(),
-            [self, generation, events = std::move(events)] {
+            [self, generation, lines = std::move(lines)] {
                 if (!self)
                     return;
-                self->handleBatch(events);
+                self->handleLines(lines);
                 if (self->watcher_ && self->watcherGeneration_ == generation)
                     self->watcher_->batchHandled();
             },
             Qt::QueuedConnection);
     };
     watcher_ = std::make_unique<EventsWatcher>(c_.eventsFile ? c_.eventsFile() : std::filesystem::path(),
-        onBatch, EventsWatcher::Options {.maxBatchesInFlight = batchesInFlight});
+        onLines, EventsWatcher::Options {.maxBatchesInFlight = batchesInFlight});
     // The first file this process follows also tells it what ran before it started: trains that may
     // still run are rebuilt from the file's recent part, which reaches the main thread before any news.
     if (!historyAsked_) {
@@ -208,18 +208,22 @@ void AppModel::handle(const Event& event)
     handleBatch({event});
 }
 
-void AppModel::handleBatch(const std::vector<Event>& events)
+template<typename Each>
+void AppModel::applyBatch(const Each& each)
 {
-    if (events.empty())
-        return;
     // Nothing else runs on the main thread during a batch, so the settings cannot change within it.
     const VoiceSettings settings = VoiceSettings::load(c_.preferences);
     // A flood logs a line for most of its calls; the batch's lines go to the file in one write.
     const StationLog::Hold logHold(c_.log);
+    std::size_t applied = 0;
     inBatch_ = true;
-    for (const Event& event : events)
+    each([&](const Event& event) {
         apply(event, settings);
+        ++applied;
+    });
     inBatch_ = false;
+    if (applied == 0)
+        return;
     if (const std::size_t trains = engine_.trains().size(); trains > peakTrains_) {
         peakTrains_ = trains;
         trimBelow_ = trains / 4;
@@ -228,6 +232,27 @@ void AppModel::handleBatch(const std::vector<Event>& events)
         syncVoiceState(false);
     pushState();
     scheduleDeadline();
+}
+
+void AppModel::handleBatch(const std::vector<Event>& events)
+{
+    applyBatch([&](const auto& applyOne) {
+        for (const Event& event : events)
+            applyOne(event);
+    });
+}
+
+void AppModel::handleLines(std::string_view lines)
+{
+    applyBatch([&](const auto& applyOne) {
+        for (std::size_t at = 0; at < lines.size();) {
+            const std::size_t end = std::min(lines.find('\n', at), lines.size());
+            // Each line is parsed as it is applied, into memory the one before it has just given back.
+            if (const std::optional<Event> event = Event::parse(lines.substr(at, end - at)))
+                applyOne(*event);
+            at = end + 1;
+        }
+    });
 }
 
 void AppModel::apply(const Event& event, const VoiceSettings& settings)

@@ -17,6 +17,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -96,6 +97,9 @@ public:
     // Events from the events file, in file order (the watcher's batches arrive here): each applied in turn
     // with its calls made, then the display pushed and the deadline armed once for all of them.
     void handleBatch(const std::vector<Event>& events);
+    // The same for lines of the events file, each ended by a line feed: each parsed as it is applied; a
+    // line that is not an event is left out.
+    void handleLines(std::string_view lines);
     // One event, from a replay or a test: a batch of one.
     void handle(const Event& event);
     // Writes what is waiting to be written (today's counters) now: at quit, and before the day turns.
@@ -120,6 +124,9 @@ signals:
 private:
     // Brings the engine up to what the events file says ran before this process started, silently.
     void rebuild(const std::vector<Event>& events);
+    // Applies the events each hands to the function it is given, in that order, as one batch.
+    template<typename Each>
+    void applyBatch(const Each& each);
     void apply(const Event& event, const VoiceSettings& settings);
     void countIfFinished(const std::string& id);
     void setToday(const DayStats& today);

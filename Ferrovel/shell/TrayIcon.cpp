@@ -55,7 +55,15 @@ bool TrayIcon::isAvailable()
 
 void TrayIcon::show()
 {
+    // Qt's StatusNotifier item asks the session bus, the first time it is given an icon without a theme
+    // name, whether the host reads icons only from files: three blocking round trips, once per process.
+    // Left to itself it asks when the board first turns red or grey, which is when a flood of events
+    // arrives, and holds up that batch. The item is shown with a nameless copy of its icon so that the
+    // question is asked now, at start-up, and then given its own.
+    const QIcon named = tray_->icon();
+    tray_->setIcon(QIcon(named.pixmap(QSize(22, 22))));
     tray_->show();
+    tray_->setIcon(named);
 }
 
 QString TrayIcon::toolTip(const MenuIconState& state)

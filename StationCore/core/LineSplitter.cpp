@@ -2,15 +2,15 @@
 
 namespace ferrovel {
 
-std::vector<std::string> LineSplitter::push(std::string_view chunk)
+template<typename OnLine>
+void LineSplitter::split(std::string_view chunk, OnLine onLine)
 {
-    std::vector<std::string> lines;
     // The buffered tail holds no line feed, so only the new chunk needs scanning.
     std::size_t pos = 0;
     if (skipping_) {
         const auto lf = chunk.find('\n');
         if (lf == std::string_view::npos)
-            return lines;
+            return;
         skipping_ = false;
         pos = lf + 1;
     }
@@ -18,11 +18,12 @@ std::vector<std::string> LineSplitter::push(std::string_view chunk)
         const std::string_view piece = chunk.substr(pos, lf - pos);
         if (buffer_.empty()) {
             if (!piece.empty())
-                lines.emplace_back(piece);
+                onLine(piece);
         } else {
             buffer_.append(piece);
-            lines.push_back(std::move(buffer_));
-            buffer_.clear();
+            onLine(std::string_view(buffer_));
+            // A long line joined from many chunks does not keep its memory.
+            buffer_ = std::string();
         }
         pos = lf + 1;
     }
@@ -32,7 +33,18 @@ std::vector<std::string> LineSplitter::push(std::string_view chunk)
         buffer_.shrink_to_fit();
         skipping_ = true;
     }
+}
+
+std::vector<std::string> LineSplitter::push(std::string_view chunk)
+{
+    std::vector<std::string> lines;
+    split(chunk, [&](std::string_view line) { lines.emplace_back(line); });
     return lines;
+}
+
+void LineSplitter::push(std::string_view chunk, std::string& lines)
+{
+    split(chunk, [&](std::string_view line) { lines.append(line).push_back('\n'); });
 }
 
 void LineSplitter::reset()

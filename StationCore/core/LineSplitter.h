@@ -20,11 +20,18 @@ public:
     // Appends a chunk; returns every complete non-empty line now available, in order, without its line
     // feed (a carriage return before it stays).
     std::vector<std::string> push(std::string_view chunk);
+    // The same lines, appended to lines each followed by a line feed: one buffer for a chunk's lines
+    // rather than a string each.
+    void push(std::string_view chunk, std::string& lines);
     void reset();
 
     std::size_t bufferedBytes() const { return buffer_.size(); }
 
 private:
+    // Calls onLine with each complete non-empty line of the chunk, in order.
+    template<typename OnLine>
+    void split(std::string_view chunk, OnLine onLine);
+
     std::string buffer_;
     bool skipping_ = false; // inside a line whose start was thrown away
 };

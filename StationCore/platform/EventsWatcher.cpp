@@ -1,12 +1,14 @@
 #include "platform/EventsWatcher.h"
 
 #include "platform/FileUtil.h"
+#include "platform/MemoryRelease.h"
 #include "platform/StationLog.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <fcntl.h>
+#include <memory>
 #include <poll.h>
 #include <pthread.h>
 #include <sys/eventfd.h>
@@ -41,9 +43,9 @@ void closeIfOpen(int& fd)
 
 } // namespace
 
-EventsWatcher::EventsWatcher(std::filesystem::path url, BatchHandler onBatch, Options options)
+EventsWatcher::EventsWatcher(std::filesystem::path url, LinesHandler onLines, Options options)
     : url_(std::move(url))
-    , onBatch_(std::move(onBatch))
+    , onLines_(std::move(onLines))
     , options_(options)
 {
 }
@@ -391,35 +393,41 @@ void EventsWatcher::readNew()
     // Nothing appended: the poll of an idle file costs no buffer.
     if (static_cast<std::uint64_t>(st.st_size) == offset_)
         return;
-    std::string chunk(readChunk, '\0');
+    // The buffer is left uninitialised, and only the part the file says it will fill is made resident, so
+    // that a line or two costs one page.
+    const auto chunk = std::make_unique_for_overwrite<char[]>(readChunk);
+    const auto size = static_cast<std::uint64_t>(st.st_size);
     while (!stopping_.load()) {
-        const ssize_t got = ::pread(reader_, chunk.data(), chunk.size(), static_cast<off_t>(offset_));
+        const std::uint64_t pending = size > offset_ ? size - offset_ : readChunk;
+        populateForWriting(
+            chunk.get(), static_cast<std::size_t>(std::min<std::uint64_t>(pending, readChunk)));
+        const ssize_t got = ::pread(reader_, chunk.get(), readChunk, static_cast<off_t>(offset_));
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
             return;
         offset_ += static_cast<std::uint64_t>(got);
-        std::vector<Event> batch;
-        for (const std::string& line :
-            splitter_.push(std::string_view(chunk.data(), static_cast<std::size_t>(got)))) {
-            if (auto event = Event::parse(line))
-                batch.push_back(std::move(*event));
-        }
+        const std::string_view read(chunk.get(), static_cast<std::size_t>(got));
         if (onEvent_) {
-            for (Event& event : batch) {
+            for (const std::string& line : splitter_.push(read)) {
                 if (stopping_.load())
                     return;
-                onEvent_(std::move(event));
+                if (auto event = Event::parse(line))
+                    onEvent_(std::move(*event));
             }
             continue;
         }
-        if (batch.empty())
+        std::string lines;
+        lines.reserve(read.size() + splitter_.bufferedBytes());
+        populateForWriting(lines.data(), lines.capacity());
+        splitter_.push(read, lines);
+        if (lines.empty())
             continue;
         if (!waitForRoom())
             return;
         if (options_.maxBatchesInFlight > 0)
             inFlight_.fetch_add(1);
-        onBatch_(std::move(batch));
+        onLines_(std::move(lines));
     }
 }
 

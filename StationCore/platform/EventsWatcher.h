@@ -16,10 +16,12 @@
 
 namespace ferrovel {
 
-// Tails the events file: bytes appended after start() are split into lines, parsed, and the accepted events
-// are handed over in file order, one batch per chunk read (at most readChunk bytes of lines), or one by
-// one to a handler that takes single events. The file may be emptied, deleted, replaced (renamed over) or
-// missing; what it held when watching began is never delivered.
+// Tails the events file: bytes appended after start() are split into lines and handed over in file order,
+// either parsed, the accepted events one by one, or as text, one batch of whole lines per chunk read (at
+// most readChunk bytes), for a receiver that parses each line as it applies it, so that a flood's events
+// never wait all at once in memory (an event takes four times the bytes of its line). The file may be
+// emptied, deleted, replaced (renamed over) or missing; what it held when watching began is never
+// delivered.
 //
 // All file work runs on one worker thread of its own, which wakes on inotify (the file and its folder) and
 // on a rare safety poll, or once a second when there are no change notifications. The handler runs on that
@@ -28,7 +30,8 @@ class EventsWatcher
 {
 public:
     using Handler = std::function<void(Event)>;
-    using BatchHandler = std::function<void(std::vector<Event>)>;
+    // Complete non-empty lines, each ended by a line feed, not yet parsed.
+    using LinesHandler = std::function<void(std::string lines)>;
 
     struct Options
     {
@@ -50,7 +53,7 @@ public:
     // symbolic link at the path is read through but never emptied: its target is not ours.
     static constexpr std::uintmax_t maxStartBytes = 1'000'000;
 
-    EventsWatcher(std::filesystem::path url, BatchHandler onBatch, Options options);
+    EventsWatcher(std::filesystem::path url, LinesHandler onLines, Options options);
     EventsWatcher(std::filesystem::path url, Handler onEvent, Options options);
     EventsWatcher(std::filesystem::path url, Handler onEvent)
         : EventsWatcher(std::move(url), std::move(onEvent), Options {})
@@ -113,7 +116,7 @@ private:
 
     const std::filesystem::path url_;
     const Handler onEvent_;
-    const BatchHandler onBatch_;
+    const LinesHandler onLines_;
     const Options options_;
     std::function<void(const std::string&)> log_;
     Ms historySince_ = 0;

@@ -1,7 +1,10 @@
 #include "platform/MemoryRelease.h"
 
 // Any C library header defines __GLIBC__ on glibc; without one the tests below would always be false.
+#include <cstdint>
 #include <cstdlib>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -37,6 +40,23 @@ void releaseFreedMemory()
     // glibc keeps freed blocks mapped for reuse and gives back only the top of the main heap on its own;
     // malloc_trim also returns the whole free pages inside every arena.
     ::malloc_trim(0);
+#endif
+}
+
+void populateForWriting(void* data, std::size_t size)
+{
+#if defined(MADV_POPULATE_WRITE)
+    static const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    // Only the pages wholly inside the buffer: the ones it shares are the allocator's to touch.
+    const std::uintptr_t first = (start + page - 1) & ~(page - 1);
+    const std::uintptr_t end = (start + size) & ~(page - 1);
+    // Kernels before 5.14 refuse the advice; the pages then fault in one by one as before.
+    if (end > first)
+        (void)::madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#else
+    (void)data;
+    (void)size;
 #endif
 }
 

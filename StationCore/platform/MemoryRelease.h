@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 namespace ferrovel {
 
 // Sets how the allocator gives memory back, before the program allocates much: blocks of a few hundred
@@ -10,5 +12,10 @@ void keepFreedMemorySmall();
 // Hands the pages the allocator holds free back to the system, in every thread's arena. It costs a walk
 // over the free memory, so callers do it after a large amount was freed, not routinely.
 void releaseFreedMemory();
+
+// Makes the whole pages of a buffer about to be written resident in one call, where writing them would
+// stop at each page the system has not yet backed: a page fault costs tens of microseconds on some virtual
+// machines, against about one microsecond a page here. The contents stay as they are.
+void populateForWriting(void* data, std::size_t size);
 
 } // namespace ferrovel

@@ -15,6 +15,7 @@
 #include <QDBusConnectionInterface>
 
 #include <algorithm>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <thread>
 #include <time.h>
@@ -119,10 +120,22 @@ AppRun appRate(const QString& app, std::vector<std::string> lines)
         + "\",\"event\":\"stop\",\"exit\":1}");
     lines.push_back("{\"v\":1,\"ts\":" + now + ",\"src\":\"claude\",\"kind\":\"agent\",\"id\":\"setup-" + mark
         + "\",\"event\":\"end\"}");
+    // The clock starts as the first byte goes into the file: joining the lines and opening the file are
+    // the probe's own work, which the app cannot see, and took a few milliseconds of a 1k flood's figure.
+    const std::string text = joinLines(lines);
+    const int file = ::open(station.events().c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    if (file < 0)
+        return {};
     const std::int64_t cpuBefore = cpuNs(pid);
     const auto start = SteadyClock::now();
     const double startedAt = realSeconds();
-    append(station.events(), lines);
+    for (std::size_t written = 0; written < text.size();) {
+        const ssize_t n = ::write(file, text.data() + written, text.size() - written);
+        if (n <= 0)
+            break;
+        written += static_cast<std::size_t>(n);
+    }
+    ::close(file);
     while (!station.settingsHold(mark)) {
         if (!station.running() || SteadyClock::now() - start > std::chrono::minutes(10))
             return {};

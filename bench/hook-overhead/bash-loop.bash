@@ -1,43 +1,36 @@
-# Runs what bash does around one typed command line, N times, and prints the microseconds a line costs:
-# history takes the line, PS0 is expanded, a builtin command runs (the DEBUG trap fires before it), then
-# PROMPT_COMMAND runs. Usage: bash --norc -i bash-loop.bash ferrovel|date|none N [hook file]
-# The modes simple-ferrovel and simple-none run N simple commands inside one line instead: what the hook
-# costs each command of a loop typed at the prompt.
-set -o history
-HISTFILE=
+# Runs N typed command lines through a real interactive bash and prints the microseconds a line costs:
+# the shell reads `true` N times from a file (no terminal, so no line editing; all else as at a
+# terminal: history takes each line, PS0 is expanded, the DEBUG trap fires before the command, then
+# PROMPT_COMMAND runs). Usage: bash --norc -i bash-loop.bash ferrovel|date|none N [hook file]
+# The modes simple-ferrovel and simple-none run N turns of a loop inside one line instead (two simple
+# commands each): what the hook costs a loop typed at the prompt.
+# A synthetic loop cannot stand in for this: whatever runs the loop is a command that a DEBUG trap set
+# by PROMPT_COMMAND meets, and a shell at a terminal runs none there.
 mode=$1
 n=$2
-case $mode in
-  ferrovel | simple-ferrovel) source "$3" ;;
-  # What common notifiers do: fork `date` for the start time and again for the end time.
-  date)
-    trap '[[ -n ${_bench_armed-} ]] && { _bench_armed=; _bench_t0=$(date +%s); }' DEBUG
-    PS0='${_bench_nil:(_bench_armed=1,0):0}'
-    _bench_nil=
-    PROMPT_COMMAND='_bench_t1=$(date +%s)' ;;
-  none | simple-none) ;;
-esac
-cmd='make -j8 all'
-i=0
-# Reading a line: history takes it and PS0 is expanded. In a function, where bash runs no DEBUG trap (as
-# while it reads a line), so that only the line's own command and PROMPT_COMMAND meet the trap.
-_bench_read() {
-  (( i++ < n )) || return 1
-  builtin history -s "$cmd"
-  : "${PS0@P}"
-}
-t0=${EPOCHREALTIME//[![:digit:]]/}
-if [[ $mode == simple-* ]]; then
-  _bench_read
-  while (( i++ < 2 * n )); do
-    :
-  done
-  eval "${PROMPT_COMMAND-}"
-else
-  while _bench_read; do
-    true
-    eval "${PROMPT_COMMAND-}"
-  done
-fi
-t1=${EPOCHREALTIME//[![:digit:]]/}
-builtin printf '%s\n' "$(( (t1 - t0) * 1000 / n ))e-3"
+base=${TMPDIR:-/tmp}/ferrovel-bash-loop.$$
+{
+  builtin printf '%s\n' 'set -o history' 'HISTFILE=' 'PS1=' 'PS2='
+  case $mode in
+    ferrovel | simple-ferrovel) builtin printf 'source %q\n' "$3" ;;
+    # What common notifiers do: fork `date` for the start time and again for the end time.
+    date)
+      builtin printf '%s\n' \
+        "trap '[[ -n \${_bench_armed-} ]] && { _bench_armed=; _bench_t0=\$(date +%s); }' DEBUG" \
+        "PS0='\${_bench_nil:(_bench_armed=1,0):0}'" '_bench_nil=' "PROMPT_COMMAND='_bench_t1=\$(date +%s)'" ;;
+    none | simple-none) ;;
+  esac
+  builtin printf '%s\n' '_bench_start=${EPOCHREALTIME//[![:digit:]]/}'
+} >"$base.rc"
+{
+  if [[ $mode == simple-* ]]; then
+    builtin printf '%s\n' "_bench_i=0; while (( _bench_i++ < $n )); do :; done"
+  else
+    for ((i = 0; i < n; i++)); do
+      builtin printf '%s\n' true
+    done
+  fi
+  builtin printf '%s\n' "builtin printf '%s\n' \"\$(( (\${EPOCHREALTIME//[![:digit:]]/} - _bench_start) * 1000 / $n ))e-3\"" \
+    "command rm -f -- '$base.rc' '$base.in'" exit
+} >"$base.in"
+exec bash --rcfile "$base.rc" -i <"$base.in"

@@ -251,11 +251,17 @@ inline std::vector<std::string> floodLines(int count, std::int64_t now, const st
     return lines;
 }
 
-inline void append(const std::string& file, const std::vector<std::string>& lines)
+inline std::string joinLines(const std::vector<std::string>& lines)
 {
     std::string text;
     for (const std::string& line : lines)
         text.append(line).push_back('\n');
+    return text;
+}
+
+inline void append(const std::string& file, const std::vector<std::string>& lines)
+{
+    const std::string text = joinLines(lines);
     std::ofstream out(file, std::ios::app | std::ios::binary);
     out.write(text.data(), static_cast<std::streamsize>(text.size()));
 }

@@ -8,11 +8,15 @@
 #                                top-like tools and REPLs are skipped already
 #
 # How it sees a command line without forking:
-#   - PS0, expanded once after a line is read and before it runs, arms the hook through arithmetic side
-#     effects: the time, the history number.
-#   - The DEBUG trap runs before every simple command; the first one after PS0 writes the start. A line
-#     that runs nothing in this shell (`(exit 3)`, a comment) gets its start from the prompt instead.
-#   - Our PROMPT_COMMAND entry writes the stop; the EXIT trap writes it when the shell goes away.
+#   - PS0, expanded once after a line is read and before it runs, arms the hook through a side effect
+#     of its expansion: the time, the history number.
+#   - The DEBUG trap runs before every simple command; the first one after PS0 writes the start, and
+#     our trap then stands aside until the prompt. A line that runs nothing in this shell (`(exit 3)`,
+#     a comment) gets its start from the prompt instead.
+#   - Our PROMPT_COMMAND entry writes the stop and puts the trap back; the EXIT trap writes the stop
+#     when the shell goes away.
+#   - Each line costs bash some hundreds of microseconds, most of it in what bash does per statement,
+#     per function call and per redirection: the code that runs per line is written for that.
 #   - The text comes from history, through a scratch file (a builtin's output cannot reach a variable
 #     without a fork in bash before 5.3).
 # Rules it keeps: nothing printed; $?, PIPESTATUS and $_ as the user's command left them; the user's own
@@ -67,16 +71,27 @@ _ferrovel_term=",\"term\":{$_ferrovel_term}"
 # The id of the command that started and has not stopped yet (empty when none), and whether its line
 # may end the shell itself.
 _ferrovel_pending=${_ferrovel_pending-} _ferrovel_pending_exits=0
-# Set by PS0: a line was read and has not started yet; when; its history number. The history seen at the
-# previous start tells a line history kept from one it left out.
-_ferrovel_armed=0 _ferrovel_us=0 _ferrovel_hist=0
+# Set by PS0 when a line was read and has not started yet (empty otherwise): the time, a space and the
+# line's history number. A `:=` in the key of an element that is never there assigns and shows nothing,
+# for half of what arithmetic on the digits of the time costs. The history seen at the previous start
+# tells a line history kept from one it left out.
+_ferrovel_arm=
+declare -gA _ferrovel_none=()
 _ferrovel_last_hist=${_ferrovel_last_hist-0} _ferrovel_last_text=${_ferrovel_last_text-}
 _ferrovel_last_first=${_ferrovel_last_first-}
 _ferrovel_status=0 _ferrovel_ready=0 _ferrovel_nil=
-_ferrovel_ps0='${_ferrovel_nil:(_ferrovel_armed=1,_ferrovel_hist=HISTCMD,_ferrovel_us=${EPOCHREALTIME//[^0-9]/},0):0}'
-_ferrovel_entry='_ferrovel_prompt "$_" && : "$_"'
-_ferrovel_solo='(( _ferrovel_armed == 0 )) || { _ferrovel_debug; [[ -n ${FUNCNAME[0]+in} ]] || { builtin trap - DEBUG; _ferrovel_off=1; }; }'
+_ferrovel_ps0='${_ferrovel_none[${_ferrovel_arm:=$EPOCHREALTIME ${HISTCMD-0}}]-}'
+# A pattern that PS0 matches while it holds ours: checking it costs less than quoting ours every time.
+builtin printf -v _ferrovel_ps0_glob '*%q*' "$_ferrovel_ps0"
+_ferrovel_entry='_ferrovel_prompt "$_" && _ferrovel_rearm "$_"'
+# Our DEBUG trap alone. Bash parses trap text each time the trap runs, so it is kept short; a test leaves
+# $_ alone, and the call's last argument puts it back for the command.
+_ferrovel_solo='[[ -z $_ferrovel_arm ]] || _ferrovel_start solo "$_"'
 _ferrovel_off=0
+# Working values of the start, global: a function's first `local` costs bash as much as several
+# statements.
+_ferrovel_first= _ferrovel_cmd= _ferrovel_newest= _ferrovel_w= _ferrovel_id= _ferrovel_t= _ferrovel_hist=
+_ferrovel_pwd= _ferrovel_folder= _ferrovel_lines=()
 [[ -v FERROVEL_SKIP ]] || FERROVEL_SKIP=()
 
 # Programs that take over the terminal until the user leaves them: their run says nothing about work
@@ -105,6 +120,13 @@ declare -gA _ferrovel_skip_set=() _ferrovel_bare_set=() _ferrovel_prefix_set=()
 for _ferrovel_name in "${_ferrovel_skip_default[@]}"; do _ferrovel_skip_set[$_ferrovel_name]=1; done
 for _ferrovel_name in "${_ferrovel_bare_default[@]}"; do _ferrovel_bare_set[$_ferrovel_name]=1; done
 for _ferrovel_name in "${_ferrovel_prefixes[@]}"; do _ferrovel_prefix_set[$_ferrovel_name]=1; done
+# The first word of a plain line (no folder in it), in one lookup: a program to skip, or a word that
+# needs the full look.
+declare -gA _ferrovel_kind=()
+for _ferrovel_name in "${_ferrovel_prefixes[@]}" "${_ferrovel_bare_default[@]}" exit logout; do
+  _ferrovel_kind[$_ferrovel_name]=look
+done
+for _ferrovel_name in "${_ferrovel_skip_default[@]}"; do _ferrovel_kind[$_ferrovel_name]=skip; done
 unset _ferrovel_name
 
 # Control characters other than tab, newline and carriage return, and their JSON escapes.
@@ -293,93 +315,130 @@ _ferrovel_program() {
   return 0
 }
 
-# The start of the line PS0 armed. $1 is the first simple command it runs here, as bash shows it, or
-# empty when it runs none in this shell. Written as few statements as it can be: each costs bash some
-# microseconds, and this runs on every command line.
+# The start of the line PS0 armed, from the DEBUG trap or, for a line that ran no simple command here,
+# from the prompt. Written as few statements as it can be: each costs bash some microseconds, and this
+# runs on every command line. Its errors go nowhere, all through one redirection (each costs bash about
+# ten system calls). It always returns true: under extdebug a DEBUG trap's false skips the command.
 _ferrovel_start() {
-  _ferrovel_pending=
+  # A subshell (`set -o functrace` passes the trap on) leaves the start to the shell itself.
+  (( BASH_SUBSHELL == 0 )) || return 0
+  _ferrovel_t=${_ferrovel_arm%% *} _ferrovel_hist=${_ferrovel_arm##* } _ferrovel_arm= _ferrovel_pending=
+  # Our trap alone, run at the top level (not by a prompt tool's function that took the trap over),
+  # stands aside for the rest of the line and the prompt puts it back: any DEBUG trap costs every simple
+  # command some 20 µs, which a loop typed at the prompt would pay on each turn. It is set to be ignored,
+  # not taken away: bash puts back a trap that a function took away, not one it set.
+  [[ ${1-} != solo || ${FUNCNAME[1]-main} != main ]] || { builtin trap '' DEBUG; _ferrovel_off=1; }
   [[ -z ${FERROVEL_HOOK_OFF-} && ( -z $_ferrovel_app || -e $_ferrovel_app ) ]] || return 0
   # A prompt tool loaded later may have replaced PROMPT_COMMAND: the stop needs our entry.
   # A start that no stop would follow stays out.
   [[ ${PROMPT_COMMAND[*]-} == *_ferrovel_prompt* ]] || _ferrovel_add_prompt || return 0
-  local text= cmd=$1 folder=$PWD id w
+  # The first simple command the line runs here, as bash shows it; none when the trap first met it at
+  # our own prompt entry, or when the prompt starts the line.
+  _ferrovel_first=$BASH_COMMAND
+  [[ $_ferrovel_first != _ferrovel_* ]] || _ferrovel_first=
+  _ferrovel_cmd=$_ferrovel_first
   # The newest history entry is this line, unless history left it out (ignorespace, HISTIGNORE) or
   # erased an older copy of it (erasedups): in both cases the history number stays. An entry that
   # changed is this line; an unchanged entry is this line again if the line runs the same first command
   # as when that entry was new. Anything else is a line history does not hold, known only by that
   # first command (as bash shows it, aliases expanded), and shown by its program's name alone: the user
   # kept it out of history (a leading space under ignorespace, or HISTIGNORE), the usual way to type a
-  # secret. The scratch file is overwritten in place and the entry ends at a NUL: truncating a file and
-  # writing it again makes ext4 flush it to disk, which would cost more than all the rest.
-  if [[ -o history ]] && _ferrovel_history; then
-    if (( _ferrovel_hist != _ferrovel_last_hist )) || [[ $text != "$_ferrovel_last_text" || $1 == "$_ferrovel_last_first" ]]; then
-      cmd=$text _ferrovel_last_first=$1
+  # secret. The entry reaches a variable through the scratch file (a builtin's output cannot reach one
+  # without a fork in bash before 5.3), which is overwritten in place, the entry ending at a NUL:
+  # truncating a file and writing it again makes ext4 flush it to disk, which would cost more than all
+  # the rest. mapfile reads it whatever IFS holds (`IFS= read` costs three times as much), on fd 3: a
+  # redirection to the descriptor open() returns anyway costs two system calls instead of ten. The same
+  # steps read the history at the first prompt (_ferrovel_history).
+  if [[ -o history && ! -L $_ferrovel_scratch && ( -f $_ferrovel_scratch || ! -e $_ferrovel_scratch ) ]] &&
+    { builtin fc -ln -1; builtin printf '\0'; } 1<>"$_ferrovel_scratch"; then
+    builtin mapfile -t -d '' -n 1 -u 3 _ferrovel_lines 3<"$_ferrovel_scratch" || _ferrovel_lines=()
+    # fc puts a tab and a space before the entry (a tab alone in posix mode) and a newline after it.
+    _ferrovel_newest=${_ferrovel_lines[0]-}
+    [[ -z $_ferrovel_newest ]] ||
+      { [[ -o posix ]] && _ferrovel_newest=${_ferrovel_newest:1:-1} || _ferrovel_newest=${_ferrovel_newest:2:-1}; }
+    if [[ $_ferrovel_hist != "$_ferrovel_last_hist" || $_ferrovel_newest != "$_ferrovel_last_text" ||
+      $_ferrovel_first == "$_ferrovel_last_first" ]]; then
+      _ferrovel_cmd=$_ferrovel_newest _ferrovel_last_first=$_ferrovel_first
     else
       local REPLY
-      _ferrovel_program "$1"
-      cmd=$REPLY
+      _ferrovel_program "$_ferrovel_first"
+      _ferrovel_cmd=$REPLY
     fi
-    _ferrovel_last_hist=$_ferrovel_hist _ferrovel_last_text=$text
+    _ferrovel_last_hist=$_ferrovel_hist _ferrovel_last_text=$_ferrovel_newest
   fi
-  w=${cmd#"${cmd%%[![:space:]]*}"}
-  w=${w%%[[:space:]]*}
+  # Most lines are one simple command in printable ASCII without quotes or backslashes (its own JSON
+  # text, and only spaces part its words), led by a plain word: that word decides. The rest get the full
+  # look. Each pattern here costs bash a pass over the line.
+  if [[ $_ferrovel_cmd == *[\;\|\&\(\)\{\}\'\"\\[:cntrl:]]* || $_ferrovel_cmd == *[![:ascii:]]* || ${#_ferrovel_cmd} -gt 2800 ]]; then
+    _ferrovel_look || return 0
+  else
+    _ferrovel_w=${_ferrovel_cmd%% *}
+    [[ -n $_ferrovel_w ]] || { _ferrovel_w=${_ferrovel_cmd#"${_ferrovel_cmd%%[! ]*}"}; _ferrovel_w=${_ferrovel_w%% *}; }
+    if [[ -z $_ferrovel_w || $_ferrovel_w == [\#-]* || $_ferrovel_w == *[=/]* || -n ${BASH_ALIASES[$_ferrovel_w]-} ||
+      ${#FERROVEL_SKIP[@]} -gt 0 || ${_ferrovel_kind[$_ferrovel_w]-} == look ]]; then
+      _ferrovel_look || return 0
+    elif [[ -n ${_ferrovel_kind[$_ferrovel_w]-} ]]; then
+      return 0
+    fi
+  fi
+  _ferrovel_id=$_ferrovel_session-$(( _ferrovel_seq += 1 ))
+  # The folder is escaped once for as long as the shell stays in it.
+  [[ $PWD == "$_ferrovel_pwd" ]] || _ferrovel_place
+  # The write is spelled out here and in the prompt rather than called (see _ferrovel_append). The time
+  # is the seconds and the first three digits after the decimal sign (one byte in every locale).
+  [[ ! -L $_ferrovel_events && ( -f $_ferrovel_events || ! -e $_ferrovel_events && -w $_ferrovel_dir ) ]] &&
+    { builtin printf '%s' "{\"v\":1,\"ts\":${_ferrovel_t:0:-7}${_ferrovel_t: -6:3},\"src\":\"shell\",\"id\":\"$_ferrovel_id\",\"event\":\"start\",\"cmd\":\"$_ferrovel_cmd\",\"folder\":\"$_ferrovel_folder\"$_ferrovel_term}"$'\n' >>"$_ferrovel_events" || :; }
+  _ferrovel_pending=$_ferrovel_id _ferrovel_pending_exits=0
+  [[ $_ferrovel_cmd$_ferrovel_first != *exit* && $_ferrovel_cmd$_ferrovel_first != *logout* ]] || _ferrovel_pending_exits=1
+  return 0
+} 2>/dev/null
+
+# The full look at a line that is not plain (see _ferrovel_start): false when it is no command to show;
+# else _ferrovel_cmd becomes its JSON string's inside.
+_ferrovel_look() {
+  _ferrovel_w=${_ferrovel_cmd#"${_ferrovel_cmd%%[![:space:]]*}"}
+  _ferrovel_w=${_ferrovel_w%%[[:space:]]*}
   # A line that ran nothing here and that history does not hold is no command to show; leaving the shell
   # is no work either (and `exit` after a failed command would end with that failure); nor is a comment,
   # which reaches here only through the prompt since it runs nothing.
-  [[ -n $cmd && $w != exit && $w != logout && ( -n $1 || $w != \#* ) ]] || return 0
-  # Most lines are one simple command led by a plain word: that word decides. The rest get the full look.
-  if [[ $cmd == *[\;\|\&\(\)\{\}\'\"\\$'\n']* || $w == *=* || $w == -* || -n ${_ferrovel_prefix_set[$w]-} ||
-    -n ${BASH_ALIASES[$w]-} || -n ${_ferrovel_bare_set[${w##*/}]-} || ${#FERROVEL_SKIP[@]} -gt 0 ]]; then
-    _ferrovel_skipped "$cmd" && return 0
-  elif [[ -n ${_ferrovel_skip_set[${w##*/}]-} ]]; then
-    return 0
+  [[ -n $_ferrovel_cmd && $_ferrovel_w != exit && $_ferrovel_w != logout && ( -n $_ferrovel_first || $_ferrovel_w != \#* ) ]] ||
+    return 1
+  # A simple command led by a plain word: that word decides. The rest get the full look.
+  if [[ $_ferrovel_cmd == *[\;\|\&\(\)\{\}\'\"\\$'\n']* || $_ferrovel_w == *=* || $_ferrovel_w == -* ||
+    -n ${_ferrovel_prefix_set[$_ferrovel_w]-} || -n ${BASH_ALIASES[$_ferrovel_w]-} ||
+    -n ${_ferrovel_bare_set[${_ferrovel_w##*/}]-} || ${#FERROVEL_SKIP[@]} -gt 0 ]]; then
+    _ferrovel_skipped "$_ferrovel_cmd" && return 1
+  elif [[ -n ${_ferrovel_skip_set[${_ferrovel_w##*/}]-} ]]; then
+    return 1
   fi
-  id=$_ferrovel_session-$(( _ferrovel_seq += 1 ))
   # Plain printable ASCII without quotes or backslashes is its own JSON text; the rest is escaped. The
   # folder takes at most 1 KiB and the command 2800 bytes, which keeps the line under 4 KiB.
-  if [[ $cmd$folder == *[![:ascii:]]* || $cmd$folder == *[[:cntrl:]\\\"]* || ${#cmd} -gt 2800 || ${#folder} -gt 1024 ]]; then
-    local REPLY
-    if [[ $cmd == *[![:ascii:]]* || $cmd == *[[:cntrl:]\\\"]* || ${#cmd} -gt 2800 ]]; then
-      _ferrovel_json "$cmd" 2800
-      cmd=$REPLY
-    fi
-    if [[ $folder == *[![:ascii:]]* || $folder == *[[:cntrl:]\\\"]* || ${#folder} -gt 1024 ]]; then
-      _ferrovel_json "$folder" 1024
-      folder=$REPLY
-    fi
-  fi
-  # The write is spelled out here and in the prompt rather than called (see _ferrovel_append).
-  [[ ! -L $_ferrovel_events && ( -f $_ferrovel_events || ! -e $_ferrovel_events && -w $_ferrovel_dir ) ]] &&
-    { builtin printf '%s' "{\"v\":1,\"ts\":$(( _ferrovel_us / 1000 )),\"src\":\"shell\",\"id\":\"$id\",\"event\":\"start\",\"cmd\":\"$cmd\",\"folder\":\"$folder\"$_ferrovel_term}"$'\n' >>"$_ferrovel_events" || :; } 2>/dev/null
-  _ferrovel_pending=$id _ferrovel_pending_exits=0
-  [[ $cmd$1 != *exit* && $cmd$1 != *logout* ]] || _ferrovel_pending_exits=1
+  [[ $_ferrovel_cmd != *[![:ascii:]]* && $_ferrovel_cmd != *[[:cntrl:]\\\"]* && ${#_ferrovel_cmd} -le 2800 ]] && return 0
+  local REPLY
+  _ferrovel_json "$_ferrovel_cmd" 2800
+  _ferrovel_cmd=$REPLY
   return 0
 }
 
-# text = the newest history entry, empty when history holds none; false when it cannot be read.
+# _ferrovel_folder = the working folder ($PWD, remembered in _ferrovel_pwd) as a JSON string's inside.
+_ferrovel_place() {
+  _ferrovel_pwd=$PWD _ferrovel_folder=$PWD
+  [[ $PWD != *[![:ascii:]]* && $PWD != *[[:cntrl:]\\\"]* && ${#PWD} -le 1024 ]] && return 0
+  local REPLY
+  _ferrovel_json "$PWD" 1024
+  _ferrovel_folder=$REPLY
+  return 0
+}
+
+# _ferrovel_newest = the newest history entry, empty when history holds none; false when it cannot be
+# read. The same steps as in _ferrovel_start; the caller sends errors away.
 _ferrovel_history() {
   [[ ! -L $_ferrovel_scratch && ( -f $_ferrovel_scratch || ! -e $_ferrovel_scratch ) ]] &&
-    { builtin fc -ln -1 2>/dev/null; builtin printf '\0'; } 2>/dev/null 1<>"$_ferrovel_scratch" || return 1
-  IFS= builtin read -r -d '' text <"$_ferrovel_scratch" || :
-  # fc puts a tab and a space before the entry (a tab alone in posix mode) and a newline after it.
-  [[ -o posix ]] && text=${text#$'\t'} || text=${text#$'\t '}
-  text=${text%$'\n'}
-  return 0
-}
-
-# The DEBUG trap calls this only while a line is armed (see the trap text): one arithmetic test is all
-# that every other simple command pays while the trap is set.
-_ferrovel_debug() {
-  # A subshell (`set -o functrace` passes the trap on) leaves the start to the shell itself.
-  (( BASH_SUBSHELL == 0 )) || return 0
-  _ferrovel_armed=0
-  # A line that runs nothing here (`(exit 3)`) meets the trap first at our own prompt entry, which is
-  # not its command.
-  if [[ $BASH_COMMAND == _ferrovel_prompt* ]]; then
-    _ferrovel_start ""
-  else
-    _ferrovel_start "$BASH_COMMAND"
-  fi
+    { builtin fc -ln -1; builtin printf '\0'; } 1<>"$_ferrovel_scratch" || return 1
+  builtin mapfile -t -d '' -n 1 -u 3 _ferrovel_lines 3<"$_ferrovel_scratch" || _ferrovel_lines=()
+  _ferrovel_newest=${_ferrovel_lines[0]-}
+  [[ -z $_ferrovel_newest ]] ||
+    { [[ -o posix ]] && _ferrovel_newest=${_ferrovel_newest:1:-1} || _ferrovel_newest=${_ferrovel_newest:2:-1}; }
   return 0
 }
 
@@ -389,24 +448,32 @@ _ferrovel_stop() {
   return 0
 }
 
-# Our PROMPT_COMMAND entry: `_ferrovel_prompt "$_" && : "$_"`. It hands $? and $_ on to the entries
-# after it, and the && keeps a failure status from ending a `set -e` shell or firing an ERR trap.
+# Our PROMPT_COMMAND entry: `_ferrovel_prompt "$_" && _ferrovel_rearm "$_"`. It hands $? and $_ on to
+# the entries after it, and the && keeps a failure status from ending a `set -e` shell or firing an ERR
+# trap. Our DEBUG trap comes back in the entry's last command, so that it meets no command of ours.
 _ferrovel_prompt() {
   # $? must be read first: any statement before this would replace it.
   _ferrovel_status=$?
   (( _ferrovel_ready )) || _ferrovel_setup
   # A line that ran no simple command here never reached the DEBUG trap (or it is not ours now): start
   # it now, at its time.
-  (( _ferrovel_armed == 0 )) || { _ferrovel_armed=0; _ferrovel_start ""; }
+  [[ -z $_ferrovel_arm ]] || _ferrovel_start
   # An empty line or Ctrl-C at the prompt ran nothing: only a start gets a stop.
   [[ -z $_ferrovel_pending ]] || {
+    _ferrovel_t=$EPOCHREALTIME
     [[ ! -L $_ferrovel_events && ( -f $_ferrovel_events || ! -e $_ferrovel_events && -w $_ferrovel_dir ) ]] &&
-      { builtin printf '%s' "{\"v\":1,\"ts\":$(( ${EPOCHREALTIME//[![:digit:]]/} / 1000 )),\"src\":\"shell\",\"id\":\"$_ferrovel_pending\",\"event\":\"stop\",\"exit\":$_ferrovel_status}"$'\n' >>"$_ferrovel_events" || :; } 2>/dev/null
+      { builtin printf '%s' "{\"v\":1,\"ts\":${_ferrovel_t:0:-7}${_ferrovel_t: -6:3},\"src\":\"shell\",\"id\":\"$_ferrovel_pending\",\"event\":\"stop\",\"exit\":$_ferrovel_status}"$'\n' >>"$_ferrovel_events" || :; } 2>/dev/null
     _ferrovel_pending=
   }
-  [[ ${PS0-} == *"$_ferrovel_ps0"* ]] || _ferrovel_add_ps0
-  (( _ferrovel_off == 0 )) || { _ferrovel_off=0; builtin trap "$_ferrovel_solo" DEBUG; }
+  [[ ${PS0-} == $_ferrovel_ps0_glob ]] || _ferrovel_add_ps0
+  (( _ferrovel_status == 0 )) || _ferrovel_rearm
   return "$_ferrovel_status"
+}
+
+# Puts our DEBUG trap back if it took itself away.
+_ferrovel_rearm() {
+  (( _ferrovel_off == 0 )) || { _ferrovel_off=0; builtin trap "$_ferrovel_solo" DEBUG; }
+  return 0
 }
 
 _ferrovel_exit() {
@@ -463,18 +530,22 @@ _ferrovel_read_trap() {
 }
 
 # Sets our DEBUG trap; a trap the user set before ($1) runs after ours and sees the status and $_ it
-# would have seen alone. Alone, our trap takes itself away once the start is written (the prompt puts
-# it back): any DEBUG trap costs every simple command some 20 µs, which a loop typed at the prompt would
-# pay on each turn. Only at the top level: inside a function (a prompt tool that calls our trap text
-# from its own) bash has hidden the trap, and it is the tool's.
+# would have seen alone. Alone, our trap takes itself away once the start is written (see
+# _ferrovel_start); only at the top level: inside a function (a prompt tool that calls our trap text
+# from its own) bash has hidden the trap, and it is the tool's. A trap of ours from an earlier load of
+# this file, perhaps of an older version, is replaced, and the user's trap after it kept.
 _ferrovel_debug_trap() {
-  if [[ -z $1 ]]; then
+  local user=$1
+  if [[ $user == *_ferrovel_* ]]; then
+    [[ $user == *_ferrovel_restore*$'\n'* ]] && user=${user#*_ferrovel_restore*$'\n'} || user=
+  fi
+  if [[ -z $user ]]; then
     builtin trap "$_ferrovel_solo" DEBUG
-  elif [[ $1 != *_ferrovel_debug* ]]; then
+  else
     builtin trap '_ferrovel_trap_status=$? _ferrovel_trap_arg=$_
-(( _ferrovel_armed == 0 )) || _ferrovel_debug
+[[ -z $_ferrovel_arm ]] || _ferrovel_start
 _ferrovel_restore "$_ferrovel_trap_status" "$_ferrovel_trap_arg" && : "$_ferrovel_trap_arg"
-'"$1" DEBUG
+'"$user" DEBUG
   fi
   return 0
 }
@@ -499,10 +570,9 @@ _ferrovel_setup() {
   # after the start-up files, or nothing. A first line kept out of history is then seen as such, not
   # shown as the last line of an earlier session. Its whole text stands for its first command, so that
   # the same line again (kept out by ignoredups) is still told apart from one with another first command.
-  local text=
-  _ferrovel_last_hist=$HISTCMD
-  _ferrovel_history || :
-  _ferrovel_last_text=$text _ferrovel_last_first=$text
+  _ferrovel_last_hist=$HISTCMD _ferrovel_newest=
+  _ferrovel_history 2>/dev/null || :
+  _ferrovel_last_text=$_ferrovel_newest _ferrovel_last_first=$_ferrovel_newest
 }
 
 # The DEBUG trap is read here, outside any function.
@@ -511,6 +581,15 @@ _ferrovel_text=
   _ferrovel_read_trap DEBUG
 _ferrovel_debug_trap "$_ferrovel_text"
 _ferrovel_exit_trap
+# The entry of an earlier version of this file, left by a reload of .bashrc, becomes today's.
+_ferrovel_text='_ferrovel_prompt "$_" && : "$_"'
+if [[ ${PROMPT_COMMAND[*]-} == *"$_ferrovel_text"* && ${PROMPT_COMMAND@a} != *r* ]]; then
+  if [[ ${PROMPT_COMMAND@a} == *a* ]]; then
+    PROMPT_COMMAND=("${PROMPT_COMMAND[@]//"$_ferrovel_text"/"$_ferrovel_entry"}")
+  else
+    PROMPT_COMMAND=${PROMPT_COMMAND//"$_ferrovel_text"/"$_ferrovel_entry"}
+  fi
+fi
 [[ ${PROMPT_COMMAND[*]-} == *_ferrovel_prompt* ]] || _ferrovel_add_prompt
 # First in PS0: a prompt tool that leaves a trailing backslash there (VTE's on some systems) would
 # otherwise turn our expansion into text.

@@ -186,29 +186,47 @@ TEST(AppModel, CountersAreWrittenAtMostOnceASecondAndAllOfThemOnFlush)
 }
 
 // The watcher hands over one batch per chunk it read: every event is applied in order with its call, and
-// the display is pushed once for the batch.
+// the display is pushed once for the batch. A batch comes as the events file's lines, which the model
+// parses one by one as it applies them, leaving out a line that is no event, or as events (a replay).
 TEST(AppModel, ABatchAppliesEveryEventInOrderAndPushesOnce)
 {
-    AppModelFixture f;
-    f.model->start();
-    int pushes = 0;
-    QObject::connect(f.model.get(), &AppModel::stateChanged, [&] { ++pushes; });
-    const Ms now = f.clock.nowMs();
-    std::vector<Event> batch;
-    for (int i = 0; i < 30; ++i) {
-        const std::string id = "r" + std::to_string(i);
-        batch.push_back(ev("start", id, now - 20'000 + i, R"(,"cmd":"make")"));
-        // Every third one fails quickly (a silent call), the others after 20 s (a spoken one).
-        batch.push_back(ev("stop", id, i % 3 == 0 ? now - 19'000 : now, R"(,"exit":2)"));
+    for (const bool asLines : {false, true}) {
+        SCOPED_TRACE(asLines ? "lines" : "events");
+        AppModelFixture f;
+        f.model->start();
+        int pushes = 0;
+        QObject::connect(f.model.get(), &AppModel::stateChanged, [&] { ++pushes; });
+        const Ms now = f.clock.nowMs();
+        std::vector<std::string> lines;
+        const auto line = [](const char* name, const std::string& id, Ms ts, const std::string& extra) {
+            return std::string(R"({"v":1,"ts":)") + std::to_string(ts) + R"(,"src":"shell","id":")" + id
+                + R"(","event":")" + name + "\"" + extra + "}";
+        };
+        for (int i = 0; i < 30; ++i) {
+            const std::string id = "r" + std::to_string(i);
+            lines.push_back(line("start", id, now - 20'000 + i, R"(,"cmd":"make")"));
+            // Every third one fails quickly (a silent call), the others after 20 s (a spoken one).
+            lines.push_back(line("stop", id, i % 3 == 0 ? now - 19'000 : now, R"(,"exit":2)"));
+        }
+        lines.push_back(line("start", "r0", now, R"(,"cmd":"make again")")); // runs again, in file order
+        if (asLines) {
+            std::string text;
+            for (std::size_t i = 0; i < lines.size(); ++i)
+                text += lines[i] + (i == 5 ? "\n{\"v\":1,\"ts\":\n" : "\n");
+            f.model->handleLines(text);
+        } else {
+            std::vector<Event> batch;
+            for (const std::string& l : lines)
+                batch.push_back(AppModelFixture::event(l));
+            f.model->handleBatch(batch);
+        }
+        EXPECT_EQ(pushes, 1);
+        EXPECT_EQ(f.model->ui().today().cancelled, 30);
+        EXPECT_EQ(countLines(f.logLines(), "SILENT (quick fail)"), 10);
+        EXPECT_EQ(countLines(f.logLines(), "held: cancelled"), 20);
+        EXPECT_EQ(f.model->engine().trains().at("r0").status, TrainStatus::boarding);
+        EXPECT_EQ(f.model->ui().rows().size(), TrainEngine::maxRows);
     }
-    batch.push_back(ev("start", "r0", now, R"(,"cmd":"make again")")); // runs again, in file order
-    f.model->handleBatch(batch);
-    EXPECT_EQ(pushes, 1);
-    EXPECT_EQ(f.model->ui().today().cancelled, 30);
-    EXPECT_EQ(countLines(f.logLines(), "SILENT (quick fail)"), 10);
-    EXPECT_EQ(countLines(f.logLines(), "held: cancelled"), 20);
-    EXPECT_EQ(f.model->engine().trains().at("r0").status, TrainStatus::boarding);
-    EXPECT_EQ(f.model->ui().rows().size(), TrainEngine::maxRows);
 }
 
 // A zone lookup reads the zone files: the model asks once per minute of an instant, and afresh after

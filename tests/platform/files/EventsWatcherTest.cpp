@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <mutex>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -461,18 +462,19 @@ TEST(EventsWatcher, StartHandsOverTheRecentPartOnceThenFollowsTheFile)
     }
 }
 
-// A batch per chunk read, in file order, and a receiver on another thread that says when it has handled
-// each: the watcher reads on only while fewer than maxBatchesInFlight are on their way, so a flood waits
-// in the file, not in memory.
-TEST(EventsWatcher, BatchesComeInFileOrderAndWaitForTheirReceiver)
+// A batch of whole lines per chunk read, in file order, and a receiver on another thread that says when it
+// has handled each: the watcher reads on only while fewer than maxBatchesInFlight are on their way, so a
+// flood waits in the file, not in memory. Lines go over as written, blank ones left out: the receiver
+// parses them.
+TEST(EventsWatcher, LineBatchesComeInFileOrderAndWaitForTheirReceiver)
 {
     TempDir dir;
     const fs::path file = dir / "events.ndjson";
     std::mutex mutex;
-    std::vector<std::vector<Event>> batches;
+    std::vector<std::string> batches;
     EventsWatcher watcher(
         file,
-        [&](std::vector<Event> batch) {
+        [&](std::string batch) {
             std::lock_guard lock(mutex);
             batches.push_back(std::move(batch));
         },
@@ -481,11 +483,11 @@ TEST(EventsWatcher, BatchesComeInFileOrderAndWaitForTheirReceiver)
         std::lock_guard lock(mutex);
         return batches.size();
     };
-    const auto events = [&] {
+    const auto linesReceived = [&] {
         std::lock_guard lock(mutex);
         std::size_t n = 0;
-        for (const auto& batch : batches)
-            n += batch.size();
+        for (const std::string& batch : batches)
+            n += static_cast<std::size_t>(std::count(batch.begin(), batch.end(), '\n'));
         return n;
     };
     watcher.start();
@@ -493,14 +495,17 @@ TEST(EventsWatcher, BatchesComeInFileOrderAndWaitForTheirReceiver)
 
     std::string lines;
     constexpr int count = 4000; // about 240 KB: four chunks or more
-    for (int i = 0; i < count; ++i)
+    for (int i = 0; i < count; ++i) {
         lines += eventLine("e" + std::to_string(i));
+        if (i == 7)
+            lines += "\nnot an event\n";
+    }
     appendFile(file, lines);
     ASSERT_TRUE(waitUntil([&] { return received() == 1; }));
     // Nothing more comes while the first is not handled.
     EXPECT_FALSE(waitUntil([&] { return received() > 1; }, std::chrono::milliseconds(200)));
     // Each handled batch lets exactly the next one come, until the whole flood has.
-    for (std::size_t handled = 1; events() < count; ++handled) {
+    for (std::size_t handled = 1; linesReceived() < count + 1; ++handled) {
         EXPECT_EQ(received(), handled);
         watcher.batchHandled();
         ASSERT_TRUE(waitUntil([&] { return received() > handled; }));
@@ -508,14 +513,23 @@ TEST(EventsWatcher, BatchesComeInFileOrderAndWaitForTheirReceiver)
     watcher.stop();
     EXPECT_GE(batches.size(), lines.size() / EventsWatcher::readChunk);
 
-    std::vector<std::string> ids;
-    for (const auto& batch : batches) {
-        EXPECT_FALSE(batch.empty());
-        EXPECT_LE(
-            batch.size() * eventLine("e0").size(), EventsWatcher::readChunk + eventLine("e9999").size());
-        for (const Event& e : batch)
-            ids.push_back(e.id);
+    std::string joined;
+    for (const std::string& batch : batches) {
+        ASSERT_FALSE(batch.empty());
+        EXPECT_EQ(batch.back(), '\n');
+        EXPECT_LE(batch.size(), EventsWatcher::readChunk + eventLine("e9999").size());
+        joined += batch;
     }
+    std::vector<std::string> ids;
+    std::vector<std::string> others;
+    std::istringstream in(joined);
+    for (std::string line; std::getline(in, line);) {
+        if (const auto event = Event::parse(line))
+            ids.push_back(event->id);
+        else
+            others.push_back(line);
+    }
+    EXPECT_EQ(others, std::vector<std::string> {"not an event"});
     ASSERT_EQ(ids.size(), static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i)
         EXPECT_EQ(ids[static_cast<std::size_t>(i)], "e" + std::to_string(i));

@@ -92,6 +92,8 @@ TEST(BashHook, EachCommandGivesOneStartAndOneStop)
         {"echo a | cat && false || (exit 3)", {"echo a | cat && false || (exit 3)", 3}},
         {"for i in 1 2; do :; done; true | false", {"for i in 1 2; do :; done; true | false", 1}},
         {"echo x y >/dev/null; echo \"_=$_\"", {"echo x y >/dev/null; echo \"_=$_\"", 0}},
+        {"true last", {"true last", 0}},
+        {"echo \"line_=$_\"", {"echo \"line_=$_\"", 0}},
         {"true | false | true", {"true | false | true", 0}},
         {"echo \"ps=${PIPESTATUS[*]}\"", {"echo \"ps=${PIPESTATUS[*]}\"", 0}},
         {"cd '" + sub + "'", {"cd '" + sub + "'", 0}},
@@ -116,7 +118,7 @@ TEST(BashHook, EachCommandGivesOneStartAndOneStop)
     const auto expected = typeAll(shell, typed);
     ASSERT_TRUE(other.type("true"));
     ASSERT_TRUE(other.type("false"));
-    for (const char* shown : {"status:42:42:", "_=y", "ps=0 1 0"})
+    for (const char* shown : {"status:42:42:", "_=y", "line_=last", "ps=0 1 0"})
         EXPECT_NE(shell.screen().find(shown), std::string::npos) << "the hook left " << shown << " alone";
     EXPECT_EQ(shell.exit(), 0);
     EXPECT_EQ(other.exit(), 1) << "exit after false; leaving is not recorded";
@@ -296,6 +298,36 @@ TEST(BashHook, WorksBesidePromptTools)
         shell.exit();
         EXPECT_EQ(runsOf(home.shellEvents()), expected);
     }
+}
+
+TEST(BashHook, ReadingBashrcAgainOverAnEarlierVersionTakesItsPlace)
+{
+    // What an earlier version of the hook leaves in a shell where .bashrc is read again: its DEBUG trap
+    // with the user's after it, its PROMPT_COMMAND entry, its PS0 expansion (and the function its trap
+    // calls on every command). Bash shows a file being sourced the DEBUG trap only under functrace.
+    const std::string earlier = R"SH(
+set -o functrace
+_ferrovel_restore() { return "$1"; }
+trap '_ferrovel_trap_status=$? _ferrovel_trap_arg=$_
+(( _ferrovel_armed == 0 )) || _ferrovel_debug
+_ferrovel_restore "$_ferrovel_trap_status" "$_ferrovel_trap_arg" && : "$_ferrovel_trap_arg"
+printf "%s\n" "$_" >>~/debug.log' DEBUG
+PROMPT_COMMAND='_ferrovel_prompt "$_" && : "$_"'
+PS0='${_ferrovel_nil:(_ferrovel_armed=1,_ferrovel_hist=HISTCMD,_ferrovel_us=${EPOCHREALTIME//[^0-9]/},0):0}'
+)SH";
+    Home home(earlier);
+    ZshSession shell(home.env(), {}, bash);
+    const auto expected = typeAll(shell,
+        {
+            {"true one", {"true one", 0}},
+            {"false", {"false", 1}},
+            {"true two", {"true two", 0}},
+        });
+    EXPECT_EQ(shell.screen().find("bash:"), std::string::npos) << shell.screen();
+    EXPECT_EQ(shell.exit(), 0);
+    EXPECT_EQ(runsOf(home.shellEvents()), expected);
+    EXPECT_NE(readText(home.path("debug.log")).find("one\n"), std::string::npos)
+        << "the user's trap runs after ours";
 }
 
 TEST(BashHook, ClosingTheTerminalStopsTheRunningCommandAsSignalled)

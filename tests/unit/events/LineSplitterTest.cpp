@@ -100,3 +100,25 @@ TEST(LineSplitter, ByteByByteFeedGivesTheSameLines)
     EXPECT_EQ(got, whole.push(input));
     EXPECT_THAT(got, ElementsAre("one\r", "two", "three"));
 }
+
+// The lines as one text, each ended by a line feed, are the same lines, whether fed whole or in pieces.
+TEST(LineSplitter, LinesAsOneTextAreTheSameLines)
+{
+    const std::string input = "one\r\n\ntwo\nthree\n\nfour\n\nfive\nsix";
+    for (const std::size_t piece : {input.size(), std::size_t {7}, std::size_t {1}}) {
+        SCOPED_TRACE(piece);
+        LineSplitter asLines;
+        LineSplitter asText;
+        std::string expected;
+        std::string text;
+        for (std::size_t at = 0; at < input.size(); at += piece) {
+            const std::string_view chunk = std::string_view(input).substr(at, piece);
+            for (const std::string& line : asLines.push(chunk))
+                expected += line + "\n";
+            asText.push(chunk, text);
+        }
+        EXPECT_EQ(text, expected);
+        EXPECT_EQ(text, "one\r\ntwo\nthree\nfour\nfive\n");
+        EXPECT_EQ(asText.bufferedBytes(), 3u);
+    }
+}
