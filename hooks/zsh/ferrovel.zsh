@@ -63,7 +63,7 @@ typeset -gi _ferrovel_seq=${_ferrovel_seq:-0}
 # The id of the command that started and has not stopped yet; empty when none. Its line as typed, kept
 # while it runs (zsh's history holds it as long), tells zshexit whether it may leave the shell itself.
 typeset -g _ferrovel_pending=${_ferrovel_pending-} _ferrovel_running=
-# precmd's scratch values: plain assignments cost less than declaring locals on every prompt.
+# The hooks' scratch values: plain assignments cost less than declaring locals on every command.
 typeset -g _ferrovel_status= _ferrovel_line= _ferrovel_w=
 # The constant parts of every line, and the end of a start line (folder and terminal) for the folder the
 # last start was in.
@@ -218,7 +218,7 @@ _ferrovel_open() {
   # The descriptor held goes, unless it is no longer ours (closed and its number reused).
   (( _ferrovel_fd < 0 )) || {
     (( ! _ferrovel_zstat )) || { zstat -A st -f $_ferrovel_fd && [[ $st[1]:$st[2] == $_ferrovel_fd_id ]] } 2>/dev/null &&
-      exec {_ferrovel_fd}>&-
+      { exec {_ferrovel_fd}>&- } 2>/dev/null
     _ferrovel_fd=-1
   }
   [[ ! -L $_ferrovel_events && ( -f $_ferrovel_events && -w $_ferrovel_events || ! -e $_ferrovel_events && -w ${_ferrovel_events:h} ) ]] || return 1
