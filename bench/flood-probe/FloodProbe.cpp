@@ -90,13 +90,19 @@ double realSeconds()
     return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
 }
 
-// When the file was last written, on the same clock as realSeconds.
-double modifiedAt(const std::string& file)
+struct Written
+{
+    double at = 0; // the file's modification time, on the same clock as realSeconds
+    std::int64_t size = -1;
+};
+
+Written written(const std::string& file)
 {
     struct stat st = {};
     if (::stat(file.c_str(), &st) != 0)
-        return 0;
-    return static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) / 1e9;
+        return {};
+    return {static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) / 1e9,
+        static_cast<std::int64_t>(st.st_size)};
 }
 
 // Appends the flood, ended by a quick failure and a line the app marks in its settings file when it
@@ -123,10 +129,11 @@ AppRun appRate(const QString& app, std::vector<std::string> lines)
     // The clock starts as the first byte goes into the file: joining the lines and opening the file are
     // the probe's own work, which the app cannot see, and took a few milliseconds of a 1k flood's figure.
     const std::string text = joinLines(lines);
-    const int file = ::open(station.events().c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+    const int file = ::open(station.events().c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
     if (file < 0)
         return {};
     const std::int64_t cpuBefore = cpuNs(pid);
+    Written log = written(station.log());
     const auto start = SteadyClock::now();
     const double startedAt = realSeconds();
     for (std::size_t written = 0; written < text.size();) {
@@ -136,12 +143,30 @@ AppRun appRate(const QString& app, std::vector<std::string> lines)
         written += static_cast<std::size_t>(n);
     }
     ::close(file);
+    // The flood is through when the app has written its last batch's log lines. A file's time may be the
+    // kernel's coarse clock, up to a tick behind the real one, which is most of a small flood; so the log is
+    // also watched: a write seen to have grown it happened after the look before. The later of the two is
+    // the end, never earlier than the truth by more than one look's interval.
+    double lookedAt = startedAt;
+    double grewAfter = startedAt;
+    const auto look = [&] {
+        const double now = realSeconds();
+        const Written seen = written(station.log());
+        if (seen.size != log.size)
+            grewAfter = lookedAt;
+        log = seen;
+        lookedAt = now;
+    };
     while (!station.settingsHold(mark)) {
         if (!station.running() || SteadyClock::now() - start > std::chrono::minutes(10))
             return {};
+        look();
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
-    const double took = modifiedAt(station.log()) - startedAt;
+    look();
+    const double took = std::max(log.at, grewAfter) - startedAt;
+    if (took <= 0)
+        return {};
     AppRun out;
     const double n = static_cast<double>(lines.size());
     out.wallRate = n / took;
