@@ -18,10 +18,10 @@ result=$(mktemp)
       print -r -- '_bench_pre() { }; _bench_post() { }'
       print -r -- 'preexec_functions=(_bench_pre); precmd_functions=(_bench_post)' ;;
   esac
-  print -r -- 'zmodload zsh/datetime; _bench_t0=$EPOCHREALTIME'
+  print -r -- 'zmodload zsh/datetime; _bench_started=$EPOCHREALTIME'
   # A builtin, so that the command itself costs next to nothing; its words are a typical short line's.
   repeat $n print -r -- 'true make -j8 all'
-  print -r -- "print \$(( (EPOCHREALTIME - _bench_t0) * 1e6 / $n )) >${(q)result}"
+  print -r -- "print \$(( (EPOCHREALTIME - _bench_started) * 1e6 / $n )) >${(q)result}"
 } >$input
 zsh -f -i <$input >/dev/null 2>&1
 print -r -- "$(<$result)"
