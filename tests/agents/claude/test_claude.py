@@ -99,15 +99,10 @@ class ClaudeCase(unittest.TestCase):
         """For each of the session's lines: the event, the row's status and second line, the calls."""
         session = session or self.main_session()
         self.wanted_lines()
-        out = []
-        for step in self.c.rows():
-            if step["id"] != session:
-                continue
-            row = next((r for r in step["rows"] if r["id"] == session), None)
-            out.append({"event": step["event"], "status": row["status"] if row else None,
-                        "sub": row["sub"] if row else None, "title": row.get("title") if row else None,
-                        "calls": [c["outcome"] for c in step["calls"]], "icon": step["icon"]})
-        return out
+        return [{"event": step["event"], "status": row["status"] if row else None,
+                 "sub": row["sub"] if row else None, "title": row.get("title") if row else None,
+                 "calls": [c["outcome"] for c in step["calls"]], "icon": step["icon"]}
+                for step, row in claudekit.agentkit.session_steps(self.c.rows(), session)]
 
     def statuses(self, tl):
         return [s["status"] for s in tl]

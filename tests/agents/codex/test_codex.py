@@ -133,8 +133,8 @@ class CodexCase(unittest.TestCase):
 
     def timeline(self, session):
         self.wanted_lines()
-        return [(s["event"], next((r["status"] for r in s["rows"] if r["id"] == session), None),
-                 [c["outcome"] for c in s["calls"]]) for s in self.c.rows() if s["id"] == session]
+        return [(step["event"], row["status"] if row else None, [c["outcome"] for c in step["calls"]])
+                for step, row in agentkit.session_steps(self.c.rows(), session)]
 
 
 class Headless(CodexCase):

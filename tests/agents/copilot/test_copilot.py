@@ -128,14 +128,9 @@ class CopilotCase(unittest.TestCase):
         """For each of the session's lines: the event, the row's status and second line, the calls."""
         session = session or self.session()
         self.wanted_lines()
-        out = []
-        for step in self.c.rows():
-            if step["id"] != session:
-                continue
-            row = next((r for r in step["rows"] if r["id"] == session), None)
-            out.append({"event": step["event"], "status": row["status"] if row else None,
-                        "sub": row["sub"] if row else None, "calls": [c["outcome"] for c in step["calls"]]})
-        return out
+        return [{"event": step["event"], "status": row["status"] if row else None,
+                 "sub": row["sub"] if row else None, "calls": [c["outcome"] for c in step["calls"]]}
+                for step, row in agentkit.session_steps(self.c.rows(), session)]
 
     def events(self, tl):
         return [s["event"] for s in in_client_order(tl, lambda s: s["event"], lambda s: 0)]

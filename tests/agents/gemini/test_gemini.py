@@ -164,13 +164,8 @@ class GeminiCase(unittest.TestCase):
     def timeline(self):
         self.wanted_lines()
         session = self.raw_of("SessionStart")[0]["session_id"]
-        out = []
-        for step in self.g.rows():
-            if step["id"] != session:
-                continue
-            row = next((r for r in step["rows"] if r["id"] == session), None)
-            out.append((step["event"], row["status"] if row else None, [c["outcome"] for c in step["calls"]]))
-        return out
+        return [(step["event"], row["status"] if row else None, [c["outcome"] for c in step["calls"]])
+                for step, row in agentkit.session_steps(self.g.rows(), session)]
 
 
 class Headless(GeminiCase):
@@ -195,8 +190,8 @@ class Headless(GeminiCase):
     def timeline_of_last(self):
         self.wanted_lines()
         session = self.raw_of("SessionStart")[-1]["session_id"]
-        return [(s["event"], next((r["status"] for r in s["rows"] if r["id"] == session), None))
-                for s in self.g.rows() if s["id"] == session]
+        return [(step["event"], row["status"] if row else None)
+                for step, row in agentkit.session_steps(self.g.rows(), session)]
 
 
 class PermissionApproved(GeminiCase):

@@ -137,8 +137,8 @@ class OpenCodeCase(unittest.TestCase):
                 and not e["properties"]["info"].get("parentID")]
 
     def timeline(self, session):
-        return [(s["event"], next((r["status"] for r in s["rows"] if r["id"] == session), None),
-                 [c["outcome"] for c in s["calls"]]) for s in self.o.rows() if s["id"] == session]
+        return [(step["event"], row["status"] if row else None, [c["outcome"] for c in step["calls"]])
+                for step, row in agentkit.session_steps(self.o.rows(), session)]
 
     def check_lines_follow_events(self, session):
         got = [l["event"] for l in self.o.lines() if l["id"] == session]

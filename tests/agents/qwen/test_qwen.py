@@ -95,14 +95,9 @@ class QwenCase(unittest.TestCase):
         """For each of the session's lines: the event, the row's status and second line, the calls."""
         session = self.session()
         self.wanted_lines()
-        out = []
-        for step in self.q.rows():
-            if step["id"] != session:
-                continue
-            row = next((r for r in step["rows"] if r["id"] == session), None)
-            out.append({"event": step["event"], "status": row["status"] if row else None,
-                        "sub": row["sub"] if row else None, "calls": [c["outcome"] for c in step["calls"]]})
-        return out
+        return [{"event": step["event"], "status": row["status"] if row else None,
+                 "sub": row["sub"] if row else None, "calls": [c["outcome"] for c in step["calls"]]}
+                for step, row in qwenkit.agentkit.session_steps(self.q.rows(), session)]
 
     def final(self, tl):
         return tl[-1]["status"], tl[-1]["sub"]

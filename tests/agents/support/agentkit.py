@@ -260,6 +260,13 @@ def rows_of(rows_program, events):
     return [json.loads(l) for l in out.splitlines() if l.strip()]
 
 
+def session_steps(steps, session):
+    """The steps of rows_of that one session's lines caused, each with the session's row then (None once
+    the row has left the board)."""
+    return [(step, next((r for r in step["rows"] if r["id"] == session), None))
+            for step in steps if step["id"] == session]
+
+
 def build_folders():
     """The build's folders as ctest passes them in; empty when a suite is run by hand outside ctest."""
     return {"bin": os.environ.get("FERROVEL_BIN_DIR", ""), "share": os.environ.get("FERROVEL_SHARE_DIR", ""),
