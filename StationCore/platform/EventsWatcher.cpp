@@ -397,10 +397,14 @@ void EventsWatcher::readNew()
     // that a line or two costs one page.
     const auto chunk = std::make_unique_for_overwrite<char[]>(readChunk);
     const auto size = static_cast<std::uint64_t>(st.st_size);
+    std::size_t resident = 0; // the buffer is reused: pages made resident once stay so
     while (!stopping_.load()) {
         const std::uint64_t pending = size > offset_ ? size - offset_ : readChunk;
-        populateForWriting(
-            chunk.get(), static_cast<std::size_t>(std::min<std::uint64_t>(pending, readChunk)));
+        const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(pending, readChunk));
+        if (wanted > resident) {
+            populateForWriting(chunk.get(), wanted);
+            resident = wanted;
+        }
         const ssize_t got = ::pread(reader_, chunk.get(), readChunk, static_cast<off_t>(offset_));
         if (got < 0 && errno == EINTR)
             continue;
