@@ -68,25 +68,29 @@ _ferrovel_term="\"pid\":$$"
 [[ -n ${TERM_PROGRAM-} && $TERM_PROGRAM != *[^\ -~]* && $TERM_PROGRAM != *[\\\"]* ]] &&
   _ferrovel_term+=",\"program\":\"${TERM_PROGRAM:0:16}\""
 _ferrovel_term=",\"term\":{$_ferrovel_term}"
-# The id of the command that started and has not stopped yet (empty when none), and whether its line
-# may end the shell itself.
-_ferrovel_pending=${_ferrovel_pending-} _ferrovel_pending_exits=0
+# The id of the command that started and has not stopped yet (empty when none).
+_ferrovel_pending=${_ferrovel_pending-}
 # Set by PS0 when a line was read and has not started yet (empty otherwise): the time, a space and the
-# line's history number. A `:=` in the key of an element that is never there assigns and shows nothing,
-# for half of what arithmetic on the digits of the time costs. The history seen at the previous start
-# tells a line history kept from one it left out.
+# line's history number. The `:=` sits in a bracket that also holds the one letter of _ferrovel_mark,
+# taken off as a prefix: it assigns and shows nothing, for two thirds of what the key of an array
+# element costs and far less than arithmetic on the time's digits. (Bash expands no pattern to take off
+# an empty value.) The history seen at the previous start tells a line history kept from one it left
+# out.
 _ferrovel_arm=
-declare -gA _ferrovel_none=()
 _ferrovel_last_hist=${_ferrovel_last_hist-0} _ferrovel_last_text=${_ferrovel_last_text-}
 _ferrovel_last_first=${_ferrovel_last_first-}
-_ferrovel_status=0 _ferrovel_ready=0 _ferrovel_nil=
-_ferrovel_ps0='${_ferrovel_none[${_ferrovel_arm:=$EPOCHREALTIME ${HISTCMD-0}}]-}'
-# A pattern that PS0 matches while it holds ours: checking it costs less than quoting ours every time.
+_ferrovel_status=0 _ferrovel_ready=0 _ferrovel_nil= _ferrovel_mark=x
+_ferrovel_ps0='${_ferrovel_mark#[x${_ferrovel_arm:=$EPOCHREALTIME ${HISTCMD-0}}]}'
+# A pattern that PS0 matches while it holds ours, and the PS0 last seen holding it: while PS0 stays as
+# it was, one comparison at the prompt does.
 builtin printf -v _ferrovel_ps0_glob '*%q*' "$_ferrovel_ps0"
+_ferrovel_ps0_seen=
 _ferrovel_entry='_ferrovel_prompt "$_" && _ferrovel_rearm "$_"'
+_ferrovel_entry_glob='*_ferrovel_prompt*'
 # Our DEBUG trap alone. Bash parses trap text each time the trap runs, so it is kept short; a test leaves
-# $_ alone, and the call's last argument puts it back for the command.
-_ferrovel_solo='[[ -z $_ferrovel_arm ]] || _ferrovel_start solo "$_"'
+# $_ alone, and the call's last argument puts it back for the command. FUNCNAME is unset at the top
+# level, and names the function of a prompt tool that took our trap text over.
+_ferrovel_solo='[[ -z $_ferrovel_arm ]] || _ferrovel_start "${FUNCNAME-solo}" "$_"'
 _ferrovel_off=0
 # Working values of the start, global: a function's first `local` costs bash as much as several
 # statements.
@@ -144,6 +148,12 @@ _ferrovel_cut_escape='(^|[^\\])(\\\\)*(\\(u[0-9a-f]{0,3})?)$'
 _ferrovel_cut_char=$'([\xc0-\xff][\x80-\xbf]*)$'
 # A character that ends a command in a list or pipeline.
 _ferrovel_operators='[|&;(){}]'
+# A line that needs the full look (see _ferrovel_start): an operator, a quote, a backslash or a control
+# character anywhere; a character beyond ASCII; a first word that starts with a space, a comment sign or
+# a dash. Held in variables: bash takes a pattern from a variable as it is, and a written one apart.
+_ferrovel_special='*[;|&(){}'\''"\\[:cntrl:]]*'
+_ferrovel_beyond='*[![:ascii:]]*'
+_ferrovel_odd_start='[ #-]*'
 # From the start: text outside quotes (a backslash escapes the character after it), then a string in
 # single or double quotes.
 _ferrovel_quoted=$'^(([^\'"\\\\]|\\\\.)*)(\'[^\']*\'|"([^"\\\\]|\\\\.)*")'
@@ -316,66 +326,61 @@ _ferrovel_program() {
 }
 
 # The start of the line PS0 armed, from the DEBUG trap or, for a line that ran no simple command here,
-# from the prompt. Written as few statements as it can be: each costs bash some microseconds, and this
-# runs on every command line. Its errors go nowhere, all through one redirection (each costs bash about
-# ten system calls). It always returns true: under extdebug a DEBUG trap's false skips the command.
+# from the prompt. Bash copies a function's whole body at every call and runs each statement through
+# much machinery, so this one holds only what a usual line needs, in as few statements as it can be;
+# the rest is in functions called when needed. Its errors go nowhere, all through one redirection (each
+# costs bash about ten system calls). It ends true: under extdebug a DEBUG trap's false skips the
+# command.
 _ferrovel_start() {
-  # A subshell (`set -o functrace` passes the trap on) leaves the start to the shell itself.
-  (( BASH_SUBSHELL == 0 )) || return 0
   _ferrovel_t=${_ferrovel_arm%% *} _ferrovel_hist=${_ferrovel_arm##* } _ferrovel_arm= _ferrovel_pending=
   # Our trap alone, run at the top level (not by a prompt tool's function that took the trap over),
   # stands aside for the rest of the line and the prompt puts it back: any DEBUG trap costs every simple
   # command some 20 µs, which a loop typed at the prompt would pay on each turn. It is set to be ignored,
   # not taken away: bash puts back a trap that a function took away, not one it set.
-  [[ ${1-} != solo || ${FUNCNAME[1]-main} != main ]] || { builtin trap '' DEBUG; _ferrovel_off=1; }
-  [[ -z ${FERROVEL_HOOK_OFF-} && ( -z $_ferrovel_app || -e $_ferrovel_app ) ]] || return 0
-  # A prompt tool loaded later may have replaced PROMPT_COMMAND: the stop needs our entry.
-  # A start that no stop would follow stays out.
-  [[ ${PROMPT_COMMAND[*]-} == *_ferrovel_prompt* ]] || _ferrovel_add_prompt || return 0
+  [[ ${1-} != solo ]] || { builtin trap '' DEBUG; _ferrovel_off=1; }
+  # A subshell (`set -o functrace` passes the trap on) leaves the start to the shell itself. A prompt
+  # tool loaded later may have replaced PROMPT_COMMAND: the stop needs our entry (_ferrovel_check).
+  [[ $BASH_SUBSHELL == 0 && -z ${FERROVEL_HOOK_OFF-} && ( -z $_ferrovel_app || -e $_ferrovel_app ) &&
+    ${PROMPT_COMMAND[*]-} == $_ferrovel_entry_glob ]] || _ferrovel_check || return 0
   # The first simple command the line runs here, as bash shows it; none when the trap first met it at
   # our own prompt entry, or when the prompt starts the line.
   _ferrovel_first=$BASH_COMMAND
   [[ $_ferrovel_first != _ferrovel_* ]] || _ferrovel_first=
-  _ferrovel_cmd=$_ferrovel_first
   # The newest history entry is this line, unless history left it out (ignorespace, HISTIGNORE) or
   # erased an older copy of it (erasedups): in both cases the history number stays. An entry that
   # changed is this line; an unchanged entry is this line again if the line runs the same first command
-  # as when that entry was new. Anything else is a line history does not hold, known only by that
-  # first command (as bash shows it, aliases expanded), and shown by its program's name alone: the user
-  # kept it out of history (a leading space under ignorespace, or HISTIGNORE), the usual way to type a
-  # secret. The entry reaches a variable through the scratch file (a builtin's output cannot reach one
-  # without a fork in bash before 5.3), which is overwritten in place, the entry ending at a NUL:
-  # truncating a file and writing it again makes ext4 flush it to disk, which would cost more than all
-  # the rest. mapfile reads it whatever IFS holds (`IFS= read` costs three times as much), on fd 3: a
-  # redirection to the descriptor open() returns anyway costs two system calls instead of ten. The same
-  # steps read the history at the first prompt (_ferrovel_history).
+  # as when that entry was new. Anything else is a line history does not hold (_ferrovel_unkept). The
+  # entry reaches a variable through the scratch file (a builtin's output cannot reach one without a
+  # fork in bash before 5.3), which is overwritten in place, the entry ending at a NUL: truncating a
+  # file and writing it again makes ext4 flush it to disk, which would cost more than all the rest.
+  # mapfile reads it whatever IFS holds (`IFS= read` costs three times as much), on fd 3: a redirection
+  # to the descriptor open() returns anyway costs two system calls instead of ten. fc puts a tab and a
+  # space before the entry (a tab alone in posix mode, see _ferrovel_frame) and a newline after it. The
+  # same steps read the history at the first prompt (_ferrovel_history).
   if [[ -o history && ! -L $_ferrovel_scratch && ( -f $_ferrovel_scratch || ! -e $_ferrovel_scratch ) ]] &&
     { builtin fc -ln -1; builtin printf '\0'; } 1<>"$_ferrovel_scratch"; then
     builtin mapfile -t -d '' -n 1 -u 3 _ferrovel_lines 3<"$_ferrovel_scratch" || _ferrovel_lines=()
-    # fc puts a tab and a space before the entry (a tab alone in posix mode) and a newline after it.
-    _ferrovel_newest=${_ferrovel_lines[0]-}
-    [[ -z $_ferrovel_newest ]] ||
-      { [[ -o posix ]] && _ferrovel_newest=${_ferrovel_newest:1:-1} || _ferrovel_newest=${_ferrovel_newest:2:-1}; }
+    [[ -n ${_ferrovel_lines[0]-} && ! -o posix ]] && _ferrovel_newest=${_ferrovel_lines[0]:2:-1} || _ferrovel_frame
     if [[ $_ferrovel_hist != "$_ferrovel_last_hist" || $_ferrovel_newest != "$_ferrovel_last_text" ||
       $_ferrovel_first == "$_ferrovel_last_first" ]]; then
-      _ferrovel_cmd=$_ferrovel_newest _ferrovel_last_first=$_ferrovel_first
+      _ferrovel_cmd=$_ferrovel_newest _ferrovel_last_first=$_ferrovel_first _ferrovel_last_hist=$_ferrovel_hist \
+        _ferrovel_last_text=$_ferrovel_newest
     else
-      local REPLY
-      _ferrovel_program "$_ferrovel_first"
-      _ferrovel_cmd=$REPLY
+      _ferrovel_unkept
     fi
-    _ferrovel_last_hist=$_ferrovel_hist _ferrovel_last_text=$_ferrovel_newest
+  else
+    _ferrovel_cmd=$_ferrovel_first
   fi
   # Most lines are one simple command in printable ASCII without quotes or backslashes (its own JSON
   # text, and only spaces part its words), led by a plain word: that word decides. The rest get the full
-  # look. Each pattern here costs bash a pass over the line.
-  if [[ $_ferrovel_cmd == *[\;\|\&\(\)\{\}\'\"\\[:cntrl:]]* || $_ferrovel_cmd == *[![:ascii:]]* || ${#_ferrovel_cmd} -gt 2800 ]]; then
+  # look, which comes to the same for a plain line. Each pattern here costs bash a pass over the line.
+  if [[ $_ferrovel_cmd == $_ferrovel_special || $_ferrovel_cmd == $_ferrovel_beyond || ${#_ferrovel_cmd} -gt 2800 ||
+    $_ferrovel_cmd == $_ferrovel_odd_start || ${#FERROVEL_SKIP[@]} -gt 0 ]]; then
     _ferrovel_look || return 0
   else
     _ferrovel_w=${_ferrovel_cmd%% *}
-    [[ -n $_ferrovel_w ]] || { _ferrovel_w=${_ferrovel_cmd#"${_ferrovel_cmd%%[! ]*}"}; _ferrovel_w=${_ferrovel_w%% *}; }
-    if [[ -z $_ferrovel_w || $_ferrovel_w == [\#-]* || $_ferrovel_w == *[=/]* || -n ${BASH_ALIASES[$_ferrovel_w]-} ||
-      ${#FERROVEL_SKIP[@]} -gt 0 || ${_ferrovel_kind[$_ferrovel_w]-} == look ]]; then
+    if [[ -z $_ferrovel_w || $_ferrovel_w == *[=/]* || -n ${BASH_ALIASES[$_ferrovel_w]-} ||
+      ${_ferrovel_kind[$_ferrovel_w]-} == look ]]; then
       _ferrovel_look || return 0
     elif [[ -n ${_ferrovel_kind[$_ferrovel_w]-} ]]; then
       return 0
@@ -388,10 +393,37 @@ _ferrovel_start() {
   # is the seconds and the first three digits after the decimal sign (one byte in every locale).
   [[ ! -L $_ferrovel_events && ( -f $_ferrovel_events || ! -e $_ferrovel_events && -w $_ferrovel_dir ) ]] &&
     { builtin printf '%s' "{\"v\":1,\"ts\":${_ferrovel_t:0:-7}${_ferrovel_t: -6:3},\"src\":\"shell\",\"id\":\"$_ferrovel_id\",\"event\":\"start\",\"cmd\":\"$_ferrovel_cmd\",\"folder\":\"$_ferrovel_folder\"$_ferrovel_term}"$'\n' >>"$_ferrovel_events" || :; }
-  _ferrovel_pending=$_ferrovel_id _ferrovel_pending_exits=0
-  [[ $_ferrovel_cmd$_ferrovel_first != *exit* && $_ferrovel_cmd$_ferrovel_first != *logout* ]] || _ferrovel_pending_exits=1
-  return 0
+  # Whether the line may end the shell itself is asked only when the shell ends (_ferrovel_exit), of
+  # the last start's _ferrovel_cmd and _ferrovel_first.
+  _ferrovel_pending=$_ferrovel_id
 } 2>/dev/null
+
+# The rare cases of _ferrovel_start, each in a function of its own so that a usual line does not pay
+# for copying it.
+
+# True when the start may go on although its first test failed: the hook is on, in the shell itself,
+# and our prompt entry, which a prompt tool took out, is back.
+_ferrovel_check() {
+  (( BASH_SUBSHELL == 0 )) && [[ -z ${FERROVEL_HOOK_OFF-} && ( -z $_ferrovel_app || -e $_ferrovel_app ) ]] &&
+    _ferrovel_add_prompt
+}
+
+# _ferrovel_newest = the entry in _ferrovel_lines[0] without fc's frame, in posix mode or none.
+_ferrovel_frame() {
+  _ferrovel_newest=${_ferrovel_lines[0]-}
+  [[ -z $_ferrovel_newest ]] ||
+    { [[ -o posix ]] && _ferrovel_newest=${_ferrovel_newest:1:-1} || _ferrovel_newest=${_ferrovel_newest:2:-1}; }
+  return 0
+}
+
+# A line that history does not hold, known only by its first command (as bash shows it, aliases
+# expanded), is shown by its program's name alone: the user kept it out of history (a leading space
+# under ignorespace, or HISTIGNORE), the usual way to type a secret.
+_ferrovel_unkept() {
+  local REPLY
+  _ferrovel_program "$_ferrovel_first"
+  _ferrovel_cmd=$REPLY _ferrovel_last_hist=$_ferrovel_hist _ferrovel_last_text=$_ferrovel_newest
+}
 
 # The full look at a line that is not plain (see _ferrovel_start): false when it is no command to show;
 # else _ferrovel_cmd becomes its JSON string's inside.
@@ -454,7 +486,6 @@ _ferrovel_stop() {
 _ferrovel_prompt() {
   # $? must be read first: any statement before this would replace it.
   _ferrovel_status=$?
-  (( _ferrovel_ready )) || _ferrovel_setup
   # A line that ran no simple command here never reached the DEBUG trap (or it is not ours now): start
   # it now, at its time.
   [[ -z $_ferrovel_arm ]] || _ferrovel_start
@@ -465,15 +496,21 @@ _ferrovel_prompt() {
       { builtin printf '%s' "{\"v\":1,\"ts\":${_ferrovel_t:0:-7}${_ferrovel_t: -6:3},\"src\":\"shell\",\"id\":\"$_ferrovel_pending\",\"event\":\"stop\",\"exit\":$_ferrovel_status}"$'\n' >>"$_ferrovel_events" || :; } 2>/dev/null
     _ferrovel_pending=
   }
-  [[ ${PS0-} == $_ferrovel_ps0_glob ]] || _ferrovel_add_ps0
-  (( _ferrovel_status == 0 )) || _ferrovel_rearm
-  return "$_ferrovel_status"
+  # The first prompt, and a PS0 that changed since, take a closer look (_ferrovel_prompt_check).
+  [[ ${PS0-} == "$_ferrovel_ps0_seen" ]] || _ferrovel_prompt_check
+  (( _ferrovel_status == 0 )) || { _ferrovel_rearm; return "$_ferrovel_status"; }
 }
 
-# Puts our DEBUG trap back if it took itself away.
+# Puts our DEBUG trap back if it took itself away. True.
 _ferrovel_rearm() {
-  (( _ferrovel_off == 0 )) || { _ferrovel_off=0; builtin trap "$_ferrovel_solo" DEBUG; }
-  return 0
+  (( _ferrovel_off == 0 )) || { _ferrovel_off=0; builtin trap -- "$_ferrovel_solo" DEBUG; }
+}
+
+# At the first prompt, the setup; at every prompt where PS0 changed, our part put back if it is gone.
+_ferrovel_prompt_check() {
+  (( _ferrovel_ready )) || _ferrovel_setup
+  [[ ${PS0-} == $_ferrovel_ps0_glob ]] || _ferrovel_add_ps0
+  _ferrovel_ps0_seen=${PS0-}
 }
 
 _ferrovel_exit() {
@@ -482,7 +519,8 @@ _ferrovel_exit() {
   if [[ -n $_ferrovel_pending ]] && (( BASH_SUBSHELL == 0 )) && [[ $BASHPID == "$_ferrovel_session_pid" ]]; then
     # Unless the line ran `exit`, or errexit ended the shell on a failure, the shell is going away under
     # the command: its terminal closed. $? is stale then; record the command as ended by SIGHUP.
-    (( _ferrovel_pending_exits )) || [[ $- == *e* && st -ne 0 ]] || st=129
+    [[ $_ferrovel_cmd$_ferrovel_first == *exit* || $_ferrovel_cmd$_ferrovel_first == *logout* ]] ||
+      [[ $- == *e* && st -ne 0 ]] || st=129
     _ferrovel_stop "$st"
   fi
   # Forking is fine now, once: the scratch file goes with the shell.
@@ -581,15 +619,19 @@ _ferrovel_text=
   _ferrovel_read_trap DEBUG
 _ferrovel_debug_trap "$_ferrovel_text"
 _ferrovel_exit_trap
-# The entry of an earlier version of this file, left by a reload of .bashrc, becomes today's.
-_ferrovel_text='_ferrovel_prompt "$_" && : "$_"'
-if [[ ${PROMPT_COMMAND[*]-} == *"$_ferrovel_text"* && ${PROMPT_COMMAND@a} != *r* ]]; then
-  if [[ ${PROMPT_COMMAND@a} == *a* ]]; then
-    PROMPT_COMMAND=("${PROMPT_COMMAND[@]//"$_ferrovel_text"/"$_ferrovel_entry"}")
-  else
-    PROMPT_COMMAND=${PROMPT_COMMAND//"$_ferrovel_text"/"$_ferrovel_entry"}
+# What earlier versions of this file left, when .bashrc is read again: their prompt entry becomes
+# today's, and their PS0 part goes (today's comes first in PS0, below).
+for _ferrovel_text in '_ferrovel_prompt "$_" && : "$_"'; do
+  if [[ ${PROMPT_COMMAND[*]-} == *"$_ferrovel_text"* && ${PROMPT_COMMAND@a} != *r* ]]; then
+    if [[ ${PROMPT_COMMAND@a} == *a* ]]; then
+      PROMPT_COMMAND=("${PROMPT_COMMAND[@]//"$_ferrovel_text"/"$_ferrovel_entry"}")
+    else
+      PROMPT_COMMAND=${PROMPT_COMMAND//"$_ferrovel_text"/"$_ferrovel_entry"}
+    fi
   fi
-fi
+done
+_ferrovel_text='${_ferrovel_none[${_ferrovel_arm:=$EPOCHREALTIME ${HISTCMD-0}}]-}'
+[[ ${PS0-} != *"$_ferrovel_text"* ]] || PS0=${PS0//"$_ferrovel_text"/}
 [[ ${PROMPT_COMMAND[*]-} == *_ferrovel_prompt* ]] || _ferrovel_add_prompt
 # First in PS0: a prompt tool that leaves a trailing backslash there (VTE's on some systems) would
 # otherwise turn our expansion into text.
