@@ -57,7 +57,7 @@ fi
 # child shell starts its own series.
 [[ -n ${_ferrovel_session-} && ${_ferrovel_session_pid-} == "$$" ]] ||
   _ferrovel_session=bash-$$-$(( ${EPOCHREALTIME//[![:digit:]]/} / 1000 )) _ferrovel_seq=0 _ferrovel_pending=
-_ferrovel_session_pid=$$
+_ferrovel_session_pid=$$ _ferrovel_session_id=$_ferrovel_session-
 # Where this shell runs, so a click on its train can bring the terminal (and tmux pane) to the front.
 # Gathered once: none of it changes for the life of the shell. Only plain values go in, short enough that
 # the line stays under 4 KiB; anything odd is left out rather than escaped.
@@ -68,19 +68,25 @@ _ferrovel_term="\"pid\":$$"
 [[ -n ${TERM_PROGRAM-} && $TERM_PROGRAM != *[^\ -~]* && $TERM_PROGRAM != *[\\\"]* ]] &&
   _ferrovel_term+=",\"program\":\"${TERM_PROGRAM:0:16}\""
 _ferrovel_term=",\"term\":{$_ferrovel_term}"
+# The lines' fixed parts, and the end of a start line (folder and place, set by _ferrovel_place): bash
+# spends as much on each character of a word as on a statement's worth of work for every few dozen, and
+# less on a variable's value than on written text.
+_ferrovel_line_v='{"v":1,"ts":' _ferrovel_line_id=',"src":"shell","id":"'
+_ferrovel_line_start="\",\"event\":\"start\",\"cmd\":\"" _ferrovel_line_stop='","event":"stop","exit":'
+_ferrovel_line_end= _ferrovel_pwd=
 # The id of the command that started and has not stopped yet (empty when none).
 _ferrovel_pending=${_ferrovel_pending-}
-# Set by PS0 when a line was read and has not started yet (empty otherwise): the time, a space and the
-# line's history number. The `:=` sits in a bracket that also holds the one letter of _ferrovel_mark,
-# taken off as a prefix: it assigns and shows nothing, for two thirds of what the key of an array
-# element costs and far less than arithmetic on the time's digits. (Bash expands no pattern to take off
-# an empty value.) The history seen at the previous start tells a line history kept from one it left
-# out.
-_ferrovel_arm=
+# Set by PS0 when a line was read and has not started yet (empty otherwise): the time, and in
+# _ferrovel_h the line's history number. Each `:=` sits in a bracket that also holds the one letter of
+# _ferrovel_mark, taken off as a prefix: it assigns and shows nothing, for two thirds of what the key of
+# an array element costs and far less than arithmetic on the time's digits. (Bash expands no pattern to
+# take off an empty value.) The history seen at the previous start tells a line history kept from one
+# it left out.
+_ferrovel_arm= _ferrovel_h=
 _ferrovel_last_hist=${_ferrovel_last_hist-0} _ferrovel_last_text=${_ferrovel_last_text-}
 _ferrovel_last_first=${_ferrovel_last_first-}
 _ferrovel_status=0 _ferrovel_ready=0 _ferrovel_nil= _ferrovel_mark=x
-_ferrovel_ps0='${_ferrovel_mark#[x${_ferrovel_arm:=$EPOCHREALTIME ${HISTCMD-0}}]}'
+_ferrovel_ps0='${_ferrovel_mark#[x${_ferrovel_arm:=$EPOCHREALTIME}${_ferrovel_h:=${HISTCMD-0}}]}'
 # A pattern that PS0 matches while it holds ours, and the PS0 last seen holding it: while PS0 stays as
 # it was, one comparison at the prompt does.
 builtin printf -v _ferrovel_ps0_glob '*%q*' "$_ferrovel_ps0"
@@ -94,8 +100,8 @@ _ferrovel_solo='[[ -z $_ferrovel_arm ]] || _ferrovel_start "${FUNCNAME-solo}" "$
 _ferrovel_off=0
 # Working values of the start, global: a function's first `local` costs bash as much as several
 # statements.
-_ferrovel_first= _ferrovel_cmd= _ferrovel_newest= _ferrovel_w= _ferrovel_id= _ferrovel_t= _ferrovel_hist=
-_ferrovel_pwd= _ferrovel_folder= _ferrovel_lines=()
+_ferrovel_first= _ferrovel_cmd= _ferrovel_newest= _ferrovel_w= _ferrovel_t= _ferrovel_hist=
+_ferrovel_folder= _ferrovel_lines=()
 [[ -v FERROVEL_SKIP ]] || FERROVEL_SKIP=()
 
 # Programs that take over the terminal until the user leaves them: their run says nothing about work
@@ -332,20 +338,20 @@ _ferrovel_program() {
 # costs bash about ten system calls). It ends true: under extdebug a DEBUG trap's false skips the
 # command.
 _ferrovel_start() {
-  _ferrovel_t=${_ferrovel_arm%% *} _ferrovel_hist=${_ferrovel_arm##* } _ferrovel_arm= _ferrovel_pending=
+  _ferrovel_t=$_ferrovel_arm _ferrovel_hist=$_ferrovel_h _ferrovel_arm= _ferrovel_h= _ferrovel_pending=
   # Our trap alone, run at the top level (not by a prompt tool's function that took the trap over),
   # stands aside for the rest of the line and the prompt puts it back: any DEBUG trap costs every simple
   # command some 20 µs, which a loop typed at the prompt would pay on each turn. It is set to be ignored,
   # not taken away: bash puts back a trap that a function took away, not one it set.
   [[ ${1-} != solo ]] || { builtin trap '' DEBUG; _ferrovel_off=1; }
   # A subshell (`set -o functrace` passes the trap on) leaves the start to the shell itself. A prompt
-  # tool loaded later may have replaced PROMPT_COMMAND: the stop needs our entry (_ferrovel_check).
+  # tool loaded later may have replaced PROMPT_COMMAND: the stop needs our entry, which is first in it
+  # unless someone put theirs before (_ferrovel_check).
   [[ $BASH_SUBSHELL == 0 && -z ${FERROVEL_HOOK_OFF-} && ( -z $_ferrovel_app || -e $_ferrovel_app ) &&
-    ${PROMPT_COMMAND[*]-} == $_ferrovel_entry_glob ]] || _ferrovel_check || return 0
+    ${PROMPT_COMMAND-} == $_ferrovel_entry_glob ]] || _ferrovel_check || return 0
   # The first simple command the line runs here, as bash shows it; none when the trap first met it at
-  # our own prompt entry, or when the prompt starts the line.
-  _ferrovel_first=$BASH_COMMAND
-  [[ $_ferrovel_first != _ferrovel_* ]] || _ferrovel_first=
+  # our own prompt entry, or when the prompt starts the line (this assignment is then bash's command).
+  _ferrovel_first=${BASH_COMMAND/#_ferrovel_*}
   # The newest history entry is this line, unless history left it out (ignorespace, HISTIGNORE) or
   # erased an older copy of it (erasedups): in both cases the history number stays. An entry that
   # changed is this line; an unchanged entry is this line again if the line runs the same first command
@@ -353,14 +359,14 @@ _ferrovel_start() {
   # entry reaches a variable through the scratch file (a builtin's output cannot reach one without a
   # fork in bash before 5.3), which is overwritten in place, the entry ending at a NUL: truncating a
   # file and writing it again makes ext4 flush it to disk, which would cost more than all the rest.
-  # mapfile reads it whatever IFS holds (`IFS= read` costs three times as much), on fd 3: a redirection
-  # to the descriptor open() returns anyway costs two system calls instead of ten. fc puts a tab and a
-  # space before the entry (a tab alone in posix mode, see _ferrovel_frame) and a newline after it. The
-  # same steps read the history at the first prompt (_ferrovel_history).
+  # mapfile reads it whatever IFS holds (`IFS= read` costs three times as much), on fd 3, opened before
+  # fc writes and read after: a redirection to the descriptor open() returns anyway costs two system
+  # calls instead of ten. fc puts a tab and a space before the entry (a tab alone in posix mode, see
+  # _ferrovel_frame) and a newline after it. The same steps read the history at the first prompt
+  # (_ferrovel_history).
   if [[ -o history && ! -L $_ferrovel_scratch && ( -f $_ferrovel_scratch || ! -e $_ferrovel_scratch ) ]] &&
-    { builtin fc -ln -1; builtin printf '\0'; } 1<>"$_ferrovel_scratch"; then
-    builtin mapfile -t -d '' -n 1 -u 3 _ferrovel_lines 3<"$_ferrovel_scratch" || _ferrovel_lines=()
-    [[ -n ${_ferrovel_lines[0]-} && ! -o posix ]] && _ferrovel_newest=${_ferrovel_lines[0]:2:-1} || _ferrovel_frame
+    { builtin fc -ln -1; builtin printf '\0'; builtin mapfile -t -d '' -n 1 -u 3 _ferrovel_lines; } 1<>"$_ferrovel_scratch" 3<"$_ferrovel_scratch"; then
+    [[ -n ${_ferrovel_lines-} && ! -o posix ]] && _ferrovel_newest=${_ferrovel_lines:2:-1} || _ferrovel_frame
     if [[ $_ferrovel_hist != "$_ferrovel_last_hist" || $_ferrovel_newest != "$_ferrovel_last_text" ||
       $_ferrovel_first == "$_ferrovel_last_first" ]]; then
       _ferrovel_cmd=$_ferrovel_newest _ferrovel_last_first=$_ferrovel_first _ferrovel_last_hist=$_ferrovel_hist \
@@ -373,44 +379,46 @@ _ferrovel_start() {
   fi
   # Most lines are one simple command in printable ASCII without quotes or backslashes (its own JSON
   # text, and only spaces part its words), led by a plain word: that word decides. The rest get the full
-  # look, which comes to the same for a plain line. Each pattern here costs bash a pass over the line.
-  if [[ $_ferrovel_cmd == $_ferrovel_special || $_ferrovel_cmd == $_ferrovel_beyond || ${#_ferrovel_cmd} -gt 2800 ||
-    $_ferrovel_cmd == $_ferrovel_odd_start || ${#FERROVEL_SKIP[@]} -gt 0 ]]; then
-    _ferrovel_look || return 0
-  else
-    _ferrovel_w=${_ferrovel_cmd%% *}
-    if [[ -z $_ferrovel_w || $_ferrovel_w == *[=/]* || -n ${BASH_ALIASES[$_ferrovel_w]-} ||
-      ${_ferrovel_kind[$_ferrovel_w]-} == look ]]; then
-      _ferrovel_look || return 0
-    elif [[ -n ${_ferrovel_kind[$_ferrovel_w]-} ]]; then
-      return 0
-    fi
-  fi
-  _ferrovel_id=$_ferrovel_session-$(( _ferrovel_seq += 1 ))
+  # look, which comes to the same for a plain line. Each test here costs bash about as much as a
+  # statement, and a `case` expands its word once for all of its patterns: the second one's word is
+  # empty for a plain word that names no program of the lists, no alias and no folder, in a line of at
+  # most 2800 bytes while FERROVEL_SKIP is empty; `skip` for a program to skip.
+  case $_ferrovel_cmd in
+    '' | $_ferrovel_special | $_ferrovel_beyond | $_ferrovel_odd_start) _ferrovel_look || return 0 ;;
+    *)
+      _ferrovel_w=${_ferrovel_cmd/ *}
+      case ${_ferrovel_kind[$_ferrovel_w]-}${BASH_ALIASES[$_ferrovel_w]+alias}${_ferrovel_w//[!=\/]}${FERROVEL_SKIP[*]:+list}${_ferrovel_cmd:2800:1} in
+        '') ;;
+        skip) return 0 ;;
+        *) _ferrovel_look || return 0 ;;
+      esac
+      ;;
+  esac
+  (( ++_ferrovel_seq ))
   # The folder is escaped once for as long as the shell stays in it.
   [[ $PWD == "$_ferrovel_pwd" ]] || _ferrovel_place
   # The write is spelled out here and in the prompt rather than called (see _ferrovel_append). The time
   # is the seconds and the first three digits after the decimal sign (one byte in every locale).
   [[ ! -L $_ferrovel_events && ( -f $_ferrovel_events || ! -e $_ferrovel_events && -w $_ferrovel_dir ) ]] &&
-    { builtin printf '%s' "{\"v\":1,\"ts\":${_ferrovel_t:0:-7}${_ferrovel_t: -6:3},\"src\":\"shell\",\"id\":\"$_ferrovel_id\",\"event\":\"start\",\"cmd\":\"$_ferrovel_cmd\",\"folder\":\"$_ferrovel_folder\"$_ferrovel_term}"$'\n' >>"$_ferrovel_events" || :; }
+    { builtin printf '%s' "$_ferrovel_line_v${_ferrovel_t::-7}${_ferrovel_t: -6:3}$_ferrovel_line_id$_ferrovel_session_id$_ferrovel_seq$_ferrovel_line_start$_ferrovel_cmd$_ferrovel_line_end" >>"$_ferrovel_events" || :; }
   # Whether the line may end the shell itself is asked only when the shell ends (_ferrovel_exit), of
   # the last start's _ferrovel_cmd and _ferrovel_first.
-  _ferrovel_pending=$_ferrovel_id
+  _ferrovel_pending=$_ferrovel_session_id$_ferrovel_seq
 } 2>/dev/null
 
 # The rare cases of _ferrovel_start, each in a function of its own so that a usual line does not pay
 # for copying it.
 
 # True when the start may go on although its first test failed: the hook is on, in the shell itself,
-# and our prompt entry, which a prompt tool took out, is back.
+# and our prompt entry is in PROMPT_COMMAND, or back in it where a prompt tool took it out.
 _ferrovel_check() {
   (( BASH_SUBSHELL == 0 )) && [[ -z ${FERROVEL_HOOK_OFF-} && ( -z $_ferrovel_app || -e $_ferrovel_app ) ]] &&
-    _ferrovel_add_prompt
+    { [[ ${PROMPT_COMMAND[*]-} == $_ferrovel_entry_glob ]] || _ferrovel_add_prompt; }
 }
 
-# _ferrovel_newest = the entry in _ferrovel_lines[0] without fc's frame, in posix mode or none.
+# _ferrovel_newest = the entry in _ferrovel_lines without fc's frame, in posix mode or none.
 _ferrovel_frame() {
-  _ferrovel_newest=${_ferrovel_lines[0]-}
+  _ferrovel_newest=${_ferrovel_lines-}
   [[ -z $_ferrovel_newest ]] ||
     { [[ -o posix ]] && _ferrovel_newest=${_ferrovel_newest:1:-1} || _ferrovel_newest=${_ferrovel_newest:2:-1}; }
   return 0
@@ -455,10 +463,12 @@ _ferrovel_look() {
 # _ferrovel_folder = the working folder ($PWD, remembered in _ferrovel_pwd) as a JSON string's inside.
 _ferrovel_place() {
   _ferrovel_pwd=$PWD _ferrovel_folder=$PWD
-  [[ $PWD != *[![:ascii:]]* && $PWD != *[[:cntrl:]\\\"]* && ${#PWD} -le 1024 ]] && return 0
-  local REPLY
-  _ferrovel_json "$PWD" 1024
-  _ferrovel_folder=$REPLY
+  if [[ $PWD == *[![:ascii:]]* || $PWD == *[[:cntrl:]\\\"]* || ${#PWD} -gt 1024 ]]; then
+    local REPLY
+    _ferrovel_json "$PWD" 1024
+    _ferrovel_folder=$REPLY
+  fi
+  _ferrovel_line_end="\",\"folder\":\"$_ferrovel_folder\"$_ferrovel_term}"$'\n'
   return 0
 }
 
@@ -493,7 +503,7 @@ _ferrovel_prompt() {
   [[ -z $_ferrovel_pending ]] || {
     _ferrovel_t=$EPOCHREALTIME
     [[ ! -L $_ferrovel_events && ( -f $_ferrovel_events || ! -e $_ferrovel_events && -w $_ferrovel_dir ) ]] &&
-      { builtin printf '%s' "{\"v\":1,\"ts\":${_ferrovel_t:0:-7}${_ferrovel_t: -6:3},\"src\":\"shell\",\"id\":\"$_ferrovel_pending\",\"event\":\"stop\",\"exit\":$_ferrovel_status}"$'\n' >>"$_ferrovel_events" || :; } 2>/dev/null
+      { builtin printf '%s' "$_ferrovel_line_v${_ferrovel_t::-7}${_ferrovel_t: -6:3}$_ferrovel_line_id$_ferrovel_pending$_ferrovel_line_stop$_ferrovel_status}"$'\n' >>"$_ferrovel_events" || :; } 2>/dev/null
     _ferrovel_pending=
   }
   # The first prompt, and a PS0 that changed since, take a closer look (_ferrovel_prompt_check).
