@@ -73,7 +73,7 @@ _ferrovel_term=",\"term\":{$_ferrovel_term}"
 # less on a variable's value than on written text.
 _ferrovel_line_v='{"v":1,"ts":' _ferrovel_line_id=',"src":"shell","id":"'
 _ferrovel_line_start="\",\"event\":\"start\",\"cmd\":\"" _ferrovel_line_stop='","event":"stop","exit":'
-_ferrovel_line_end= _ferrovel_pwd=
+_ferrovel_line_end= _ferrovel_pwd=$'\1\n'
 # The id of the command that started and has not stopped yet (empty when none).
 _ferrovel_pending=${_ferrovel_pending-}
 # Set by PS0 when a line was read and has not started yet (empty otherwise): the time, and in
@@ -87,10 +87,11 @@ _ferrovel_last_hist=${_ferrovel_last_hist-0} _ferrovel_last_text=${_ferrovel_las
 _ferrovel_last_first=${_ferrovel_last_first-}
 _ferrovel_status=0 _ferrovel_ready=0 _ferrovel_nil= _ferrovel_mark=x
 _ferrovel_ps0='${_ferrovel_mark#[x${_ferrovel_arm:=$EPOCHREALTIME}${_ferrovel_h:=${HISTCMD-0}}]}'
-# A pattern that PS0 matches while it holds ours, and the PS0 last seen holding it: while PS0 stays as
-# it was, one comparison at the prompt does.
+# A pattern that PS0 matches while it holds ours, and one that only the PS0 last seen holding it
+# matches: while PS0 stays as it was, one test at the prompt does. Bash takes a pattern from a variable
+# as it stands; a quoted value, one character at a time. Until the first prompt none matches.
 builtin printf -v _ferrovel_ps0_glob '*%q*' "$_ferrovel_ps0"
-_ferrovel_ps0_seen=
+_ferrovel_ps0_seen=$'\1\n'
 _ferrovel_entry='_ferrovel_prompt "$_" && _ferrovel_rearm "$_"'
 _ferrovel_entry_glob='*_ferrovel_prompt*'
 # Our DEBUG trap alone. Bash parses trap text each time the trap runs, so it is kept short; a test leaves
@@ -395,8 +396,8 @@ _ferrovel_start() {
       ;;
   esac
   (( ++_ferrovel_seq ))
-  # The folder is escaped once for as long as the shell stays in it.
-  [[ $PWD == "$_ferrovel_pwd" ]] || _ferrovel_place
+  # The folder is escaped once for as long as the shell stays in it (the pattern, see _ferrovel_ps0_seen).
+  [[ $PWD == $_ferrovel_pwd ]] || _ferrovel_place
   # The write is spelled out here and in the prompt rather than called (see _ferrovel_append). The time
   # is the seconds and the first three digits after the decimal sign (one byte in every locale).
   [[ ! -L $_ferrovel_events && ( -f $_ferrovel_events || ! -e $_ferrovel_events && -w $_ferrovel_dir ) ]] &&
@@ -460,9 +461,11 @@ _ferrovel_look() {
   return 0
 }
 
-# _ferrovel_folder = the working folder ($PWD, remembered in _ferrovel_pwd) as a JSON string's inside.
+# _ferrovel_folder = the working folder ($PWD, and _ferrovel_pwd a pattern that only it matches) as a
+# JSON string's inside.
 _ferrovel_place() {
-  _ferrovel_pwd=$PWD _ferrovel_folder=$PWD
+  builtin printf -v _ferrovel_pwd %q "$PWD"
+  _ferrovel_folder=$PWD
   if [[ $PWD == *[![:ascii:]]* || $PWD == *[[:cntrl:]\\\"]* || ${#PWD} -gt 1024 ]]; then
     local REPLY
     _ferrovel_json "$PWD" 1024
@@ -507,7 +510,7 @@ _ferrovel_prompt() {
     _ferrovel_pending=
   }
   # The first prompt, and a PS0 that changed since, take a closer look (_ferrovel_prompt_check).
-  [[ ${PS0-} == "$_ferrovel_ps0_seen" ]] || _ferrovel_prompt_check
+  [[ ${PS0-} == $_ferrovel_ps0_seen ]] || _ferrovel_prompt_check
   (( _ferrovel_status == 0 )) || { _ferrovel_rearm; return "$_ferrovel_status"; }
 }
 
@@ -520,7 +523,7 @@ _ferrovel_rearm() {
 _ferrovel_prompt_check() {
   (( _ferrovel_ready )) || _ferrovel_setup
   [[ ${PS0-} == $_ferrovel_ps0_glob ]] || _ferrovel_add_ps0
-  _ferrovel_ps0_seen=${PS0-}
+  builtin printf -v _ferrovel_ps0_seen %q "${PS0-}"
 }
 
 _ferrovel_exit() {
