@@ -395,16 +395,16 @@ _ferrovel_start() {
       esac
       ;;
   esac
-  (( ++_ferrovel_seq ))
-  # The folder is escaped once for as long as the shell stays in it (the pattern, see _ferrovel_ps0_seen).
-  [[ $PWD == $_ferrovel_pwd ]] || _ferrovel_place
-  # The write is spelled out here and in the prompt rather than called (see _ferrovel_append). The time
-  # is the seconds and the first three digits after the decimal sign (one byte in every locale).
-  [[ ! -L $_ferrovel_events && ( -f $_ferrovel_events || ! -e $_ferrovel_events && -w $_ferrovel_dir ) ]] &&
-    { builtin printf '%s' "$_ferrovel_line_v${_ferrovel_t::-7}${_ferrovel_t: -6:3}$_ferrovel_line_id$_ferrovel_session_id$_ferrovel_seq$_ferrovel_line_start$_ferrovel_cmd$_ferrovel_line_end" >>"$_ferrovel_events" || :; }
   # Whether the line may end the shell itself is asked only when the shell ends (_ferrovel_exit), of
   # the last start's _ferrovel_cmd and _ferrovel_first.
-  _ferrovel_pending=$_ferrovel_session_id$_ferrovel_seq
+  _ferrovel_pending=$_ferrovel_session_id$(( ++_ferrovel_seq ))
+  # The folder is escaped once for as long as the shell stays in it (the pattern, see _ferrovel_ps0_seen).
+  [[ $PWD == $_ferrovel_pwd ]] || _ferrovel_place
+  # The write is spelled out here and in the prompt rather than called (see _ferrovel_append), its test
+  # turned round so that the function ends true. The time is the seconds and the first three digits
+  # after the decimal sign (one byte in every locale).
+  [[ -L $_ferrovel_events || ! -f $_ferrovel_events && ( -e $_ferrovel_events || ! -w $_ferrovel_dir ) ]] ||
+    { builtin printf '%s' "$_ferrovel_line_v${_ferrovel_t::-7}${_ferrovel_t: -6:3}$_ferrovel_line_id$_ferrovel_pending$_ferrovel_line_start$_ferrovel_cmd$_ferrovel_line_end" >>"$_ferrovel_events" || :; }
 } 2>/dev/null
 
 # The rare cases of _ferrovel_start, each in a function of its own so that a usual line does not pay
