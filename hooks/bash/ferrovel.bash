@@ -93,7 +93,7 @@ _ferrovel_ps0='${_ferrovel_mark#[x${_ferrovel_arm:=$EPOCHREALTIME}${_ferrovel_h:
 builtin printf -v _ferrovel_ps0_glob '*%q*' "$_ferrovel_ps0"
 _ferrovel_ps0_seen=$'\1\n'
 _ferrovel_entry='_ferrovel_prompt "$_" && _ferrovel_rearm "$_"'
-_ferrovel_entry_glob='*_ferrovel_prompt*'
+_ferrovel_entry_glob='*_ferrovel_prompt*' _ferrovel_on_glob='0:*_ferrovel_prompt*'
 # Our DEBUG trap alone. Bash parses trap text each time the trap runs, so it is kept short; a test leaves
 # $_ alone, and the call's last argument puts it back for the command. FUNCNAME is unset at the top
 # level, and names the function of a prompt tool that took our trap text over.
@@ -345,11 +345,12 @@ _ferrovel_start() {
   # command some 20 µs, which a loop typed at the prompt would pay on each turn. It is set to be ignored,
   # not taken away: bash puts back a trap that a function took away, not one it set.
   [[ ${1-} != solo ]] || { builtin trap '' DEBUG; _ferrovel_off=1; }
-  # A subshell (`set -o functrace` passes the trap on) leaves the start to the shell itself. A prompt
-  # tool loaded later may have replaced PROMPT_COMMAND: the stop needs our entry, which is first in it
-  # unless someone put theirs before (_ferrovel_check).
-  [[ $BASH_SUBSHELL == 0 && -z ${FERROVEL_HOOK_OFF-} && ( -z $_ferrovel_app || -e $_ferrovel_app ) &&
-    ${PROMPT_COMMAND-} == $_ferrovel_entry_glob ]] || _ferrovel_check || return 0
+  # A subshell (`set -o functrace` passes the trap on) leaves the start to the shell itself, as does a
+  # hook switched off. A prompt tool loaded later may have replaced PROMPT_COMMAND: the stop needs our
+  # entry, which is first in it unless someone put theirs before (_ferrovel_check). All in one word
+  # and one pattern: `0:` and then PROMPT_COMMAND.
+  [[ $BASH_SUBSHELL${FERROVEL_HOOK_OFF:+off}:${PROMPT_COMMAND-} == $_ferrovel_on_glob &&
+    ( -z $_ferrovel_app || -e $_ferrovel_app ) ]] || _ferrovel_check || return 0
   # The first simple command the line runs here, as bash shows it; none when the trap first met it at
   # our own prompt entry, or when the prompt starts the line (this assignment is then bash's command).
   _ferrovel_first=${BASH_COMMAND/#_ferrovel_*}
@@ -368,13 +369,11 @@ _ferrovel_start() {
   if [[ -o history && ! -L $_ferrovel_scratch && ( -f $_ferrovel_scratch || ! -e $_ferrovel_scratch ) ]] &&
     { builtin fc -ln -1; builtin printf '\0'; builtin mapfile -t -d '' -n 1 -u 3 _ferrovel_lines; } 1<>"$_ferrovel_scratch" 3<"$_ferrovel_scratch"; then
     [[ -n ${_ferrovel_lines-} && ! -o posix ]] && _ferrovel_newest=${_ferrovel_lines:2:-1} || _ferrovel_frame
-    if [[ $_ferrovel_hist != "$_ferrovel_last_hist" || $_ferrovel_newest != "$_ferrovel_last_text" ||
-      $_ferrovel_first == "$_ferrovel_last_first" ]]; then
+    # (History numbers are digits: no pattern characters.)
+    [[ $_ferrovel_hist != $_ferrovel_last_hist || $_ferrovel_newest != "$_ferrovel_last_text" ||
+      $_ferrovel_first == "$_ferrovel_last_first" ]] &&
       _ferrovel_cmd=$_ferrovel_newest _ferrovel_last_first=$_ferrovel_first _ferrovel_last_hist=$_ferrovel_hist \
-        _ferrovel_last_text=$_ferrovel_newest
-    else
-      _ferrovel_unkept
-    fi
+        _ferrovel_last_text=$_ferrovel_newest || _ferrovel_unkept
   else
     _ferrovel_cmd=$_ferrovel_first
   fi
