@@ -15,8 +15,11 @@
 #     a comment) gets its start from the prompt instead.
 #   - Our PROMPT_COMMAND entry writes the stop and puts the trap back; the EXIT trap writes the stop
 #     when the shell goes away.
-#   - Each line costs bash some hundreds of microseconds, most of it in what bash does per statement,
-#     per function call and per redirection: the code that runs per line is written for that.
+#   - Each line costs bash some hundreds of microseconds (about 1.1 million instructions), nearly all of
+#     it in what bash does per statement, per function call and per redirection: it copies a function's
+#     whole body at every call, pretty-prints each command it runs, and passes every character of a
+#     word through several loops. The code that runs per line is written for that: few statements,
+#     rare cases in functions of their own, patterns and fixed text held in variables.
 #   - The text comes from history, through a scratch file (a builtin's output cannot reach a variable
 #     without a fork in bash before 5.3).
 # Rules it keeps: nothing printed; $?, PIPESTATUS and $_ as the user's command left them; the user's own
@@ -633,15 +636,14 @@ _ferrovel_debug_trap "$_ferrovel_text"
 _ferrovel_exit_trap
 # What earlier versions of this file left, when .bashrc is read again: their prompt entry becomes
 # today's, and their PS0 part goes (today's comes first in PS0, below).
-for _ferrovel_text in '_ferrovel_prompt "$_" && : "$_"'; do
-  if [[ ${PROMPT_COMMAND[*]-} == *"$_ferrovel_text"* && ${PROMPT_COMMAND@a} != *r* ]]; then
-    if [[ ${PROMPT_COMMAND@a} == *a* ]]; then
-      PROMPT_COMMAND=("${PROMPT_COMMAND[@]//"$_ferrovel_text"/"$_ferrovel_entry"}")
-    else
-      PROMPT_COMMAND=${PROMPT_COMMAND//"$_ferrovel_text"/"$_ferrovel_entry"}
-    fi
+_ferrovel_text='_ferrovel_prompt "$_" && : "$_"'
+if [[ ${PROMPT_COMMAND[*]-} == *"$_ferrovel_text"* && ${PROMPT_COMMAND@a} != *r* ]]; then
+  if [[ ${PROMPT_COMMAND@a} == *a* ]]; then
+    PROMPT_COMMAND=("${PROMPT_COMMAND[@]//"$_ferrovel_text"/"$_ferrovel_entry"}")
+  else
+    PROMPT_COMMAND=${PROMPT_COMMAND//"$_ferrovel_text"/"$_ferrovel_entry"}
   fi
-done
+fi
 _ferrovel_text='${_ferrovel_none[${_ferrovel_arm:=$EPOCHREALTIME ${HISTCMD-0}}]-}'
 [[ ${PS0-} != *"$_ferrovel_text"* ]] || PS0=${PS0//"$_ferrovel_text"/}
 [[ ${PROMPT_COMMAND[*]-} == *_ferrovel_prompt* ]] || _ferrovel_add_prompt
