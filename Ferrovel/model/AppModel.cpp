@@ -145,16 +145,21 @@ void AppModel::connectEvents()
     QPointer<AppModel> self(this);
     const std::uint64_t generation = ++watcherGeneration_;
     // The watcher calls this on its own thread, in file order, once per chunk it read; queued calls keep
-    // that order on the main thread, one job per batch.
+    // that order on the main thread, one job per batch. The display follows once for the batches queued
+    // together (see finishSoon), and each batch's buffer goes back to the watcher for the next one.
     auto onLines = [self, generation](std::string lines) {
         QMetaObject::invokeMethod(
             self.data(),
-            [self, generation, lines = std::move(lines)] {
+            [self, generation, lines = std::move(lines)]() mutable {
                 if (!self)
                     return;
-                self->handleLines(lines);
+                if (!self->batchLog_)
+                    self->batchLog_.emplace(self->c_.log);
+                if (self->applyLines(lines) > 0)
+                    self->batchOwed_ = true;
+                self->finishSoon();
                 if (self->watcher_ && self->watcherGeneration_ == generation)
-                    self->watcher_->batchHandled();
+                    self->watcher_->batchHandled(std::move(lines));
             },
             Qt::QueuedConnection);
     };
@@ -209,7 +214,7 @@ void AppModel::handle(const Event& event)
 }
 
 template<typename Each>
-void AppModel::applyBatch(const Each& each)
+std::size_t AppModel::applyEach(const Each& each)
 {
     // Nothing else runs on the main thread during a batch, so the settings cannot change within it.
     const VoiceSettings settings = VoiceSettings::load(c_.preferences);
@@ -222,29 +227,51 @@ void AppModel::applyBatch(const Each& each)
         ++applied;
     });
     inBatch_ = false;
-    if (applied == 0)
-        return;
     if (const std::size_t trains = engine_.trains().size(); trains > peakTrains_) {
         peakTrains_ = trains;
         trimBelow_ = trains / 4;
     }
+    return applied;
+}
+
+void AppModel::finishBatch()
+{
     if (std::exchange(voiceChanged_, false))
         syncVoiceState(false);
     pushState();
     scheduleDeadline();
 }
 
+void AppModel::finishSoon()
+{
+    // Queued behind the batches already waiting, so that those are applied first; one is enough.
+    if (std::exchange(finishQueued_, true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            finishQueued_ = false;
+            if (std::exchange(batchOwed_, false))
+                finishBatch();
+            // The batches' log lines reach the file after the display they led to.
+            batchLog_.reset();
+        },
+        Qt::QueuedConnection);
+}
+
 void AppModel::handleBatch(const std::vector<Event>& events)
 {
-    applyBatch([&](const auto& applyOne) {
+    const std::size_t applied = applyEach([&](const auto& applyOne) {
         for (const Event& event : events)
             applyOne(event);
     });
+    if (applied > 0)
+        finishBatch();
 }
 
-void AppModel::handleLines(std::string_view lines)
+std::size_t AppModel::applyLines(std::string_view lines)
 {
-    applyBatch([&](const auto& applyOne) {
+    return applyEach([&](const auto& applyOne) {
         for (std::size_t at = 0; at < lines.size();) {
             const std::size_t end = std::min(lines.find('\n', at), lines.size());
             // Each line is parsed as it is applied, into memory the one before it has just given back.
@@ -253,6 +280,12 @@ void AppModel::handleLines(std::string_view lines)
             at = end + 1;
         }
     });
+}
+
+void AppModel::handleLines(std::string_view lines)
+{
+    if (applyLines(lines) > 0)
+        finishBatch();
 }
 
 void AppModel::apply(const Event& event, const VoiceSettings& settings)

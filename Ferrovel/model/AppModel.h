@@ -6,6 +6,7 @@
 #include "core/LocalTime.h"
 #include "core/TrainEngine.h"
 #include "model/UIModel.h"
+#include "platform/StationLog.h"
 #include "platform/StationLogSink.h"
 
 #include <QObject>
@@ -30,7 +31,6 @@ class LogSink;
 class MicrophoneMonitor;
 class Preferences;
 class ScriptPlayer;
-class StationLog;
 struct VoiceSettings;
 
 // The two actions of the ticker: hear the last call again, end the user's mute.
@@ -124,9 +124,15 @@ signals:
 private:
     // Brings the engine up to what the events file says ran before this process started, silently.
     void rebuild(const std::vector<Event>& events);
-    // Applies the events each hands to the function it is given, in that order, as one batch.
+    // Applies the events each hands to the function it is given, in that order, as one batch; returns
+    // how many there were. The display follows from finishBatch.
     template<typename Each>
-    void applyBatch(const Each& each);
+    std::size_t applyEach(const Each& each);
+    std::size_t applyLines(std::string_view lines);
+    // The voice's part of the display, the display and the deadline, once for what was applied.
+    void finishBatch();
+    // finishBatch for the watcher's batches, once those queued meanwhile are applied too.
+    void finishSoon();
     void apply(const Event& event, const VoiceSettings& settings);
     void countIfFinished(const std::string& id);
     void setToday(const DayStats& today);
@@ -170,6 +176,11 @@ private:
     // Set while a batch is applied; the voice's changes meanwhile wait for its end.
     bool inBatch_ = false;
     bool voiceChanged_ = false;
+    // The watcher's batches: applied, with their display still to follow; a finish queued; their log
+    // lines held until it.
+    bool batchOwed_ = false;
+    bool finishQueued_ = false;
+    std::optional<StationLog::Hold> batchLog_;
     bool started_ = false;
     // The runs already counted into today's figures: train id and the run's start.
     std::set<std::pair<std::string, Ms>> countedRuns_;

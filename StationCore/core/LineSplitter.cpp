@@ -44,6 +44,19 @@ std::vector<std::string> LineSplitter::push(std::string_view chunk)
 
 void LineSplitter::push(std::string_view chunk, std::string& lines)
 {
+    // A chunk of whole lines with no blank one among them, the usual case by far, is copied in one piece
+    // after the start of its first line: a flood's chunk of hundreds of lines costs one copy, not one each.
+    const std::size_t last = chunk.rfind('\n');
+    if (!skipping_ && last != std::string_view::npos && (!buffer_.empty() || chunk.front() != '\n')
+        && chunk.substr(0, last + 1).find("\n\n") == std::string_view::npos) {
+        lines.append(buffer_).append(chunk.substr(0, last + 1));
+        buffer_ = std::string(chunk.substr(last + 1));
+        if (buffer_.size() > maxPartialBytes) {
+            buffer_ = std::string();
+            skipping_ = true;
+        }
+        return;
+    }
     split(chunk, [&](std::string_view line) { lines.append(line).push_back('\n'); });
 }
 

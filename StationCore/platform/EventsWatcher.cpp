@@ -101,10 +101,53 @@ void EventsWatcher::pollSoon()
     wake();
 }
 
-void EventsWatcher::batchHandled()
+void EventsWatcher::batchHandled(std::string spent)
 {
+    // Only buffers of a usual batch's size are kept: one grown for a very long line goes.
+    if (spent.capacity() >= batchBytes && spent.capacity() <= 2 * batchBytes) {
+        spent.clear();
+        const std::scoped_lock lock(spareMutex_);
+        if (spare_.size() < spareBatches)
+            spare_.push_back(std::move(spent));
+    }
     if (inFlight_.fetch_sub(1) == options_.maxBatchesInFlight)
         wake();
+}
+
+std::string EventsWatcher::batchBuffer(std::size_t bytes)
+{
+    std::string buffer;
+    {
+        const std::scoped_lock lock(spareMutex_);
+        if (!spare_.empty()) {
+            buffer = std::move(spare_.back());
+            spare_.pop_back();
+        }
+    }
+    if (buffer.capacity() >= bytes)
+        return buffer;
+    buffer.reserve(std::max(bytes, batchBytes));
+    populateForWriting(buffer.data(), buffer.capacity());
+    return buffer;
+}
+
+void EventsWatcher::makeBuffersResident()
+{
+    // Written once here, not only made resident: on some virtual machines the host backs a page only when
+    // it is first written, which costs several microseconds a page on top of the guest's own fault.
+    chunk_ = std::make_unique<char[]>(readChunk);
+    if (!onLines_)
+        return;
+    std::vector<std::string> made;
+    for (std::size_t i = 0; i < spareBatches; ++i) {
+        std::string buffer;
+        buffer.resize(batchBytes);
+        buffer.clear();
+        made.push_back(std::move(buffer));
+    }
+    const std::scoped_lock lock(spareMutex_);
+    for (std::string& buffer : made)
+        spare_.push_back(std::move(buffer));
 }
 
 bool EventsWatcher::waitForRoom()
@@ -132,6 +175,7 @@ void EventsWatcher::run()
     if (options_.changeNotifications)
         inotifyFd_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
 
+    makeBuffersResident();
     startUp();
     watching_.store(true);
 
@@ -365,7 +409,12 @@ bool EventsWatcher::openReader()
         return true;
     if (!isRegular_)
         return false;
-    const int fd = ::open(url_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    // Without O_NOATIME every read after an append would set the file's access time (relatime sets it
+    // whenever the file changed since the last read): an inode made dirty, and a journal write, for each
+    // line a hook writes. Only the file's owner may ask for it; anyone else reads it the usual way.
+    int fd = ::open(url_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOATIME);
+    if (fd < 0 && errno == EPERM)
+        fd = ::open(url_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
     struct stat st = {};
@@ -393,25 +442,14 @@ void EventsWatcher::readNew()
     // Nothing appended: the poll of an idle file costs no buffer.
     if (static_cast<std::uint64_t>(st.st_size) == offset_)
         return;
-    // The buffer is left uninitialised, and only the part the file says it will fill is made resident, so
-    // that a line or two costs one page.
-    const auto chunk = std::make_unique_for_overwrite<char[]>(readChunk);
-    const auto size = static_cast<std::uint64_t>(st.st_size);
-    std::size_t resident = 0; // the buffer is reused: pages made resident once stay so
     while (!stopping_.load()) {
-        const std::uint64_t pending = size > offset_ ? size - offset_ : readChunk;
-        const auto wanted = static_cast<std::size_t>(std::min<std::uint64_t>(pending, readChunk));
-        if (wanted > resident) {
-            populateForWriting(chunk.get(), wanted);
-            resident = wanted;
-        }
-        const ssize_t got = ::pread(reader_, chunk.get(), readChunk, static_cast<off_t>(offset_));
+        const ssize_t got = ::pread(reader_, chunk_.get(), readChunk, static_cast<off_t>(offset_));
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
             return;
         offset_ += static_cast<std::uint64_t>(got);
-        const std::string_view read(chunk.get(), static_cast<std::size_t>(got));
+        const std::string_view read(chunk_.get(), static_cast<std::size_t>(got));
         if (onEvent_) {
             for (const std::string& line : splitter_.push(read)) {
                 if (stopping_.load())
@@ -421,9 +459,7 @@ void EventsWatcher::readNew()
             }
             continue;
         }
-        std::string lines;
-        lines.reserve(read.size() + splitter_.bufferedBytes());
-        populateForWriting(lines.data(), lines.capacity());
+        std::string lines = batchBuffer(read.size() + splitter_.bufferedBytes());
         splitter_.push(read, lines);
         if (lines.empty())
             continue;

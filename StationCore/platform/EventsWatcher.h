@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <sys/types.h>
@@ -89,8 +91,9 @@ public:
     void stop();
     // Makes the worker poll at once, as its timer does.
     void pollSoon();
-    // One batch of a watcher with maxBatchesInFlight has been handled; any thread.
-    void batchHandled();
+    // One batch of a watcher with maxBatchesInFlight has been handled; any thread. Its text, handed back,
+    // holds the next batch: memory already resident costs a flood no page faults.
+    void batchHandled(std::string spent = {});
     // How many polls have finished: a caller that saw it move after a change knows the change was looked at.
     std::uint64_t pollCount() const { return polls_.load(); }
 
@@ -113,6 +116,9 @@ private:
     void wake();
     // Waits while maxBatchesInFlight batches are on their way; false when stopping.
     bool waitForRoom();
+    // An empty buffer for a batch of up to bytes, resident: a spare one handed back, or a new one.
+    std::string batchBuffer(std::size_t bytes);
+    void makeBuffersResident();
 
     const std::filesystem::path url_;
     const Handler onEvent_;
@@ -130,6 +136,13 @@ private:
     std::atomic<std::uint64_t> polls_ {0};
     std::atomic<int> inFlight_ {0};
     bool started_ = false;
+    // Batch buffers handed back by the receiver, kept for the next batches; a few are made at start-up, so
+    // that the first flood after it finds them resident as well.
+    static constexpr std::size_t spareBatches = 3;
+    // A batch holds a chunk and the start of its first line, read with the chunk before.
+    static constexpr std::size_t batchBytes = readChunk + 4096;
+    std::mutex spareMutex_;
+    std::vector<std::string> spare_;
 
     // Worker-thread state. The identity (device, inode, held by an O_PATH anchor) stands for the file
     // being tailed even while it cannot be read; reader is a read descriptor on that inode when it can.
@@ -140,6 +153,8 @@ private:
     bool isRegular_ = false;
     int reader_ = -1;
     std::uint64_t offset_ = 0;
+    // What is read goes here first; kept for the watcher's life (see spare_).
+    std::unique_ptr<char[]> chunk_;
     LineSplitter splitter_;
     int inotifyFd_ = -1;
     int folderWatch_ = -1;

@@ -328,9 +328,10 @@ class CompactIdle(ClaudeCase):
         stop = [s["event"] for s in tl].index("stop")
         self.assertTrue(all(s["status"] == "DEPARTED" for s in tl[stop:]), tl)
         self.assertEqual(tl[-1]["icon"], "idle")
-        # The client echoes the command of each compaction hook it runs: none of ours runs for /compact.
-        self.assertIn("PreCompact [", self.t.screen())
-        self.assertNotIn("ferrovel-hook", self.t.screen())
+        # The client echoes the command of each compaction hook it runs (once its hooks are through, a
+        # moment after the last payload): none of ours runs for /compact.
+        screen = self.t.wait_for(lambda s: "PreCompact [" in s, 60, "the echo of the compaction hooks")
+        self.assertNotIn("ferrovel-hook", screen)
         self.finish()
 
 

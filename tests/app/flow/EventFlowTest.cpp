@@ -5,8 +5,11 @@
 #include "core/AnnouncementBuilder.h"
 #include "platform/EventsWatcher.h"
 
+#include <algorithm>
+#include <chrono>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace ferrovel;
@@ -181,4 +184,43 @@ TEST(EventFlow, ARestartRebuildsTheTrainsThatStillRunSilently)
     EXPECT_EQ(std::count_if(log.begin(), log.end(),
                   [](const std::string& l) { return l.rfind("SPEAK", 0) == 0 || l.rfind("SILENT", 0) == 0; }),
         0);
+}
+
+// A flood read in several batches that wait together is applied in file order and shown once, after the
+// last of them, with every log line of it written by then.
+TEST(EventFlow, BatchesThatWaitTogetherAreShownOnce)
+{
+    AppModelFixture f;
+    std::filesystem::create_directories(f.sharedDir());
+    const auto events = f.sharedDir() / "events.ndjson";
+    f.model->start();
+    f.model->connectEvents();
+    ASSERT_TRUE(runUntil([&] { return f.model->watcher()->isWatching(); }));
+    int shown = 0;
+    QObject::connect(f.model.get(), &AppModel::stateChanged, [&] { ++shown; });
+
+    const Ms t = f.clock.nowMs();
+    std::string flood;
+    constexpr int count = 2000; // about four chunks
+    for (int i = 0; i < count; ++i)
+        flood += line("start", ("f-" + std::to_string(i)).c_str(), t, "shell", R"(,"cmd":"make -j8 all")")
+            + "\n";
+    flood += line("stop", "f-0", t + 10, "shell", R"(,"exit":1)");
+    const std::uint64_t polls = f.model->watcher()->pollCount();
+    append(events, flood);
+    // This thread stays out of the event loop until the watcher has read the whole flood, so that every
+    // batch is waiting when the loop runs.
+    const auto readBy = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (f.model->watcher()->pollCount() == polls && std::chrono::steady_clock::now() < readBy)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_GT(f.model->watcher()->pollCount(), polls);
+
+    ASSERT_TRUE(runUntil([&] { return shown > 0; }));
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(f.model->engine().trains().size(), static_cast<std::size_t>(count));
+    EXPECT_EQ(f.model->engine().trains().at("f-0").status, TrainStatus::cancelled)
+        << "the flood's last line came last";
+    const auto log = f.logLines();
+    EXPECT_TRUE(
+        std::any_of(log.begin(), log.end(), [](const std::string& l) { return l.rfind("SILENT", 0) == 0; }));
 }

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <mutex>
+#include <set>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -117,6 +119,26 @@ TEST(EventsWatcher, SkipsExistingLinesAndDeliversAppendsOnceInOrder)
     w.settle();
     EXPECT_EQ(w.received.ids(), (std::vector<std::string> {"split", "a", "b"}));
     EXPECT_EQ(w.received.events()[0], *Event::parse(split.substr(0, split.size() - 1)));
+}
+
+// Reading what a hook appended leaves the file's access time alone: under relatime every read after a
+// change would set it, and write the inode to disk, for each line.
+TEST(EventsWatcher, ReadingLeavesTheAccessTimeAlone)
+{
+    TempDir dir;
+    const fs::path file = dir / "events.ndjson";
+    writeFile(file, "");
+    Watching w(file);
+    const timespec times[2] = {{.tv_sec = 1'000'000'000, .tv_nsec = 0}, {.tv_sec = 0, .tv_nsec = UTIME_OMIT}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
+
+    appendFile(file, eventLine("a"));
+    ASSERT_TRUE(w.received.waitFor(1));
+    appendFile(file, eventLine("b"));
+    ASSERT_TRUE(w.received.waitFor(2));
+    struct stat st = {};
+    ASSERT_EQ(::stat(file.c_str(), &st), 0);
+    EXPECT_EQ(st.st_atim.tv_sec, 1'000'000'000);
 }
 
 TEST(EventsWatcher, OnlyAFileAboveTheLimitIsEmptiedAtStart)
@@ -472,11 +494,15 @@ TEST(EventsWatcher, LineBatchesComeInFileOrderAndWaitForTheirReceiver)
     const fs::path file = dir / "events.ndjson";
     std::mutex mutex;
     std::vector<std::string> batches;
+    std::vector<const char*> memory;
+    std::string held; // the batch being handled, handed back when it is
     EventsWatcher watcher(
         file,
         [&](std::string batch) {
             std::lock_guard lock(mutex);
-            batches.push_back(std::move(batch));
+            batches.push_back(batch);
+            memory.push_back(batch.data());
+            held = std::move(batch);
         },
         EventsWatcher::Options {.maxBatchesInFlight = 1});
     const auto received = [&] {
@@ -507,11 +533,19 @@ TEST(EventsWatcher, LineBatchesComeInFileOrderAndWaitForTheirReceiver)
     // Each handled batch lets exactly the next one come, until the whole flood has.
     for (std::size_t handled = 1; linesReceived() < count + 1; ++handled) {
         EXPECT_EQ(received(), handled);
-        watcher.batchHandled();
+        std::string spent;
+        {
+            std::lock_guard lock(mutex);
+            spent = std::move(held);
+        }
+        watcher.batchHandled(std::move(spent));
         ASSERT_TRUE(waitUntil([&] { return received() > handled; }));
     }
     watcher.stop();
     EXPECT_GE(batches.size(), lines.size() / EventsWatcher::readChunk);
+    // Each batch handed back holds a later one: the batch out and the one read meanwhile, two buffers
+    // in all, serve the whole flood.
+    EXPECT_EQ(std::set<const char*>(memory.begin(), memory.end()).size(), 2u);
 
     std::string joined;
     for (const std::string& batch : batches) {

@@ -101,24 +101,44 @@ TEST(LineSplitter, ByteByByteFeedGivesTheSameLines)
     EXPECT_THAT(got, ElementsAre("one\r", "two", "three"));
 }
 
-// The lines as one text, each ended by a line feed, are the same lines, whether fed whole or in pieces.
+// The lines as one text, each ended by a line feed, are the same lines, whether fed whole or in pieces:
+// with blank lines among them, without (copied whole), and with a line left over the ceiling.
 TEST(LineSplitter, LinesAsOneTextAreTheSameLines)
 {
-    const std::string input = "one\r\n\ntwo\nthree\n\nfour\n\nfive\nsix";
-    for (const std::size_t piece : {input.size(), std::size_t {7}, std::size_t {1}}) {
-        SCOPED_TRACE(piece);
-        LineSplitter asLines;
-        LineSplitter asText;
-        std::string expected;
+    const std::string blanks = "one\r\n\ntwo\nthree\n\nfour\n\nfive\nsix";
+    const std::string plain = "one\ntwo\nthree\nfour\nfive\nsix";
+    static_assert(LineSplitter::maxPartialBytes < (std::size_t {1} << 20));
+    const std::string overCeiling
+        = "one\n" + std::string((std::size_t {1} << 20) + 100, 'x') + "\ntwo\nthree";
+    const struct
+    {
+        const std::string& input;
+        std::vector<std::size_t> pieces;
         std::string text;
-        for (std::size_t at = 0; at < input.size(); at += piece) {
-            const std::string_view chunk = std::string_view(input).substr(at, piece);
-            for (const std::string& line : asLines.push(chunk))
-                expected += line + "\n";
-            asText.push(chunk, text);
+        std::size_t buffered;
+    } cases[] = {
+        {blanks, {blanks.size(), 7, 1}, "one\r\ntwo\nthree\nfour\nfive\n", 3},
+        {plain, {plain.size(), 7, 1}, "one\ntwo\nthree\nfour\nfive\n", 3},
+        {"\none\ntwo\n", {10, 1}, "one\ntwo\n", 0},
+        // In pieces of 512 KiB the long line is still unended past the ceiling: it goes, with its rest.
+        {overCeiling, {std::size_t {1} << 19}, "one\ntwo\n", 5},
+    };
+    for (const auto& c : cases) {
+        for (const std::size_t piece : c.pieces) {
+            SCOPED_TRACE(c.input.substr(0, 12) + " in pieces of " + std::to_string(piece));
+            LineSplitter asLines;
+            LineSplitter asText;
+            std::string expected;
+            std::string text;
+            for (std::size_t at = 0; at < c.input.size(); at += piece) {
+                const std::string_view chunk = std::string_view(c.input).substr(at, piece);
+                for (const std::string& line : asLines.push(chunk))
+                    expected += line + "\n";
+                asText.push(chunk, text);
+            }
+            EXPECT_EQ(text, expected);
+            EXPECT_EQ(text, c.text);
+            EXPECT_EQ(asText.bufferedBytes(), c.buffered);
         }
-        EXPECT_EQ(text, expected);
-        EXPECT_EQ(text, "one\r\ntwo\nthree\nfour\nfive\n");
-        EXPECT_EQ(asText.bufferedBytes(), 3u);
     }
 }
