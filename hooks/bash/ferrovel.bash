@@ -466,10 +466,10 @@ _ferrovel_look() {
 # _ferrovel_folder = the working folder ($PWD, and _ferrovel_pwd a pattern that only it matches) as a
 # JSON string's inside.
 _ferrovel_place() {
-  builtin printf -v _ferrovel_pwd %q "$PWD"
-  _ferrovel_folder=$PWD
+  local REPLY
+  _ferrovel_literal "$PWD"
+  _ferrovel_pwd=$REPLY _ferrovel_folder=$PWD
   if [[ $PWD == *[![:ascii:]]* || $PWD == *[[:cntrl:]\\\"]* || ${#PWD} -gt 1024 ]]; then
-    local REPLY
     _ferrovel_json "$PWD" 1024
     _ferrovel_folder=$REPLY
   fi
@@ -525,7 +525,20 @@ _ferrovel_rearm() {
 _ferrovel_prompt_check() {
   (( _ferrovel_ready )) || _ferrovel_setup
   [[ ${PS0-} == $_ferrovel_ps0_glob ]] || _ferrovel_add_ps0
-  builtin printf -v _ferrovel_ps0_seen %q "${PS0-}"
+  local REPLY
+  _ferrovel_literal "${PS0-}"
+  _ferrovel_ps0_seen=$REPLY
+}
+
+# REPLY = a pattern that $1 alone matches, in every locale and with extglob: its pattern characters
+# (and the parenthesis that would open an extglob group) behind a backslash.
+_ferrovel_literal() {
+  REPLY=${1//\\/\\\\}
+  REPLY=${REPLY//\*/\\*}
+  REPLY=${REPLY//\?/\\?}
+  REPLY=${REPLY//\[/\\[}
+  REPLY=${REPLY//\(/\\(}
+  return 0
 }
 
 _ferrovel_exit() {
