@@ -259,13 +259,14 @@ bool stopLogged(std::string_view log)
 
 std::optional<std::string> lastAssistantMessageInFile(const std::string& path)
 {
-    // The client writes its log behind the turn: under load the turn's last message is not always in
-    // the file when this hook starts. The record of this very hook comes after it, so it is waited for,
-    // a little, well inside the hook's timeout.
-    constexpr int tries = 20;
+    // The client writes its log behind the turn, from a buffer it flushes while the hook runs: the turn's
+    // last message, or in a short headless run the whole log, is not always in the file when this hook
+    // starts. The record of this very hook comes after it, so it is waited for, the file's first lines
+    // too: up to 3 s, inside the hook's timeout of 5 (1 s was seen to fall short on a busy machine).
+    constexpr int tries = 60;
     constexpr auto pause = std::chrono::milliseconds(50);
     std::string tail = Transcript::tailOfFile(path, 1u << 20);
-    for (int i = 1; i < tries && !tail.empty() && !stopLogged(tail); ++i) {
+    for (int i = 1; i < tries && !stopLogged(tail); ++i) {
         std::this_thread::sleep_for(pause);
         tail = Transcript::tailOfFile(path, 1u << 20);
     }
