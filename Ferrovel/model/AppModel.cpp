@@ -153,11 +153,7 @@ void AppModel::connectEvents()
             [self, generation, lines = std::move(lines)]() mutable {
                 if (!self)
                     return;
-                if (!self->batchLog_)
-                    self->batchLog_.emplace(self->c_.log);
-                if (self->applyLines(lines) > 0)
-                    self->batchOwed_ = true;
-                self->finishSoon();
+                self->takeWatcherLines(lines);
                 if (self->watcher_ && self->watcherGeneration_ == generation)
                     self->watcher_->batchHandled(std::move(lines));
             },
@@ -240,6 +236,15 @@ void AppModel::finishBatch()
         syncVoiceState(false);
     pushState();
     scheduleDeadline();
+}
+
+void AppModel::takeWatcherLines(std::string_view lines)
+{
+    if (!batchLog_)
+        batchLog_.emplace(c_.log);
+    if (applyLines(lines) > 0)
+        batchOwed_ = true;
+    finishSoon();
 }
 
 void AppModel::finishSoon()

@@ -94,11 +94,12 @@ public:
     // Asks whoever shows the board to open it (a notification's action, the card, the tray).
     void requestOpenBoard();
 
-    // Events from the events file, in file order (the watcher's batches arrive here): each applied in turn
-    // with its calls made, then the display pushed and the deadline armed once for all of them.
+    // Events in file order, each applied in turn with its calls made, then the display pushed and the
+    // deadline armed once for all of them.
     void handleBatch(const std::vector<Event>& events);
     // The same for lines of the events file, each ended by a line feed: each parsed as it is applied; a
-    // line that is not an event is left out.
+    // line that is not an event is left out. (The watcher's batches take this way, with the push left to
+    // finishSoon.)
     void handleLines(std::string_view lines);
     // One event, from a replay or a test: a batch of one.
     void handle(const Event& event);
@@ -131,6 +132,8 @@ private:
     std::size_t applyLines(std::string_view lines);
     // The voice's part of the display, the display and the deadline, once for what was applied.
     void finishBatch();
+    // One batch of the watcher's: applied at once, its log lines held and its display left to finishSoon.
+    void takeWatcherLines(std::string_view lines);
     // finishBatch for the watcher's batches, once those queued meanwhile are applied too.
     void finishSoon();
     void apply(const Event& event, const VoiceSettings& settings);

@@ -15,7 +15,9 @@ void releaseFreedMemory();
 
 // Makes the whole pages of a buffer about to be written resident in one call, where writing them would
 // stop at each page the system has not yet backed: a page fault costs tens of microseconds on some virtual
-// machines, against about one microsecond a page here. The contents stay as they are.
+// machines, against about one microsecond a page here. The contents stay as they are. (On such a machine
+// the host may still back each page only at its first write, some microseconds more: memory that must be
+// fast from its first use is written once ahead of time instead.)
 void populateForWriting(void* data, std::size_t size);
 
 } // namespace ferrovel

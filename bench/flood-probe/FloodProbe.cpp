@@ -51,9 +51,7 @@ struct Rate
 // per second of this thread's CPU time, which a machine busy with other work leaves nearly alone.
 Rate engineRate(const std::vector<std::string>& lines)
 {
-    std::string text;
-    for (const std::string& line : lines)
-        text.append(line).push_back('\n');
+    const std::string text = joinLines(lines);
     Rate best;
     for (int run = 0; run < 3; ++run) {
         TrainEngine engine;
